@@ -1,0 +1,43 @@
+# Every target installs what it is missing first, so a fresh Debian 12
+# machine needs nothing but make.
+BUILD_DIR  ?= build
+BUILD_TYPE ?= RelWithDebInfo
+WERROR     ?= $(if $(filter true,$(CI)),ON,OFF)
+CTEST_ARGS ?=
+
+.PHONY: all deps build test demo run screenshot bench fuzz install clean
+
+all: build
+
+deps:
+	scripts/install-deps build
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DARDENZA_WERROR=$(WERROR)
+	cmake --build $(BUILD_DIR)
+
+test: build
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
+
+demo: build
+	scripts/demo $(BUILD_DIR)
+
+run: build
+	$(BUILD_DIR)/src/app/ardenza-config
+
+screenshot: build
+	scripts/install-deps screen
+	scripts/screenshot $(BUILD_DIR) docs/screenshot.png
+
+bench: build
+	scripts/bench $(BUILD_DIR)
+
+fuzz:
+	scripts/install-deps build fuzz
+	scripts/fuzz
+
+install: build
+	cmake --install $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

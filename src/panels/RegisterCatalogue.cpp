@@ -1,0 +1,137 @@
+#include "RegisterCatalogue.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace ardenza {
+namespace {
+
+constexpr std::array<const char*, 3> sleepModeCaptions{"Wake", "Sleep", "Standby"};
+constexpr std::array<const char*, 2> onOffCaptions{"Disabled", "Enabled"};
+
+// Value 6 reads back without the plus sign of its list item.
+constexpr std::array<ListItem, 8> transceiverModeItems{{
+    {"-2dBm Narrow", 0, "-2dBm Narrow"},
+    {"+2dBm Wide", 1, "+2dBm Wide"},
+    {"+7dBm Wide", 2, "+7dBm Wide"},
+    {"+13dBm Wide", 3, "+13dBm Wide"},
+    {"-2dBm Wide", 4, "-2dBm Wide"},
+    {"+2dBm Narrow", 5, "+2dBm Narrow"},
+    {"+7dBm Narrow", 6, "7dBm Narrow"},
+    {"+13dBm Narrow", 7, "+13dBm Narrow"},
+}};
+
+constexpr std::array<ListItem, 2> networkModeItems{{
+    {"Normal", 0x80, "Normal"},
+    {"Slave", 0x00, "Slave"},
+}};
+
+// In register order, not in order of speed.
+constexpr std::array<ListItem, 8> dataRateItems{{
+    {"2.400", 0, "2.400"},
+    {"9.600", 1, "9.600"},
+    {"19.200", 2, "19.200"},
+    {"38.400", 3, "38.400"},
+    {"57.600", 4, "57.600"},
+    {"115.200", 5, "115.200"},
+    {"10.400", 6, "10.400"},
+    {"31.250", 7, "31.250"},
+}};
+
+constexpr PanelEntry numeric(const char* title, quint8 address, const char* caption, const char* startText)
+{
+    return PanelEntry{title, address, EditorKind::Numeric, "Text", caption, startText};
+}
+
+constexpr PanelEntry options(const char* title, quint8 address, const char* setName,
+                             std::span<const char* const> captions, int startOption)
+{
+    return PanelEntry{title, address, EditorKind::Option, setName, nullptr, nullptr, captions, {}, startOption};
+}
+
+constexpr PanelEntry list(const char* title, quint8 address, const char* listName,
+                          std::span<const ListItem> items, int startPosition)
+{
+    return PanelEntry{title, address, EditorKind::List, listName, nullptr, nullptr, {}, items, startPosition};
+}
+
+constexpr std::array<PanelEntry, PanelCount> catalogue{
+    numeric("Transmit Channel Register", 0x00, "Channel", "0"),
+    numeric("Receive Channel Register", 0x01, "Channel", "0"),
+    numeric("UART TX Timeout Register", 0x05, "1ms Ticks", "16"),
+    numeric("UART Buffer MTU Register", 0x09, "Bytes", "64"),
+    numeric("Network Group Register", 0x06, "Group ID", "0"),
+    options("Sleep Mode Register", 0x0D, "Option1", sleepModeCaptions, 0),
+    options("Version Output Register", 0x0A, "Option2", onOffCaptions, 1),
+    options("CRC Check Register", 0x08, "Option3", onOffCaptions, 1),
+    options("ACK on Wake Register", 0x0E, "Option4", onOffCaptions, 1),
+    options("CSMA Register", 0x0B, "Option5", onOffCaptions, 1),
+    list("Transceiver Mode Register", 0x02, "CMB_POWER", transceiverModeItems, 3),
+    list("Network Mode Register", 0x04, "CMB_MODE", networkModeItems, 0),
+    list("Data Rate Register", 0x03, "CMB_MBAUD", dataRateItems, 0),
+};
+
+} // namespace
+
+const std::array<PanelEntry, PanelCount>& registerCatalogue()
+{
+    return catalogue;
+}
+
+const PanelEntry& panelEntry(int panel)
+{
+    return catalogue.at(static_cast<std::size_t>(panel));
+}
+
+std::optional<QString> readBackText(const PanelEntry& entry, qint16 value)
+{
+    if (value < 0)
+        return std::nullopt;
+    switch (entry.kind) {
+    case EditorKind::Numeric:
+        return QLatin1Char(' ') + QString::number(value);
+    case EditorKind::Option:
+        if (value < static_cast<qint16>(entry.optionCaptions.size()))
+            return QString::fromUtf8(entry.optionCaptions[static_cast<std::size_t>(value)]);
+        return std::nullopt;
+    case EditorKind::List:
+        for (const ListItem& item : entry.listItems)
+            if (item.registerValue == value)
+                return QString::fromUtf8(item.readBackText);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+qint16 optionRegisterValue(const PanelEntry& entry, const std::function<bool(int option)>& isSelected)
+{
+    qint16 value = 0;
+    for (int option = 1; option < static_cast<int>(entry.optionCaptions.size()); ++option)
+        if (isSelected(option))
+            value = static_cast<qint16>(option);
+    return value;
+}
+
+std::optional<qint16> listRegisterValue(const PanelEntry& entry, int position)
+{
+    if (position < 0 || position >= static_cast<int>(entry.listItems.size()))
+        return std::nullopt;
+    return entry.listItems[static_cast<std::size_t>(position)].registerValue;
+}
+
+std::optional<qint16> numericRegisterValue(double fieldValue)
+{
+    if (!std::isfinite(fieldValue))
+        return std::nullopt;
+    // nearbyint honours the current rounding mode; pin it to halves-to-even.
+    const int savedMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double whole = std::nearbyint(fieldValue);
+    std::fesetround(savedMode);
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(whole);
+}
+
+} // namespace ardenza

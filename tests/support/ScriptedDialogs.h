@@ -1,0 +1,45 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+#include <functional>
+
+// Answers dialogs from a script and records every message, so tests never
+// sleep waiting for a box.
+namespace ardenza::testing {
+
+class ScriptedDialogs : public UserDialogs {
+public:
+    QList<MessageRequest> messages;
+    QList<FileDialogRequest> fileRequests;
+    QQueue<MessageAnswer> answers;                 // default: the box's default answer
+    QQueue<std::optional<QString>> fileNames;      // default: cancelled
+    std::function<void(const MessageRequest&)> onMessage; // runs while the "box" is open
+
+    MessageAnswer showMessage(const MessageRequest& request) override
+    {
+        messages.append(request);
+        if (onMessage)
+            onMessage(request);
+        return answers.isEmpty() ? request.defaultAnswer : answers.dequeue();
+    }
+
+    std::optional<QString> chooseFile(const FileDialogRequest& request) override
+    {
+        fileRequests.append(request);
+        return fileNames.isEmpty() ? std::nullopt : fileNames.dequeue();
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const auto& m : messages)
+            texts.append(m.text);
+        return texts;
+    }
+};
+
+} // namespace ardenza::testing
