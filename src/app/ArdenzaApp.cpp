@@ -1,0 +1,9 @@
+#include "ArdenzaApp.h"
+
+namespace ardenza {
+
+ArdenzaApp::ArdenzaApp(UserDialogs& dialogs) : dialogs_(dialogs)
+{
+}
+
+} // namespace ardenza

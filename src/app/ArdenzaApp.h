@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Form1.h"
+#include "UserDialogs.h"
+
+namespace ardenza {
+
+// Puts the program together: the window and the commands behind its buttons.
+// The program runs it with real dialogs, the tests with scripted ones.
+class ArdenzaApp {
+public:
+    explicit ArdenzaApp(UserDialogs& dialogs);
+
+    Form1& window() { return window_; }
+
+private:
+    UserDialogs& dialogs_;
+    Form1 window_;
+};
+
+} // namespace ardenza

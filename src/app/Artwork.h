@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+// The program's own pictures, drawn here rather than shipped as files.
+namespace ardenza {
+
+inline constexpr QSize LogoSize{204, 75};
+
+// The window icon: a module with its antenna and radio waves, 16 colours.
+QImage drawIcon(int size = 32);
+
+// The logo of the Settings frame. Its right middle is left free for the
+// "- Version" label that the window lays over it.
+QPixmap drawLogo();
+
+} // namespace ardenza

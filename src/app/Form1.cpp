@@ -1,0 +1,298 @@
+#include "Form1.h"
+
+#include "Artwork.h"
+#include "NumericField.h"
+#include "NumericFieldRules.h"
+#include "UpDown.h"
+#include "WindowLayout.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ardenza {
+namespace {
+
+constexpr int ComPortCount = 16;
+constexpr std::array<const char*, 6> pcLineSpeeds{"2.400", "9.600", "19.200", "38.400", "57.600", "115.200"};
+
+QString indexedName(const char* set, int index)
+{
+    return QStringLiteral("%1_%2").arg(QLatin1String(set)).arg(index);
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const QString& name, const layout::Twips& where)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(where.pixels());
+    return widget;
+}
+
+QLabel* captionLabel(const QString& text, int index, const layout::Twips& where, QWidget* parent)
+{
+    return place(new QLabel(text, parent), indexedName("Label", index), where);
+}
+
+QPushButton* commandButton(const QString& caption, const QString& name, const layout::Twips& where,
+                           QWidget* parent)
+{
+    return place(new QPushButton(caption, parent), name, where);
+}
+
+QLabel* readBackLabel(int panel, const layout::Twips& where, QWidget* parent)
+{
+    auto* label = place(new QLabel(QStringLiteral("Unknown"), parent), indexedName("Label_Read", panel), where);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QComboBox* pickOnlyList(const QString& name, const layout::Twips& where, QWidget* parent)
+{
+    auto* list = place(new QComboBox(parent), name, where);
+    list->setEditable(false);
+    return list;
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V0.10\u00DF)"));
+    setWindowIcon(QIcon(QPixmap::fromImage(drawIcon())));
+    setFixedSize(layout::clientArea.pixels().size());
+    // The places are made for a narrow 8-point dialog font; Qt's 9-point
+    // default would cut captions such as "Disabled" and "PC COM Port".
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    dialogFont.setStretch(QFont::SemiCondensed);
+    setFont(dialogFont);
+
+    for (int panel = 0; panel < PanelCount; ++panel)
+        buildPanel(panel);
+    buildSettingsFrame();
+    runStartUpSequence();
+    setFocusOrder();
+    panels_[0].field->setFocus();
+}
+
+void Form1::buildPanel(int panel)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
+    controls.frame = place(new QGroupBox(QString::fromUtf8(entry.title), this), indexedName("Frame", panel),
+                           layout::panelFrame(panel));
+    switch (entry.kind) {
+    case EditorKind::Numeric:
+        buildNumericEditor(panel, controls);
+        break;
+    case EditorKind::Option:
+        buildOptionEditor(panel, controls);
+        break;
+    case EditorKind::List:
+        buildListEditor(panel, controls);
+        break;
+    }
+    connect(controls.write, &QPushButton::clicked, this, [this, panel] { emit writeClicked(panel); });
+    connect(controls.read, &QPushButton::clicked, this, [this, panel] { emit readClicked(panel); });
+}
+
+void Form1::buildNumericEditor(int panel, PanelControls& controls)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    const FieldRange& range = numericFieldRanges()[static_cast<std::size_t>(panel)];
+    const layout::NumericPanel& places = layout::numericPanel;
+    QWidget* frame = controls.frame;
+
+    captionLabel(QString::fromUtf8(entry.fieldCaption), panel, places.caption, frame);
+    controls.field = place(new NumericField(range, frame), indexedName(entry.editorName, panel), places.field);
+    controls.field->setText(QString::fromUtf8(entry.startText));
+    controls.spin = place(new UpDown(*controls.field, range.spinLowerBound, range.maximum, frame),
+                          indexedName("UpDown1", panel), places.spin);
+    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
+    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
+    controls.readBack = readBackLabel(panel, places.readBack, frame);
+}
+
+void Form1::buildOptionEditor(int panel, PanelControls& controls)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    const layout::OptionPanel& places = layout::optionPanel;
+    QWidget* frame = controls.frame;
+    const int count = static_cast<int>(entry.optionCaptions.size());
+
+    // Radio buttons are exclusive among their siblings, so each frame is its own group.
+    for (int option = 0; option < count; ++option)
+        controls.options.append(place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
+                                      indexedName(entry.editorName, option), layout::optionButton(option, count)));
+    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
+    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
+    controls.readBack = readBackLabel(panel, places.readBack, frame);
+}
+
+void Form1::buildListEditor(int panel, PanelControls& controls)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    const layout::ListPanel& places = layout::listPanel;
+    QWidget* frame = controls.frame;
+
+    controls.list = pickOnlyList(QString::fromUtf8(entry.editorName), places.list, frame);
+    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
+    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
+    controls.readBack = readBackLabel(panel, places.readBack, frame);
+}
+
+void Form1::buildSettingsFrame()
+{
+    const layout::SettingsFrame& places = layout::settingsFrame;
+    auto* frame = place(new QGroupBox(QStringLiteral("Settings"), this), QStringLiteral("Frame1"), places.frame);
+
+    auto* logo = place(new QLabel(frame), QStringLiteral("Image1"), places.logo);
+    logo->setPixmap(drawLogo());
+    logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Created after the logo so that it is drawn above it.
+    auto* version = place(new QLabel(QStringLiteral("- Version"), frame), QStringLiteral("Label2"), places.version);
+    version->setAttribute(Qt::WA_TranslucentBackground);
+    version->setAutoFillBackground(false);
+    QPalette purple = version->palette();
+    purple.setColor(QPalette::WindowText, QColor(128, 0, 128));
+    version->setPalette(purple);
+
+    captionLabel(QStringLiteral("PC COM Port"), 5, places.comCaption, frame);
+    comList_ = pickOnlyList(QStringLiteral("CMB_COM"), places.comList, frame);
+    captionLabel(QStringLiteral("Baud Rate"), 6, places.baudCaption, frame);
+    baudList_ = pickOnlyList(QStringLiteral("CMB_BAUD"), places.baudList, frame);
+
+    const std::array<const char*, 4> captions{"Write All", "Read All", "Save to File", "Load from File"};
+    for (std::size_t i = 0; i < wholeSetCommands_.size(); ++i)
+        wholeSetCommands_[i] = commandButton(QString::fromLatin1(captions[i]), indexedName("Command", int(i) + 1),
+                                             places.commands[i], frame);
+    connect(wholeSetCommands_[0], &QPushButton::clicked, this, &Form1::writeAllClicked);
+    connect(wholeSetCommands_[1], &QPushButton::clicked, this, &Form1::readAllClicked);
+    connect(wholeSetCommands_[2], &QPushButton::clicked, this, &Form1::saveClicked);
+    connect(wholeSetCommands_[3], &QPushButton::clicked, this, &Form1::loadClicked);
+}
+
+void Form1::runStartUpSequence()
+{
+    comList_->clear();
+    for (int port = 1; port <= ComPortCount; ++port)
+        comList_->addItem(QStringLiteral("COM %1").arg(port));
+    comList_->setCurrentIndex(0);
+
+    baudList_->clear();
+    for (const char* speed : pcLineSpeeds)
+        baudList_->addItem(QString::fromLatin1(speed));
+    baudList_->setCurrentIndex(0);
+
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        const PanelEntry& entry = panelEntry(panel);
+        if (entry.kind != EditorKind::List)
+            continue;
+        QComboBox* list = panels_[static_cast<std::size_t>(panel)].list;
+        list->clear();
+        for (const ListItem& item : entry.listItems)
+            list->addItem(QString::fromUtf8(item.caption));
+        list->setCurrentIndex(entry.startSelection);
+    }
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (panelEntry(panel).kind == EditorKind::Option)
+            selectOption(panel, panelEntry(panel).startSelection);
+}
+
+void Form1::setFocusOrder()
+{
+    constexpr std::array<int, PanelCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
+    QList<QWidget*> chain;
+    for (int panel : panelOrder) {
+        const PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
+        if (controls.field)
+            chain.append(controls.field);
+        for (QRadioButton* option : controls.options)
+            chain.append(option);
+        if (controls.list)
+            chain.append(controls.list);
+        chain.append(controls.write);
+        chain.append(controls.read);
+    }
+    chain.append(comList_);
+    chain.append(baudList_);
+    for (QPushButton* command : wholeSetCommands_)
+        chain.append(command);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+PortSelection Form1::portSelection() const
+{
+    return {comList_->currentIndex(), baudList_->currentIndex()};
+}
+
+QString Form1::fieldText(int panel) const
+{
+    return panels_.at(static_cast<std::size_t>(panel)).field->text();
+}
+
+void Form1::setFieldText(int panel, const QString& text)
+{
+    panels_.at(static_cast<std::size_t>(panel)).field->setText(text);
+}
+
+bool Form1::isOptionSelected(int panel, int option) const
+{
+    const auto& options = panels_.at(static_cast<std::size_t>(panel)).options;
+    return option >= 0 && option < options.size() && options[option]->isChecked();
+}
+
+void Form1::selectOption(int panel, int option)
+{
+    panels_.at(static_cast<std::size_t>(panel)).options.at(option)->setChecked(true);
+}
+
+int Form1::listPosition(int panel) const
+{
+    return panels_.at(static_cast<std::size_t>(panel)).list->currentIndex();
+}
+
+void Form1::setListPosition(int panel, int position)
+{
+    panels_.at(static_cast<std::size_t>(panel)).list->setCurrentIndex(position);
+}
+
+QString Form1::readBackText(int panel) const
+{
+    return panels_.at(static_cast<std::size_t>(panel)).readBack->text();
+}
+
+void Form1::setReadBackText(int panel, const QString& text)
+{
+    panels_.at(static_cast<std::size_t>(panel)).readBack->setText(text);
+}
+
+void Form1::setCommandButtonsEnabled(bool enabled)
+{
+    for (const PanelControls& controls : panels_) {
+        controls.write->setEnabled(enabled);
+        controls.read->setEnabled(enabled);
+    }
+    for (QPushButton* command : wholeSetCommands_)
+        command->setEnabled(enabled);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
+}
+
+} // namespace ardenza

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "PanelEditors.h"
+#include "PortSelection.h"
+#include "RegisterCatalogue.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace ardenza {
+
+class NumericField;
+class UpDown;
+
+// The program's one window: thirteen register panels built from the register
+// catalogue and the Settings frame. It holds no behaviour of the commands; it
+// reports clicks and lets the commands see and change its editors.
+class Form1 : public QWidget, public PanelView {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+    PortSelection portSelection() const;
+
+    QString fieldText(int panel) const override;
+    void setFieldText(int panel, const QString& text) override;
+    bool isOptionSelected(int panel, int option) const override;
+    void selectOption(int panel, int option) override;
+    int listPosition(int panel) const override;
+    void setListPosition(int panel, int position) override;
+    QString readBackText(int panel) const override;
+    void setReadBackText(int panel, const QString& text) override;
+    void setCommandButtonsEnabled(bool enabled) override;
+
+signals:
+    void writeClicked(int panel);
+    void readClicked(int panel);
+    void writeAllClicked();
+    void readAllClicked();
+    void saveClicked();
+    void loadClicked();
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct PanelControls {
+        QGroupBox* frame = nullptr;
+        NumericField* field = nullptr;
+        UpDown* spin = nullptr;
+        QList<QRadioButton*> options;
+        QComboBox* list = nullptr;
+        QPushButton* write = nullptr;
+        QPushButton* read = nullptr;
+        QLabel* readBack = nullptr;
+    };
+
+    void buildPanel(int panel);
+    void buildNumericEditor(int panel, PanelControls& controls);
+    void buildOptionEditor(int panel, PanelControls& controls);
+    void buildListEditor(int panel, PanelControls& controls);
+    void buildSettingsFrame();
+    void runStartUpSequence();
+    void setFocusOrder();
+
+    std::array<PanelControls, PanelCount> panels_;
+    QComboBox* comList_ = nullptr;
+    QComboBox* baudList_ = nullptr;
+    std::array<QPushButton*, 4> wholeSetCommands_{};
+};
+
+} // namespace ardenza

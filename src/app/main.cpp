@@ -1,0 +1,17 @@
+#include "ArdenzaApp.h"
+#include "QtUserDialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ardenza-config"));
+    QApplication::setDesktopFileName(QStringLiteral("ardenza-config"));
+
+    ardenza::QtUserDialogs dialogs;
+    ardenza::ArdenzaApp app(dialogs);
+    dialogs.setParentWindow(&app.window());
+    app.window().show();
+    return QApplication::exec();
+}
