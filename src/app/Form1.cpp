@@ -175,7 +175,7 @@ void Form1::buildSettingsFrame()
 
     const std::array<const char*, 4> captions{"Write All", "Read All", "Save to File", "Load from File"};
     for (std::size_t i = 0; i < wholeSetCommands_.size(); ++i)
-        wholeSetCommands_[i] = commandButton(QString::fromLatin1(captions[i]), indexedName("Command", int(i) + 1),
+        wholeSetCommands_[i] = commandButton(QString::fromLatin1(captions[i]), QStringLiteral("Command%1").arg(i + 1),
                                              places.commands[i], frame);
     connect(wholeSetCommands_[0], &QPushButton::clicked, this, &Form1::writeAllClicked);
     connect(wholeSetCommands_[1], &QPushButton::clicked, this, &Form1::readAllClicked);
