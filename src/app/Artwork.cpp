@@ -50,7 +50,13 @@ QImage drawIcon(int size)
     painter.drawEllipse(QRectF(14, 1.5, 4, 4));
 
     drawWaves(painter, QPointF(16, 6), 6, 5, 2, 2);
-    return image;
+    painter.end();
+
+    // Fifteen of the classic 16 colours, plus transparency.
+    const QList<QRgb> palette{0x00000000, 0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080,
+                              0xff800080, 0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00,
+                              0xffffff00, 0xff0000ff, 0xff00ffff, 0xffffffff};
+    return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::ThresholdAlphaDither);
 }
 
 QPixmap drawLogo()

@@ -1,3 +1,4 @@
+#include "Artwork.h"
 #include "Form1.h"
 
 #include <QApplication>
@@ -63,6 +64,9 @@ void WindowStartupTest::titleHasTheSharpS()
              QString::fromUtf8("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V0.10\xC3\x9F)"));
     QVERIFY(!window_->windowIcon().isNull());
     QCOMPARE(window_->windowIcon().availableSizes().value(0), QSize(32, 32));
+    const QImage icon = ardenza::drawIcon();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QVERIFY(icon.colorCount() <= 16);
 }
 
 void WindowStartupTest::framesAndCaptions_data()
