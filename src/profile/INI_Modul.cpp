@@ -1,0 +1,97 @@
+#include "INI_Modul.h"
+
+#include "IniDocument.h"
+#include "ProfileFile.h"
+
+#include <QFile>
+
+namespace ardenza {
+namespace {
+
+// The read buffer holds 100 characters, the terminating zero included.
+constexpr qsizetype ReadBufferSize = 100;
+
+const QString ReadFailedText = QStringLiteral("Fehler beim Lesen der INI-Datei");
+const QString WriteFailedText = QStringLiteral("Fehler beim Schreiben der INI-Datei");
+
+QString withoutSurroundingSpaces(QString text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == u' ')
+        ++first;
+    qsizetype last = text.size();
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.sliced(first, last - first);
+}
+
+bool writeKey(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    QByteArray current;
+    if (QFile::exists(path)) {
+        const std::optional<QByteArray> bytes = ProfileFile::read(path);
+        if (!bytes)
+            return false;
+        current = *bytes;
+    }
+    IniDocument document(current);
+    return document.setValue(section.toUtf8(), key.toUtf8(), value.toUtf8()) &&
+           ProfileFile::replace(path, document.bytes());
+}
+
+std::optional<QString> lookUp(const QString& path, const QString& section, const QString& key)
+{
+    const std::optional<QByteArray> bytes = ProfileFile::read(path);
+    if (!bytes)
+        return std::nullopt;
+    const std::optional<QByteArray> value = IniDocument(*bytes).value(section.toUtf8(), key.toUtf8());
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value);
+}
+
+} // namespace
+
+INI_Modul::INI_Modul(UserDialogs& dialogs) : dialogs_(dialogs) {}
+
+QString INI_Modul::ReadProfileValue(const QString& path, const QString& section, const QString& key) const
+{
+    const QString missingKeyText = ReadFailedText + QStringLiteral(" >") + key + u'<';
+    const std::optional<QString> found = lookUp(path, section, key);
+    if (!found) {
+        warn(missingKeyText);
+        return {};
+    }
+    const QString delivered = found->left(ReadBufferSize - 1);
+    if (delivered.isEmpty()) {
+        warn(ReadFailedText);
+        return {};
+    }
+    const QString value = withoutSurroundingSpaces(delivered);
+    // Profile lookups answer a missing key with the caller's default, here
+    // the file's path; a value that begins with the path reads as missing.
+    if (value.startsWith(path)) {
+        warn(missingKeyText);
+        return {};
+    }
+    return value;
+}
+
+void INI_Modul::WriteProfileValue(const QString& path, const QString& section, const QString& key,
+                                  const QString& value) const
+{
+    if (!writeKey(path, section, key, value))
+        warn(WriteFailedText);
+}
+
+void INI_Modul::warn(const QString& text) const
+{
+    dialogs_.showMessage({.text = text,
+                          .title = QStringLiteral("Achtung"),
+                          .icon = MessageIcon::Warning,
+                          .buttons = MessageButtons::Ok,
+                          .defaultAnswer = MessageAnswer::Ok,
+                          .details = {}});
+}
+
+} // namespace ardenza
