@@ -106,6 +106,15 @@ void Form1::buildPanel(int panel)
     connect(controls.read, &QPushButton::clicked, this, [this, panel] { emit readClicked(panel); });
 }
 
+template <typename Places>
+void Form1::addCommandsAndReadBack(int panel, PanelControls& controls, const Places& places)
+{
+    QWidget* frame = controls.frame;
+    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
+    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
+    controls.readBack = readBackLabel(panel, places.readBack, frame);
+}
+
 void Form1::buildNumericEditor(int panel, PanelControls& controls)
 {
     const PanelEntry& entry = panelEntry(panel);
@@ -118,15 +127,12 @@ void Form1::buildNumericEditor(int panel, PanelControls& controls)
     controls.field->setText(QString::fromUtf8(entry.startText));
     controls.spin = place(new UpDown(*controls.field, range.spinLowerBound, range.maximum, frame),
                           indexedName("UpDown1", panel), places.spin);
-    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
-    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
-    controls.readBack = readBackLabel(panel, places.readBack, frame);
+    addCommandsAndReadBack(panel, controls, places);
 }
 
 void Form1::buildOptionEditor(int panel, PanelControls& controls)
 {
     const PanelEntry& entry = panelEntry(panel);
-    const layout::OptionPanel& places = layout::optionPanel;
     QWidget* frame = controls.frame;
     const int count = static_cast<int>(entry.optionCaptions.size());
 
@@ -134,21 +140,14 @@ void Form1::buildOptionEditor(int panel, PanelControls& controls)
     for (int option = 0; option < count; ++option)
         controls.options.append(place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
                                       indexedName(entry.editorName, option), layout::optionButton(option, count)));
-    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
-    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
-    controls.readBack = readBackLabel(panel, places.readBack, frame);
+    addCommandsAndReadBack(panel, controls, layout::optionPanel);
 }
 
 void Form1::buildListEditor(int panel, PanelControls& controls)
 {
-    const PanelEntry& entry = panelEntry(panel);
-    const layout::ListPanel& places = layout::listPanel;
-    QWidget* frame = controls.frame;
-
-    controls.list = pickOnlyList(QString::fromUtf8(entry.editorName), places.list, frame);
-    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
-    controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
-    controls.readBack = readBackLabel(panel, places.readBack, frame);
+    controls.list = pickOnlyList(QString::fromUtf8(panelEntry(panel).editorName), layout::listPanel.list,
+                                 controls.frame);
+    addCommandsAndReadBack(panel, controls, layout::listPanel);
 }
 
 void Form1::buildSettingsFrame()

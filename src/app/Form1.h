@@ -67,6 +67,8 @@ private:
     void buildNumericEditor(int panel, PanelControls& controls);
     void buildOptionEditor(int panel, PanelControls& controls);
     void buildListEditor(int panel, PanelControls& controls);
+    template <typename Places>
+    void addCommandsAndReadBack(int panel, PanelControls& controls, const Places& places);
     void buildSettingsFrame();
     void runStartUpSequence();
     void setFocusOrder();
