@@ -27,12 +27,13 @@ bool replace(const QString& path, const QByteArray& bytes)
 {
     // QSaveFile's direct-write fallback stays off: a folder that takes no new
     // file fails the write rather than have the file overwritten in place.
-    // A failed write is remembered, and commit() then drops the temporary file.
+    // Unbuffered, so that a short write (a full disk) shows here: QSaveFile
+    // itself would commit the cut contents. Left uncommitted, it drops its
+    // temporary file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(bytes);
-    return file.commit();
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace ardenza::ProfileFile

@@ -1,0 +1,388 @@
+#include "INI_Modul.h"
+#include "ProfileTestFolder.h"
+#include "ScriptedDialogs.h"
+
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using ardenza::INI_Modul;
+using ardenza::MessageIcon;
+using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::ScriptedDialogs;
+using ardenza::testing::WriteProtection;
+
+namespace {
+
+const QString ReadFailed = QStringLiteral("Fehler beim Lesen der INI-Datei");
+const QString WriteFailed = QStringLiteral("Fehler beim Schreiben der INI-Datei");
+
+QString missingKey(const QString& key)
+{
+    return ReadFailed + QStringLiteral(" >") + key + u'<';
+}
+
+// Lowers the limit of file sizes this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+class TestIniModul : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void read_data();
+    void read();
+    void read_missingFile_warnsWithKeyAndCreatesNothing();
+    void read_valueBeginningWithTheFilesPath_data();
+    void read_valueBeginningWithTheFilesPath();
+    void read_longPath_data();
+    void read_longPath();
+    void warnings_areGermanWarningsWithOneOk();
+
+    void write_newFile_crlfBytes();
+    void write_existingFile_changesOnlyItsLine();
+    void write_readsBack_data();
+    void write_readsBack();
+    void write_lineBreakInValue_refusedFileUnchanged_data();
+    void write_lineBreakInValue_refusedFileUnchanged();
+    void write_cannotCreate_data();
+    void write_cannotCreate();
+    void write_writeProtected_data();
+    void write_writeProtected();
+    void write_diskFull_fileAsItWas();
+    void write_keepsPermissions();
+    void write_throughSymbolicLink();
+    void write_throughDanglingSymbolicLink_createsTarget();
+
+private:
+    std::unique_ptr<ProfileTestFolder> folder_;
+    ScriptedDialogs dialogs_;
+};
+
+void TestIniModul::init()
+{
+    folder_ = std::make_unique<ProfileTestFolder>();
+    dialogs_ = ScriptedDialogs();
+}
+
+void TestIniModul::read_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QByteArray file(
+        "[VALUES]\r\npara_00=3\r\npara_01=\r\npara_05=   \r\npara_06=  12  \r\n[OTHER]\r\nx=1\r\n");
+    QTest::newRow("present") << file << "VALUES"
+                             << "para_00"
+                             << "3" << QStringList();
+    QTest::newRow("names in other letter case") << file << "values"
+                                                << "PARA_00"
+                                                << "3" << QStringList();
+    QTest::newRow("blanks around the digits") << file << "VALUES"
+                                              << "para_06"
+                                              << "12" << QStringList();
+    QTest::newRow("empty value") << file << "VALUES"
+                                 << "para_01"
+                                 << "" << QStringList{ReadFailed};
+    QTest::newRow("blanks only") << file << "VALUES"
+                                 << "para_05"
+                                 << "" << QStringList{ReadFailed};
+    QTest::newRow("missing key") << file << "VALUES"
+                                 << "para_09"
+                                 << "" << QStringList{missingKey("para_09")};
+    QTest::newRow("key of another section") << file << "OTHER"
+                                            << "para_00"
+                                            << "" << QStringList{missingKey("para_00")};
+    QTest::newRow("missing section") << file << "OPTIONS"
+                                     << "para_08"
+                                     << "" << QStringList{missingKey("para_08")};
+    QTest::newRow("120 characters read as 99") << "[S]\nk=" + QByteArray(120, '7') + "\n"
+                                               << "S"
+                                               << "k" << QString(99, u'7') << QStringList();
+    QTest::newRow("cut after 99, then trimmed") << "[S]\nk=" + QByteArray(97, '7') + "  8\n"
+                                                << "S"
+                                                << "k" << QString(97, u'7') << QStringList();
+    QTest::newRow("utf-8") << QByteArray("[S]\nk=\xc3\xa4\xe2\x82\xac\n") << "S"
+                           << "k" << QString::fromUtf8("ä€") << QStringList();
+}
+
+void TestIniModul::read()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QStringList, warnings);
+
+    const QString path = folder_->write("a.qcf", file);
+    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, section, key), value);
+    QCOMPARE(dialogs_.messageTexts(), warnings);
+    QCOMPARE(ProfileTestFolder::bytes(path), file);
+}
+
+void TestIniModul::read_missingFile_warnsWithKeyAndCreatesNothing()
+{
+    const QString path = folder_->path("missing.qcf");
+    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, "VALUES", "para_00"), QString());
+    QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("para_00")});
+    QVERIFY(folder_->entries().isEmpty());
+}
+
+void TestIniModul::read_valueBeginningWithTheFilesPath_data()
+{
+    QTest::addColumn<bool>("sameCase");
+    QTest::newRow("the path itself, then more") << true;
+    QTest::newRow("the path in other letter case") << false;
+}
+
+void TestIniModul::read_valueBeginningWithTheFilesPath()
+{
+    QFETCH(bool, sameCase);
+
+    const QString path = folder_->path("a.qcf");
+    const QString value = (sameCase ? path : path.toUpper()) + "/more";
+    folder_->write("a.qcf", "[S]\nk=" + value.toUtf8() + "\n");
+    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, "S", "k"), sameCase ? QString() : value);
+    QCOMPARE(dialogs_.messageTexts(), sameCase ? QStringList{missingKey("k")} : QStringList());
+}
+
+void TestIniModul::read_longPath_data()
+{
+    QTest::addColumn<int>("pathLength");
+    QTest::newRow("99") << 99;
+    QTest::newRow("100") << 100;
+    QTest::newRow("150") << 150;
+}
+
+void TestIniModul::read_longPath()
+{
+    QFETCH(int, pathLength);
+
+    const qsizetype prefixLength = folder_->path("n").size() - 1;
+    QVERIFY(prefixLength < 90);
+    const QString path =
+        folder_->write(QString(pathLength - prefixLength - 4, u'n') + ".qcf", "[S]\r\nk=5\r\n");
+    QCOMPARE(path.size(), pathLength);
+
+    INI_Modul profile(dialogs_);
+    QCOMPARE(profile.ReadProfileValue(path, "S", "k"), QStringLiteral("5"));
+    QCOMPARE(profile.ReadProfileValue(path, "S", "missing"), QString());
+    QCOMPARE(profile.ReadProfileValue(path + "x", "S", "k"), QString());
+    QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
+}
+
+void TestIniModul::warnings_areGermanWarningsWithOneOk()
+{
+    const QString path = folder_->write("a.qcf", "[S]\nempty=\n");
+    INI_Modul profile(dialogs_);
+    profile.ReadProfileValue(path, "S", "empty");
+    profile.ReadProfileValue(path, "S", "missing");
+    profile.WriteProfileValue(folder_->path("no/such/folder.qcf"), "S", "k", "1");
+
+    QCOMPARE(dialogs_.messages.size(), 3);
+    for (const ardenza::MessageRequest& message : std::as_const(dialogs_.messages)) {
+        QCOMPARE(message.title, QStringLiteral("Achtung"));
+        QCOMPARE(message.icon, MessageIcon::Warning);
+        QCOMPARE(message.buttons, ardenza::MessageButtons::Ok);
+    }
+}
+
+void TestIniModul::write_newFile_crlfBytes()
+{
+    const QString path = folder_->path("new.qcf");
+    INI_Modul profile(dialogs_);
+    profile.WriteProfileValue(path, "VALUES", "para_00", "3");
+    profile.WriteProfileValue(path, "VALUES", "para_01", "4");
+    profile.WriteProfileValue(path, "OPTIONS", "para_08", "1");
+    QCOMPARE(ProfileTestFolder::bytes(path),
+             QByteArray("[VALUES]\r\npara_00=3\r\npara_01=4\r\n[OPTIONS]\r\npara_08=1\r\n"));
+    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(folder_->entries(), QStringList{"new.qcf"});
+}
+
+void TestIniModul::write_existingFile_changesOnlyItsLine()
+{
+    const QString path =
+        folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
+    INI_Modul(dialogs_).WriteProfileValue(path, "VALUES", "para_00", "2");
+    QCOMPARE(ProfileTestFolder::bytes(path),
+             QByteArray("; mine\n[values]\nPARA_00 =2\nnote=keep\n\n[Other]\npara_00=9\n"));
+    QVERIFY(dialogs_.messages.isEmpty());
+}
+
+void TestIniModul::write_readsBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("digits") << "42"
+                            << "42";
+    QTest::newRow("blanks around") << "  42 "
+                                   << "42";
+    QTest::newRow("quotes") << "\"42\""
+                            << "\"42\"";
+    QTest::newRow("semicolon and brackets") << "1;[x]=2"
+                                            << "1;[x]=2";
+    QTest::newRow("outside latin-1") << QString::fromUtf8("Ω€") << QString::fromUtf8("Ω€");
+    QTest::newRow("120 characters") << QString(120, u'x') << QString(99, u'x');
+}
+
+void TestIniModul::write_readsBack()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, readBack);
+
+    const QString path = folder_->path("a.qcf");
+    INI_Modul profile(dialogs_);
+    profile.WriteProfileValue(path, "S", "k", value);
+    QCOMPARE(profile.ReadProfileValue(path, "S", "k"), readBack);
+    QVERIFY(dialogs_.messages.isEmpty());
+}
+
+void TestIniModul::write_lineBreakInValue_refusedFileUnchanged_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("line feed, existing file") << true << "1\n[OPTIONS]\npara_08=0";
+    QTest::newRow("carriage return, existing file") << true << "1\rpara_01=5";
+    QTest::newRow("line feed, new file") << false << "1\n2";
+}
+
+void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, value);
+
+    const QByteArray before("[VALUES]\r\npara_00=3\r\n");
+    const QString path = existing ? folder_->write("a.qcf", before) : folder_->path("a.qcf");
+    INI_Modul(dialogs_).WriteProfileValue(path, "VALUES", "para_00", value);
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    if (existing)
+        QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(folder_->entries(), existing ? QStringList{"a.qcf"} : QStringList());
+}
+
+// Places no file can be created, whoever runs the test.
+void TestIniModul::write_cannotCreate_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder that does not exist") << "missing/a.qcf";
+    QTest::newRow("below a plain file") << "plain/a.qcf";
+    QTest::newRow("a folder itself") << "folder";
+    QTest::newRow("a file system that takes no files") << "/proc/ardenza-test.qcf";
+}
+
+void TestIniModul::write_cannotCreate()
+{
+    QFETCH(QString, name);
+
+    folder_->write("plain", "[S]\nk=1\n");
+    QDir(folder_->path("")).mkdir("folder");
+    const QString path = name.startsWith('/') ? name : folder_->path(name);
+    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(folder_->entries(), (QStringList{"folder", "plain"}));
+    QCOMPARE(ProfileTestFolder::bytes(folder_->path("plain")), QByteArray("[S]\nk=1\n"));
+    QVERIFY(QDir(folder_->path("folder")).isEmpty());
+    QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
+}
+
+void TestIniModul::write_writeProtected_data()
+{
+    QTest::addColumn<bool>("protectFolder");
+    QTest::newRow("write-protected file") << false;
+    QTest::newRow("write-protected folder") << true;
+}
+
+void TestIniModul::write_writeProtected()
+{
+    QFETCH(bool, protectFolder);
+
+    QDir(folder_->path("")).mkdir("sub");
+    const QByteArray before("[S]\r\nk=1\r\n");
+    const QString path = folder_->write("sub/a.qcf", before);
+    const WriteProtection protection(protectFolder ? folder_->path("sub") : path);
+    if (!protection.isActive())
+        QSKIP("this file system cannot write-protect against this user");
+
+    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(QDir(folder_->path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
+}
+
+void TestIniModul::write_diskFull_fileAsItWas()
+{
+    const QByteArray before = "[S]\r\nk=1\r\npad=" + QByteArray(200, 'p') + "\r\n";
+    const QString path = folder_->write("a.qcf", before);
+    {
+        const FileSizeLimit limit(64);
+        INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    }
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
+}
+
+void TestIniModul::write_keepsPermissions()
+{
+    const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
+    QVERIFY(QFile::setPermissions(path,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(QFile::permissions(path), permissions);
+}
+
+void TestIniModul::write_throughSymbolicLink()
+{
+    QDir(folder_->path("")).mkdir("real");
+    const QString target = folder_->write("real/a.qcf", "[S]\nk=1\n");
+    const QString link = folder_->path("link.qcf");
+    QVERIFY(QFile::link("real/a.qcf", link));
+
+    INI_Modul(dialogs_).WriteProfileValue(link, "S", "k", "2");
+    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ProfileTestFolder::bytes(target), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(QDir(folder_->path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
+}
+
+void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
+{
+    const QString link = folder_->path("link.qcf");
+    QVERIFY(QFile::link("target.qcf", link));
+
+    INI_Modul(dialogs_).WriteProfileValue(link, "S", "k", "2");
+    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestIniModul)
+#include "test_ini_modul.moc"
