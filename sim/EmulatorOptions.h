@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <optional>
+
+// How the emulated module misbehaves and how fast its line is.
+namespace ardenza::sim {
+
+enum class Fault {
+    None,
+    NoReply,    // says nothing
+    Nak,        // first reply byte 15 instead of 06
+    ShortReply, // the reply without its last byte
+    ExtraBytes, // the reply followed by 55 AA
+};
+
+// "none", "no-reply", "nak", "short", "extra".
+std::optional<Fault> faultFromName(QStringView name);
+
+// What goes on the wire instead of a correct reply; the registers are not affected.
+QByteArray applyFault(Fault fault, const QByteArray& reply);
+
+struct EmulatorOptions {
+    Fault fault = Fault::None;
+    int replyDelayMs = 0;
+    // Replies take as long as on a line at this speed, 10 bits a byte,
+    // counting the frame's own bytes too; 0 sends them at once.
+    qint32 wireSpeed = 0;
+    // Both pty sides close when this frame (counted from 1) arrives, as if
+    // the adapter were pulled; 0 never.
+    int vanishAtFrame = 0;
+    bool verbose = false;
+};
+
+} // namespace ardenza::sim

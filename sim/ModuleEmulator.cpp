@@ -1,0 +1,132 @@
+#include "ModuleEmulator.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace ardenza::sim {
+namespace {
+
+constexpr qint64 NsPerMs = 1'000'000;
+constexpr qint64 BitsPerByte = 10; // start bit, 8 data bits, stop bit
+
+qint64 byteTimeNs(qint32 wireSpeed)
+{
+    return wireSpeed > 0 ? BitsPerByte * 1'000'000'000LL / wireSpeed : 0;
+}
+
+} // namespace
+
+ModuleEmulator::ModuleEmulator(const EmulatorOptions& options, QObject* parent)
+    : QObject(parent), options_(options)
+{
+    sendTimer_.setSingleShot(true);
+    sendTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&sendTimer_, &QTimer::timeout, this, &ModuleEmulator::sendDueBytes);
+    clock_.start();
+}
+
+ModuleEmulator::~ModuleEmulator()
+{
+    vanish();
+}
+
+bool ModuleEmulator::start(QString* error)
+{
+    if (!pty_.open(error))
+        return false;
+    notifier_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &ModuleEmulator::readFromTool);
+    return true;
+}
+
+void ModuleEmulator::vanish()
+{
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    sendTimer_.stop();
+    outgoing_.clear();
+    pty_.close();
+}
+
+void ModuleEmulator::readFromTool()
+{
+    char buffer[256];
+    QByteArray bytes;
+    ssize_t count = 0;
+    while (pty_.isOpen() && (count = ::read(pty_.masterFd(), buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, count);
+    for (const QByteArray& frame : reader_.feed(bytes)) {
+        if (!pty_.isOpen())
+            return;
+        takeFrame(frame);
+    }
+}
+
+void ModuleEmulator::takeFrame(const QByteArray& frame)
+{
+    const qint32 lineSpeed = pty_.lineSpeed();
+    frames_.append({frame, lineSpeed});
+    log("rx", frame, QStringLiteral("line at %1 baud").arg(lineSpeed));
+    emit frameReceived(frame);
+    if (options_.vanishAtFrame > 0 && frames_.size() >= options_.vanishAtFrame) {
+        log("--", {}, QStringLiteral("device vanishes"));
+        vanish();
+        return;
+    }
+
+    const QByteArray reply = applyFault(options_.fault, registers_.answer(frame));
+    if (reply.isEmpty())
+        return;
+    const qint64 byteNs = byteTimeNs(options_.wireSpeed);
+    // A real module only starts to answer once the whole frame has come down the line.
+    qint64 startNs = clock_.nsecsElapsed() + options_.replyDelayMs * NsPerMs + frame.size() * byteNs;
+    if (!outgoing_.isEmpty())
+        startNs = std::max(startNs, outgoing_.last().startNs + outgoing_.last().bytes.size() * byteNs);
+    outgoing_.append({reply, startNs, byteNs});
+    sendDueBytes();
+}
+
+void ModuleEmulator::sendDueBytes()
+{
+    const qint64 nowNs = clock_.nsecsElapsed();
+    while (!outgoing_.isEmpty() && pty_.isOpen()) {
+        PendingReply& reply = outgoing_.first();
+        const auto dueNs = [&reply](qsizetype byte) { return reply.startNs + (byte + 1) * reply.byteNs; };
+        qsizetype due = reply.sent;
+        while (due < reply.bytes.size() && dueNs(due) <= nowNs)
+            ++due;
+        if (due == reply.sent) {
+            sendTimer_.start(static_cast<int>((dueNs(due) - nowNs + NsPerMs - 1) / NsPerMs));
+            return;
+        }
+        const ssize_t written = ::write(pty_.masterFd(), reply.bytes.constData() + reply.sent,
+                                        static_cast<size_t>(due - reply.sent));
+        if (written <= 0)
+            return;
+        reply.sent += written;
+        if (reply.sent == reply.bytes.size()) {
+            const QByteArray sent = reply.bytes;
+            outgoing_.removeFirst();
+            log("tx", sent);
+            emit replySent(sent);
+        }
+    }
+}
+
+void ModuleEmulator::log(const char* direction, const QByteArray& bytes, const QString& note) const
+{
+    if (!options_.verbose)
+        return;
+    const QByteArray line = QByteArray(direction) + ' ' + bytes.toHex(' ').toUpper() +
+                            (note.isEmpty() ? QByteArray() : "  (" + note.toUtf8() + ')');
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+} // namespace ardenza::sim

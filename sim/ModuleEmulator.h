@@ -1,0 +1,70 @@
+#pragma once
+
+#include "EmulatorOptions.h"
+#include "FrameReader.h"
+#include "PseudoTerminal.h"
+#include "RegisterBank.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QSocketNotifier;
+
+// An Ardenza module on a pseudo-terminal, driven by the event loop of the
+// thread it lives in, so tests can run it in their own process.
+namespace ardenza::sim {
+
+struct ReceivedFrame {
+    QByteArray bytes;
+    qint32 lineSpeed = 0; // as the tool had set the line when the frame came
+};
+
+class ModuleEmulator : public QObject {
+    Q_OBJECT
+public:
+    explicit ModuleEmulator(const EmulatorOptions& options = {}, QObject* parent = nullptr);
+    ~ModuleEmulator() override;
+
+    bool start(QString* error);
+    // The device a client opens, e.g. /dev/pts/7.
+    QString devicePath() const { return pty_.slavePath(); }
+
+    EmulatorOptions& options() { return options_; }
+    RegisterBank& registers() { return registers_; }
+    const QList<ReceivedFrame>& frames() const { return frames_; }
+
+    // The device disappears now, as if the adapter were pulled.
+    void vanish();
+
+signals:
+    void frameReceived(const QByteArray& frame);
+    // The last byte of a non-empty reply has gone out.
+    void replySent(const QByteArray& reply);
+
+private:
+    struct PendingReply {
+        QByteArray bytes;
+        qint64 startNs = 0; // when its first byte would start on the line
+        qint64 byteNs = 0;  // line time of one byte
+        qsizetype sent = 0;
+    };
+
+    void readFromTool();
+    void takeFrame(const QByteArray& frame);
+    void sendDueBytes();
+    void log(const char* direction, const QByteArray& bytes, const QString& note = {}) const;
+
+    EmulatorOptions options_;
+    PseudoTerminal pty_;
+    QSocketNotifier* notifier_ = nullptr;
+    FrameReader reader_;
+    RegisterBank registers_;
+    QList<ReceivedFrame> frames_;
+    QList<PendingReply> outgoing_;
+    QElapsedTimer clock_;
+    QTimer sendTimer_;
+};
+
+} // namespace ardenza::sim

@@ -1,0 +1,49 @@
+#include "RegisterFrames.h"
+
+#include <initializer_list>
+
+namespace ardenza {
+namespace {
+
+constexpr char FrameStart = char(0xFF);
+constexpr char HighValueMarker = char(0xFE);
+constexpr char Acknowledge = char(0x06);
+constexpr int HighValueOffset = 128;
+
+QByteArray frame(std::initializer_list<char> bytes)
+{
+    return QByteArray(std::data(bytes), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+bool isRegisterValue(qint16 value)
+{
+    return value >= 0 && value <= 255;
+}
+
+QByteArray encodeWriteFrame(quint8 address, quint8 value)
+{
+    if (value < HighValueOffset)
+        return frame({FrameStart, char(0x02), char(address), char(value)});
+    return frame({FrameStart, char(0x03), char(address), HighValueMarker, char(value - HighValueOffset)});
+}
+
+QByteArray encodeReadFrame(quint8 address)
+{
+    return frame({FrameStart, char(0x02), HighValueMarker, char(address)});
+}
+
+bool isWriteAcknowledged(const QByteArray& reply)
+{
+    return !reply.isEmpty() && reply.front() == Acknowledge;
+}
+
+qint16 readReplyValue(const QByteArray& reply)
+{
+    if (reply.size() < ReadReplyLength || reply.front() != Acknowledge)
+        return -1;
+    return static_cast<quint8>(reply.at(2));
+}
+
+} // namespace ardenza

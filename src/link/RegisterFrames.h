@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// The module's frames and how its replies are judged, free of any port.
+namespace ardenza {
+
+inline constexpr int ReplyTimeLimitMs = 200;
+inline constexpr int WriteReplyLength = 1;
+inline constexpr int ReadReplyLength = 3;
+
+// Only 0..255 has an encoding on the wire.
+bool isRegisterValue(qint16 value);
+
+// FF 02 address value, or FF 03 address FE (value - 128) from 128 on.
+QByteArray encodeWriteFrame(quint8 address, quint8 value);
+
+// FF 02 FE address.
+QByteArray encodeReadFrame(quint8 address);
+
+// True when the first reply byte is the acknowledge code; bytes after it do not matter.
+bool isWriteAcknowledged(const QByteArray& reply);
+
+// The value in the third byte of an acknowledged reply of at least three
+// bytes; -1 (no value) otherwise. The second byte is not examined.
+qint16 readReplyValue(const QByteArray& reply);
+
+} // namespace ardenza
