@@ -2,8 +2,18 @@
 
 namespace ardenza {
 
-ArdenzaApp::ArdenzaApp(UserDialogs& dialogs) : dialogs_(dialogs)
+ArdenzaApp::ArdenzaApp(UserDialogs& dialogs)
+    : dialogs_(dialogs), link_(dialogs, [this] { return window_.portSelection(); }),
+      panelCommands_(window_, link_)
 {
+    QObject::connect(&window_, &Form1::writeClicked, &window_,
+                     [this](int panel) { panelCommands_.Write(panel); });
+    QObject::connect(&window_, &Form1::readClicked, &window_,
+                     [this](int panel) { panelCommands_.Read(panel); });
+    QObject::connect(&window_, &Form1::writeAllClicked, &window_, [this] { panelCommands_.WriteAll(); });
+    QObject::connect(&window_, &Form1::readAllClicked, &window_, [this] { panelCommands_.ReadAll(); });
+    // A transaction waiting for its reply must not keep a closed window's program alive.
+    QObject::connect(&window_, &Form1::closing, &window_, [this] { link_.closeDown(); });
 }
 
 } // namespace ardenza

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Form1.h"
+#include "PanelCommands.h"
+#include "SerialLink.h"
 #include "UserDialogs.h"
 
 namespace ardenza {
@@ -16,6 +18,8 @@ public:
 private:
     UserDialogs& dialogs_;
     Form1 window_;
+    SerialLink link_;
+    PanelCommands panelCommands_;
 };
 
 } // namespace ardenza
