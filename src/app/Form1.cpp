@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Artwork.h"
+#include "ComPortNames.h"
 #include "NumericField.h"
 #include "NumericFieldRules.h"
 #include "UpDown.h"
@@ -185,8 +186,10 @@ void Form1::buildSettingsFrame()
 void Form1::runStartUpSequence()
 {
     comList_->clear();
-    for (int port = 1; port <= ComPortCount; ++port)
+    for (int port = 1; port <= ComPortCount; ++port) {
         comList_->addItem(QStringLiteral("COM %1").arg(port));
+        comList_->setItemData(port - 1, comDevicePath(port), Qt::ToolTipRole);
+    }
     comList_->setCurrentIndex(0);
 
     baudList_->clear();

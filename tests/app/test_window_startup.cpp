@@ -26,6 +26,7 @@ private slots:
     void optionPanelsStartWithTheirOption();
     void listsHoldTheirItemsAndStartPosition_data();
     void listsHoldTheirItemsAndStartPosition();
+    void comItemsShowTheirDeviceAsTooltip();
     void readBackLabelsShowUnknownInABox();
     void versionLabelIsPurpleOnTransparent();
     void commandButtonsStartEnabled();
@@ -179,6 +180,17 @@ void WindowStartupTest::listsHoldTheirItemsAndStartPosition()
     QCOMPARE(shown, items);
     QCOMPARE(list->currentIndex(), position);
     QCOMPARE(list->currentText(), items[position]);
+}
+
+void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
+{
+    qputenv("ARDENZA_COM3", "/dev/ttyUSB0");
+    Form1 window; // the devices are read when the list is filled
+    qunsetenv("ARDENZA_COM3");
+    auto* list = window.findChild<QComboBox*>("CMB_COM");
+    QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(list->itemData(15, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS15"));
 }
 
 void WindowStartupTest::readBackLabelsShowUnknownInABox()
