@@ -18,6 +18,8 @@ build: deps
 
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
+	scripts/install-deps fuzz
+	scripts/fuzz --smoke
 
 demo: build
 	scripts/demo $(BUILD_DIR)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConfigFileCommands.h"
 #include "Form1.h"
 #include "PanelCommands.h"
 #include "SerialLink.h"
@@ -20,6 +21,7 @@ private:
     Form1 window_;
     SerialLink link_;
     PanelCommands panelCommands_;
+    ConfigFileCommands fileCommands_;
 };
 
 } // namespace ardenza

@@ -38,8 +38,7 @@ void ConfigFileCommands::saveToFile()
                                                            .title = QStringLiteral("File exist!"),
                                                            .icon = MessageIcon::Information,
                                                            .buttons = MessageButtons::YesNo,
-                                                           .defaultAnswer = MessageAnswer::Yes,
-                                                           .details = {}});
+                                                           .defaultAnswer = MessageAnswer::Yes});
         if (answer != MessageAnswer::Yes)
             return;
     }
@@ -57,8 +56,7 @@ void ConfigFileCommands::loadFromFile()
                               .title = QStringLiteral("Error!"),
                               .icon = MessageIcon::Error,
                               .buttons = MessageButtons::Ok,
-                              .defaultAnswer = MessageAnswer::Ok,
-                              .details = {}});
+                              .defaultAnswer = MessageAnswer::Ok});
         return;
     }
     for (const ConfigFileKey& key : configFileKeys())

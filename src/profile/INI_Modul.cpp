@@ -90,8 +90,7 @@ void INI_Modul::warn(const QString& text) const
                           .title = QStringLiteral("Achtung"),
                           .icon = MessageIcon::Warning,
                           .buttons = MessageButtons::Ok,
-                          .defaultAnswer = MessageAnswer::Ok,
-                          .details = {}});
+                          .defaultAnswer = MessageAnswer::Ok});
 }
 
 } // namespace ardenza

@@ -17,6 +17,7 @@ private slots:
     void setValue_readsBackWhatWasWritten();
 };
 
+// clang-format off
 void TestIniDocument::value_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -26,55 +27,55 @@ void TestIniDocument::value_data()
     QTest::addColumn<QByteArray>("value");
 
     QTest::newRow("crlf") << QByteArray("[VALUES]\r\npara_00=3\r\n") << QByteArray("VALUES")
-                          << QByteArray("para_00") << true << QByteArray("3");
+        << QByteArray("para_00") << true << QByteArray("3");
     QTest::newRow("lf") << QByteArray("[VALUES]\npara_00=3\n") << QByteArray("VALUES")
-                        << QByteArray("para_00") << true << QByteArray("3");
-    QTest::newRow("last line unended")
-        << QByteArray("[S]\nk=3") << QByteArray("S") << QByteArray("k") << true << QByteArray("3");
+        << QByteArray("para_00") << true << QByteArray("3");
+    QTest::newRow("last line unended") << QByteArray("[S]\nk=3") << QByteArray("S") << QByteArray("k") << true
+        << QByteArray("3");
     QTest::newRow("letter case of names") << QByteArray("[values]\r\nPARA_0a=1\r\n") << QByteArray("VALUES")
-                                          << QByteArray("para_0A") << true << QByteArray("1");
-    QTest::newRow("blanks around names and value")
-        << QByteArray("  [ S\t]\n \tk \t= \t 4 2 \t\n") << QByteArray("S") << QByteArray("k") << true
-        << QByteArray("4 2");
-    QTest::newRow("requested names with blanks")
-        << QByteArray("[S]\nk=1\n") << QByteArray(" S ") << QByteArray(" k ") << true << QByteArray("1");
+        << QByteArray("para_0A") << true << QByteArray("1");
+    QTest::newRow("blanks around names and value") << QByteArray("  [ S\t]\n \tk \t= \t 4 2 \t\n")
+        << QByteArray("S") << QByteArray("k") << true << QByteArray("4 2");
+    QTest::newRow("requested names with blanks") << QByteArray("[S]\nk=1\n") << QByteArray(" S ")
+        << QByteArray(" k ") << true << QByteArray("1");
     QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << QByteArray("S") << QByteArray("k") << true
-                                 << QByteArray();
+        << QByteArray();
     QTest::newRow("blanks only") << QByteArray("[S]\nk=  \t\n") << QByteArray("S") << QByteArray("k") << true
-                                 << QByteArray();
-    QTest::newRow("quotes are part of the value")
-        << QByteArray("[S]\nk=\"5\"\n") << QByteArray("S") << QByteArray("k") << true << QByteArray("\"5\"");
+        << QByteArray();
+    QTest::newRow("quotes are part of the value") << QByteArray("[S]\nk=\"5\"\n") << QByteArray("S")
+        << QByteArray("k") << true << QByteArray("\"5\"");
     QTest::newRow("first equals sign splits") << QByteArray("[S]\nk=a=b ;c\n") << QByteArray("S")
-                                              << QByteArray("k") << true << QByteArray("a=b ;c");
-    QTest::newRow("text after the section bracket")
-        << QByteArray("[S] ; main\nk=1\n") << QByteArray("S") << QByteArray("k") << true << QByteArray("1");
-    QTest::newRow("first of two keys")
-        << QByteArray("[S]\nk=1\nK=2\n") << QByteArray("S") << QByteArray("k") << true << QByteArray("1");
+        << QByteArray("k") << true << QByteArray("a=b ;c");
+    QTest::newRow("text after the section bracket") << QByteArray("[S] ; main\nk=1\n") << QByteArray("S")
+        << QByteArray("k") << true << QByteArray("1");
+    QTest::newRow("first of two keys") << QByteArray("[S]\nk=1\nK=2\n") << QByteArray("S") << QByteArray("k")
+        << true << QByteArray("1");
     QTest::newRow("same section twice") << QByteArray("[S]\na=1\n[T]\nk=9\n[s]\nk=2\n") << QByteArray("S")
-                                        << QByteArray("k") << true << QByteArray("2");
-    QTest::newRow("key of another section")
-        << QByteArray("[T]\nk=1\n[S]\nj=2\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
+        << QByteArray("k") << true << QByteArray("2");
+    QTest::newRow("key of another section") << QByteArray("[T]\nk=1\n[S]\nj=2\n") << QByteArray("S")
+        << QByteArray("k") << false << QByteArray();
     QTest::newRow("missing section") << QByteArray("[T]\nk=1\n") << QByteArray("S") << QByteArray("k")
-                                     << false << QByteArray();
+        << false << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QByteArray("S") << QByteArray("k") << false
-                                << QByteArray();
-    QTest::newRow("semicolon comment")
-        << QByteArray("[S]\n;k=1\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
+        << QByteArray();
+    QTest::newRow("semicolon comment") << QByteArray("[S]\n;k=1\n") << QByteArray("S") << QByteArray("k")
+        << false << QByteArray();
     QTest::newRow("hash comment") << QByteArray("[S]\n  #k=1\n") << QByteArray("S") << QByteArray("k")
-                                  << false << QByteArray();
-    QTest::newRow("commented section")
-        << QByteArray(";[S]\nk=1\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
-    QTest::newRow("key before any section")
-        << QByteArray("k=1\n[S]\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
-    QTest::newRow("unclosed bracket is no section")
-        << QByteArray("[S\nk=1\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
-    QTest::newRow("line without equals sign")
-        << QByteArray("[S]\nk\n") << QByteArray("S") << QByteArray("k") << false << QByteArray();
+        << false << QByteArray();
+    QTest::newRow("commented section") << QByteArray(";[S]\nk=1\n") << QByteArray("S") << QByteArray("k")
+        << false << QByteArray();
+    QTest::newRow("key before any section") << QByteArray("k=1\n[S]\n") << QByteArray("S") << QByteArray("k")
+        << false << QByteArray();
+    QTest::newRow("unclosed bracket is no section") << QByteArray("[S\nk=1\n") << QByteArray("S")
+        << QByteArray("k") << false << QByteArray();
+    QTest::newRow("line without equals sign") << QByteArray("[S]\nk\n") << QByteArray("S") << QByteArray("k")
+        << false << QByteArray();
     QTest::newRow("empty key name") << QByteArray("[S]\n=1\n") << QByteArray("S") << QByteArray("") << false
-                                    << QByteArray();
-    QTest::newRow("lone carriage return stays in the value")
-        << QByteArray("[S]\nk=1\r2\n") << QByteArray("S") << QByteArray("k") << true << QByteArray("1\r2");
+        << QByteArray();
+    QTest::newRow("lone carriage return stays in the value") << QByteArray("[S]\nk=1\r2\n") << QByteArray("S")
+        << QByteArray("k") << true << QByteArray("1\r2");
 }
+// clang-format on
 
 void TestIniDocument::value()
 {
@@ -90,6 +91,7 @@ void TestIniDocument::value()
         QCOMPARE(*result, value);
 }
 
+// clang-format off
 void TestIniDocument::setValue_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -99,63 +101,51 @@ void TestIniDocument::setValue_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("new file gets crlf") << QByteArray() << QByteArray("VALUES") << QByteArray("para_00")
-                                        << QByteArray("3") << QByteArray("[VALUES]\r\npara_00=3\r\n");
+        << QByteArray("3") << QByteArray("[VALUES]\r\npara_00=3\r\n");
     QTest::newRow("replace, crlf") << QByteArray("[S]\r\nk=old\r\nz=1\r\n") << QByteArray("S")
-                                   << QByteArray("k") << QByteArray("7")
-                                   << QByteArray("[S]\r\nk=7\r\nz=1\r\n");
+        << QByteArray("k") << QByteArray("7") << QByteArray("[S]\r\nk=7\r\nz=1\r\n");
     QTest::newRow("replace, lf") << QByteArray("[S]\nk=old\nz=1\n") << QByteArray("S") << QByteArray("k")
-                                 << QByteArray("7") << QByteArray("[S]\nk=7\nz=1\n");
-    QTest::newRow("replace keeps the key's spelling")
-        << QByteArray("[values]\n  PARA_00 = 1  \n") << QByteArray("VALUES") << QByteArray("para_00")
-        << QByteArray("2") << QByteArray("[values]\n  PARA_00 =2\n");
-    QTest::newRow("replace on an unended last line")
-        << QByteArray("[S]\nk=1") << QByteArray("S") << QByteArray("k") << QByteArray("22")
-        << QByteArray("[S]\nk=22");
-    QTest::newRow("replace the first of two keys")
-        << QByteArray("[S]\nk=1\nk=2\n") << QByteArray("S") << QByteArray("k") << QByteArray("3")
-        << QByteArray("[S]\nk=3\nk=2\n");
-    QTest::newRow("replace in the second of two same sections")
-        << QByteArray("[S]\na=1\n[T]\n[S]\nk=old\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[S]\na=1\n[T]\n[S]\nk=v\n");
+        << QByteArray("7") << QByteArray("[S]\nk=7\nz=1\n");
+    QTest::newRow("replace keeps the key's spelling") << QByteArray("[values]\n  PARA_00 = 1  \n")
+        << QByteArray("VALUES") << QByteArray("para_00") << QByteArray("2")
+        << QByteArray("[values]\n  PARA_00 =2\n");
+    QTest::newRow("replace on an unended last line") << QByteArray("[S]\nk=1") << QByteArray("S")
+        << QByteArray("k") << QByteArray("22") << QByteArray("[S]\nk=22");
+    QTest::newRow("replace the first of two keys") << QByteArray("[S]\nk=1\nk=2\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("3") << QByteArray("[S]\nk=3\nk=2\n");
+    QTest::newRow("replace in the second of two same sections") << QByteArray("[S]\na=1\n[T]\n[S]\nk=old\n")
+        << QByteArray("S") << QByteArray("k") << QByteArray("v") << QByteArray("[S]\na=1\n[T]\n[S]\nk=v\n");
     QTest::newRow("value written as given") << QByteArray("[S]\nk=1\n") << QByteArray("S") << QByteArray("k")
-                                            << QByteArray("  5  ") << QByteArray("[S]\nk=  5  \n");
-    QTest::newRow("add key after the section's last key")
-        << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n") << QByteArray("A") << QByteArray("k")
-        << QByteArray("v") << QByteArray("[A]\r\nx=1\r\nk=v\r\n\r\n[B]\r\ny=2\r\n");
-    QTest::newRow("add key before a trailing comment")
-        << QByteArray("[A]\nx=1\n; about B\n[B]\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
+        << QByteArray("  5  ") << QByteArray("[S]\nk=  5  \n");
+    QTest::newRow("add key after the section's last key") << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n")
+        << QByteArray("A") << QByteArray("k") << QByteArray("v")
+        << QByteArray("[A]\r\nx=1\r\nk=v\r\n\r\n[B]\r\ny=2\r\n");
+    QTest::newRow("add key before a trailing comment") << QByteArray("[A]\nx=1\n; about B\n[B]\n")
+        << QByteArray("A") << QByteArray("k") << QByteArray("v")
         << QByteArray("[A]\nx=1\nk=v\n; about B\n[B]\n");
-    QTest::newRow("add key to a section without keys")
-        << QByteArray("[A]\n[B]\ny=2\n") << QByteArray("a") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\nk=v\n[B]\ny=2\n");
-    QTest::newRow("add key after an unended header")
-        << QByteArray("[A]") << QByteArray("A") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\r\nk=v\r\n");
-    QTest::newRow("add key to the first of two same sections")
-        << QByteArray("[S]\na=1\n[T]\n[S]\nb=2\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
+    QTest::newRow("add key to a section without keys") << QByteArray("[A]\n[B]\ny=2\n") << QByteArray("a")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\nk=v\n[B]\ny=2\n");
+    QTest::newRow("add key after an unended header") << QByteArray("[A]") << QByteArray("A")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\r\nk=v\r\n");
+    QTest::newRow("add key to the first of two same sections") << QByteArray("[S]\na=1\n[T]\n[S]\nb=2\n")
+        << QByteArray("S") << QByteArray("k") << QByteArray("v")
         << QByteArray("[S]\na=1\nk=v\n[T]\n[S]\nb=2\n");
-    QTest::newRow("commented key is not replaced")
-        << QByteArray("[S]\n;k=old\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[S]\nk=v\n;k=old\n");
-    QTest::newRow("add section at the end, lf")
-        << QByteArray("[A]\nx=1\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\nx=1\n[S]\nk=v\n");
-    QTest::newRow("add section after an unended line")
-        << QByteArray("[A]\nx=1") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\nx=1\n[S]\nk=v\n");
-    QTest::newRow("add section, key before any section stays")
-        << QByteArray("k=old\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("k=old\r\n[S]\r\nk=v\r\n");
-    QTest::newRow("the first line end sets the style")
-        << QByteArray("[A]\nx=1\r\n") << QByteArray("S") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\nx=1\r\n[S]\nk=v\n");
-    QTest::newRow("unended line closing with CR keeps its CR")
-        << QByteArray("[A]\nx=1\r") << QByteArray("A") << QByteArray("k") << QByteArray("v")
-        << QByteArray("[A]\nx=1\r\r\nk=v\n");
-    QTest::newRow("names are written without blanks")
-        << QByteArray() << QByteArray(" S ") << QByteArray("\tk ") << QByteArray("v")
-        << QByteArray("[S]\r\nk=v\r\n");
+    QTest::newRow("commented key is not replaced") << QByteArray("[S]\n;k=old\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[S]\nk=v\n;k=old\n");
+    QTest::newRow("add section at the end, lf") << QByteArray("[A]\nx=1\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\nx=1\n[S]\nk=v\n");
+    QTest::newRow("add section after an unended line") << QByteArray("[A]\nx=1") << QByteArray("S")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\nx=1\n[S]\nk=v\n");
+    QTest::newRow("add section, key before any section stays") << QByteArray("k=old\r\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("v") << QByteArray("k=old\r\n[S]\r\nk=v\r\n");
+    QTest::newRow("the first line end sets the style") << QByteArray("[A]\nx=1\r\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\nx=1\r\n[S]\nk=v\n");
+    QTest::newRow("unended line closing with CR keeps its CR") << QByteArray("[A]\nx=1\r") << QByteArray("A")
+        << QByteArray("k") << QByteArray("v") << QByteArray("[A]\nx=1\r\r\nk=v\n");
+    QTest::newRow("names are written without blanks") << QByteArray() << QByteArray(" S ")
+        << QByteArray("\tk ") << QByteArray("v") << QByteArray("[S]\r\nk=v\r\n");
 }
+// clang-format on
 
 void TestIniDocument::setValue()
 {
@@ -170,6 +160,7 @@ void TestIniDocument::setValue()
     QCOMPARE(document.bytes(), expected);
 }
 
+// clang-format off
 void TestIniDocument::setValue_refusedNamesAndValues_data()
 {
     QTest::addColumn<QByteArray>("section");
@@ -177,8 +168,8 @@ void TestIniDocument::setValue_refusedNamesAndValues_data()
     QTest::addColumn<QByteArray>("value");
 
     QTest::newRow("line feed in the value") << QByteArray("S") << QByteArray("k") << QByteArray("1\n[X]");
-    QTest::newRow("carriage return in the value")
-        << QByteArray("S") << QByteArray("k") << QByteArray("1\rk2=2");
+    QTest::newRow("carriage return in the value") << QByteArray("S") << QByteArray("k")
+        << QByteArray("1\rk2=2");
     QTest::newRow("line break in the key") << QByteArray("S") << QByteArray("k\nj") << QByteArray("1");
     QTest::newRow("line break in the section") << QByteArray("S\r\nT") << QByteArray("k") << QByteArray("1");
     QTest::newRow("equals sign in the key") << QByteArray("S") << QByteArray("k=j") << QByteArray("1");
@@ -186,10 +177,11 @@ void TestIniDocument::setValue_refusedNamesAndValues_data()
     QTest::newRow("key like a comment") << QByteArray("S") << QByteArray(";k") << QByteArray("1");
     QTest::newRow("key like a hash comment") << QByteArray("S") << QByteArray("#k") << QByteArray("1");
     QTest::newRow("key like a section") << QByteArray("S") << QByteArray("[k]") << QByteArray("1");
-    QTest::newRow("closing bracket in the section")
-        << QByteArray("S]T") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("closing bracket in the section") << QByteArray("S]T") << QByteArray("k")
+        << QByteArray("1");
     QTest::newRow("empty section") << QByteArray("") << QByteArray("k") << QByteArray("1");
 }
+// clang-format on
 
 void TestIniDocument::setValue_refusedNamesAndValues()
 {
@@ -203,6 +195,7 @@ void TestIniDocument::setValue_refusedNamesAndValues()
     QCOMPARE(document.bytes(), file);
 }
 
+// clang-format off
 void TestIniDocument::setValue_readsBackWhatWasWritten_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -215,6 +208,7 @@ void TestIniDocument::setValue_readsBackWhatWasWritten_data()
     QTest::newRow("brackets and equals") << crowded << QByteArray("[a]=b;c");
     QTest::newRow("utf-8") << QByteArray() << QByteArray("\xc3\xa4\xe2\x82\xac");
 }
+// clang-format on
 
 void TestIniDocument::setValue_readsBackWhatWasWritten()
 {

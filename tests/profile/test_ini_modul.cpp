@@ -87,6 +87,7 @@ void TestIniModul::init()
     dialogs_ = ScriptedDialogs();
 }
 
+// clang-format off
 void TestIniModul::read_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -97,39 +98,24 @@ void TestIniModul::read_data()
 
     const QByteArray file(
         "[VALUES]\r\npara_00=3\r\npara_01=\r\npara_05=   \r\npara_06=  12  \r\n[OTHER]\r\nx=1\r\n");
-    QTest::newRow("present") << file << "VALUES"
-                             << "para_00"
-                             << "3" << QStringList();
-    QTest::newRow("names in other letter case") << file << "values"
-                                                << "PARA_00"
-                                                << "3" << QStringList();
-    QTest::newRow("blanks around the digits") << file << "VALUES"
-                                              << "para_06"
-                                              << "12" << QStringList();
-    QTest::newRow("empty value") << file << "VALUES"
-                                 << "para_01"
-                                 << "" << QStringList{ReadFailed};
-    QTest::newRow("blanks only") << file << "VALUES"
-                                 << "para_05"
-                                 << "" << QStringList{ReadFailed};
-    QTest::newRow("missing key") << file << "VALUES"
-                                 << "para_09"
-                                 << "" << QStringList{missingKey("para_09")};
-    QTest::newRow("key of another section") << file << "OTHER"
-                                            << "para_00"
-                                            << "" << QStringList{missingKey("para_00")};
-    QTest::newRow("missing section") << file << "OPTIONS"
-                                     << "para_08"
-                                     << "" << QStringList{missingKey("para_08")};
-    QTest::newRow("120 characters read as 99") << "[S]\nk=" + QByteArray(120, '7') + "\n"
-                                               << "S"
-                                               << "k" << QString(99, u'7') << QStringList();
-    QTest::newRow("cut after 99, then trimmed") << "[S]\nk=" + QByteArray(97, '7') + "  8\n"
-                                                << "S"
-                                                << "k" << QString(97, u'7') << QStringList();
-    QTest::newRow("utf-8") << QByteArray("[S]\nk=\xc3\xa4\xe2\x82\xac\n") << "S"
-                           << "k" << QString::fromUtf8("ä€") << QStringList();
+    QTest::newRow("present") << file << "VALUES" << "para_00" << "3" << QStringList();
+    QTest::newRow("names in other letter case") << file << "values" << "PARA_00" << "3" << QStringList();
+    QTest::newRow("blanks around the digits") << file << "VALUES" << "para_06" << "12" << QStringList();
+    QTest::newRow("empty value") << file << "VALUES" << "para_01" << "" << QStringList{ReadFailed};
+    QTest::newRow("blanks only") << file << "VALUES" << "para_05" << "" << QStringList{ReadFailed};
+    QTest::newRow("missing key") << file << "VALUES" << "para_09" << "" << QStringList{missingKey("para_09")};
+    QTest::newRow("key of another section") << file << "OTHER" << "para_00" << ""
+        << QStringList{missingKey("para_00")};
+    QTest::newRow("missing section") << file << "OPTIONS" << "para_08" << ""
+        << QStringList{missingKey("para_08")};
+    QTest::newRow("120 characters read as 99") << "[S]\nk=" + QByteArray(120, '7') + "\n" << "S" << "k"
+        << QString(99, u'7') << QStringList();
+    QTest::newRow("cut after 99, then trimmed") << "[S]\nk=" + QByteArray(97, '7') + "  8\n" << "S" << "k"
+        << QString(97, u'7') << QStringList();
+    QTest::newRow("utf-8") << QByteArray("[S]\nk=\xc3\xa4\xe2\x82\xac\n") << "S" << "k"
+        << QString::fromUtf8("ä€") << QStringList();
 }
+// clang-format on
 
 void TestIniModul::read()
 {
@@ -153,12 +139,14 @@ void TestIniModul::read_missingFile_warnsWithKeyAndCreatesNothing()
     QVERIFY(folder_->entries().isEmpty());
 }
 
+// clang-format off
 void TestIniModul::read_valueBeginningWithTheFilesPath_data()
 {
     QTest::addColumn<bool>("sameCase");
     QTest::newRow("the path itself, then more") << true;
     QTest::newRow("the path in other letter case") << false;
 }
+// clang-format on
 
 void TestIniModul::read_valueBeginningWithTheFilesPath()
 {
@@ -171,6 +159,7 @@ void TestIniModul::read_valueBeginningWithTheFilesPath()
     QCOMPARE(dialogs_.messageTexts(), sameCase ? QStringList{missingKey("k")} : QStringList());
 }
 
+// clang-format off
 void TestIniModul::read_longPath_data()
 {
     QTest::addColumn<int>("pathLength");
@@ -178,6 +167,7 @@ void TestIniModul::read_longPath_data()
     QTest::newRow("100") << 100;
     QTest::newRow("150") << 150;
 }
+// clang-format on
 
 void TestIniModul::read_longPath()
 {
@@ -235,21 +225,19 @@ void TestIniModul::write_existingFile_changesOnlyItsLine()
     QVERIFY(dialogs_.messages.isEmpty());
 }
 
+// clang-format off
 void TestIniModul::write_readsBack_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
-    QTest::newRow("digits") << "42"
-                            << "42";
-    QTest::newRow("blanks around") << "  42 "
-                                   << "42";
-    QTest::newRow("quotes") << "\"42\""
-                            << "\"42\"";
-    QTest::newRow("semicolon and brackets") << "1;[x]=2"
-                                            << "1;[x]=2";
+    QTest::newRow("digits") << "42" << "42";
+    QTest::newRow("blanks around") << "  42 " << "42";
+    QTest::newRow("quotes") << "\"42\"" << "\"42\"";
+    QTest::newRow("semicolon and brackets") << "1;[x]=2" << "1;[x]=2";
     QTest::newRow("outside latin-1") << QString::fromUtf8("Ω€") << QString::fromUtf8("Ω€");
     QTest::newRow("120 characters") << QString(120, u'x') << QString(99, u'x');
 }
+// clang-format on
 
 void TestIniModul::write_readsBack()
 {
@@ -263,6 +251,7 @@ void TestIniModul::write_readsBack()
     QVERIFY(dialogs_.messages.isEmpty());
 }
 
+// clang-format off
 void TestIniModul::write_lineBreakInValue_refusedFileUnchanged_data()
 {
     QTest::addColumn<bool>("existing");
@@ -271,6 +260,7 @@ void TestIniModul::write_lineBreakInValue_refusedFileUnchanged_data()
     QTest::newRow("carriage return, existing file") << true << "1\rpara_01=5";
     QTest::newRow("line feed, new file") << false << "1\n2";
 }
+// clang-format on
 
 void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
 {
@@ -287,6 +277,7 @@ void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
 }
 
 // Places no file can be created, whoever runs the test.
+// clang-format off
 void TestIniModul::write_cannotCreate_data()
 {
     QTest::addColumn<QString>("name");
@@ -295,6 +286,7 @@ void TestIniModul::write_cannotCreate_data()
     QTest::newRow("a folder itself") << "folder";
     QTest::newRow("a file system that takes no files") << "/proc/ardenza-test.qcf";
 }
+// clang-format on
 
 void TestIniModul::write_cannotCreate()
 {
@@ -311,12 +303,14 @@ void TestIniModul::write_cannotCreate()
     QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
 }
 
+// clang-format off
 void TestIniModul::write_writeProtected_data()
 {
     QTest::addColumn<bool>("protectFolder");
     QTest::newRow("write-protected file") << false;
     QTest::newRow("write-protected folder") << true;
 }
+// clang-format on
 
 void TestIniModul::write_writeProtected()
 {

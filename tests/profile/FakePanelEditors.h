@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PanelEditors.h"
+#include "RegisterCatalogue.h"
+
+#include <array>
+
+// The thirteen editors as plain values, starting as the window starts.
+namespace ardenza::testing {
+
+class FakePanelEditors : public PanelEditors {
+public:
+    FakePanelEditors()
+    {
+        for (int panel = 0; panel < PanelCount; ++panel) {
+            const PanelEntry& entry = panelEntry(panel);
+            if (entry.kind == EditorKind::Numeric)
+                fields[panel] = QString::fromLatin1(entry.startText);
+            else
+                selections[panel] = entry.startSelection;
+        }
+    }
+
+    // Field text of numeric panels; unused for the others.
+    std::array<QString, PanelCount> fields;
+    // Selected option or list position of the other panels; -1: none.
+    std::array<int, PanelCount> selections{};
+
+    bool operator==(const FakePanelEditors& other) const
+    {
+        return fields == other.fields && selections == other.selections;
+    }
+
+    QString fieldText(int panel) const override { return fields.at(panel); }
+    void setFieldText(int panel, const QString& text) override { fields.at(panel) = text; }
+    bool isOptionSelected(int panel, int option) const override { return selections.at(panel) == option; }
+    void selectOption(int panel, int option) override { selections.at(panel) = option; }
+    int listPosition(int panel) const override { return selections.at(panel); }
+    void setListPosition(int panel, int position) override { selections.at(panel) = position; }
+};
+
+} // namespace ardenza::testing
