@@ -1,0 +1,173 @@
+#include "ComPortNames.h"
+#include "LineSettings.h"
+#include "RegisterFrames.h"
+
+#include <QTest>
+
+using namespace ardenza;
+
+class RegisterFramesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writeFrame_data();
+    void writeFrame();
+    void readFrame_data();
+    void readFrame();
+    void writeReply_data();
+    void writeReply();
+    void readReply_data();
+    void readReply();
+    void registerValueRange_data();
+    void registerValueRange();
+    void lineSpeedOfBaudPosition_data();
+    void lineSpeedOfBaudPosition();
+    void comDevicePath_data();
+    void comDevicePath();
+};
+
+void RegisterFramesTest::writeFrame_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("3 to 0x00") << 0x00 << 3 << QByteArray::fromHex("ff020003");
+    QTest::newRow("200 to 0x05, marker and 72") << 0x05 << 200 << QByteArray::fromHex("ff0305fe48");
+    QTest::newRow("128 to 0x04, first marked value") << 0x04 << 128 << QByteArray::fromHex("ff0304fe00");
+    QTest::newRow("127 stays one byte") << 0x0E << 127 << QByteArray::fromHex("ff020e7f");
+    QTest::newRow("255 marked") << 0x0E << 255 << QByteArray::fromHex("ff030efe7f");
+    QTest::newRow("0 goes out as a byte") << 0x0E << 0 << QByteArray::fromHex("ff020e00");
+}
+
+void RegisterFramesTest::writeFrame()
+{
+    QFETCH(int, address);
+    QFETCH(int, value);
+    QFETCH(QByteArray, frame);
+    QCOMPARE(encodeWriteFrame(quint8(address), quint8(value)).toHex(), frame.toHex());
+}
+
+void RegisterFramesTest::readFrame_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("0x0D") << 0x0D << QByteArray::fromHex("ff02fe0d");
+    QTest::newRow("0x00") << 0x00 << QByteArray::fromHex("ff02fe00");
+    QTest::newRow("0x04") << 0x04 << QByteArray::fromHex("ff02fe04");
+}
+
+void RegisterFramesTest::readFrame()
+{
+    QFETCH(int, address);
+    QFETCH(QByteArray, frame);
+    QCOMPARE(encodeReadFrame(quint8(address)).toHex(), frame.toHex());
+}
+
+void RegisterFramesTest::writeReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("acknowledged");
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("06") << QByteArray::fromHex("06") << true;
+    QTest::newRow("06 and more") << QByteArray::fromHex("0615ff") << true;
+    QTest::newRow("15") << QByteArray::fromHex("15") << false;
+    QTest::newRow("00 then 06") << QByteArray::fromHex("0006") << false;
+}
+
+void RegisterFramesTest::writeReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, acknowledged);
+    QCOMPARE(isWriteAcknowledged(reply), acknowledged);
+}
+
+void RegisterFramesTest::readReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("value");
+    QTest::newRow("none") << QByteArray() << -1;
+    QTest::newRow("06 alone") << QByteArray::fromHex("06") << -1;
+    QTest::newRow("06 xx") << QByteArray::fromHex("0600") << -1;
+    QTest::newRow("06 xx 01") << QByteArray::fromHex("06aa01") << 1;
+    QTest::newRow("06 xx 00") << QByteArray::fromHex("06aa00") << 0;
+    QTest::newRow("06 xx 80") << QByteArray::fromHex("06aa80") << 128;
+    QTest::newRow("06 xx FF") << QByteArray::fromHex("06aaff") << 255;
+    QTest::newRow("longer: third byte counts") << QByteArray::fromHex("06aa0455aa") << 4;
+    QTest::newRow("not acknowledged") << QByteArray::fromHex("15aa01") << -1;
+    QTest::newRow("ack only second") << QByteArray::fromHex("000601") << -1;
+}
+
+void RegisterFramesTest::readReply()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, value);
+    QCOMPARE(readReplyValue(reply), value);
+}
+
+void RegisterFramesTest::registerValueRange_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("-1") << -1 << false;
+    QTest::newRow("0") << 0 << true;
+    QTest::newRow("255") << 255 << true;
+    QTest::newRow("256") << 256 << false;
+    QTest::newRow("-32768") << -32768 << false;
+}
+
+void RegisterFramesTest::registerValueRange()
+{
+    QFETCH(int, value);
+    QFETCH(bool, valid);
+    QCOMPARE(isRegisterValue(qint16(value)), valid);
+}
+
+void RegisterFramesTest::lineSpeedOfBaudPosition_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("speed"); // 0: the port keeps its speed
+    QTest::newRow("none selected") << -1 << 0;
+    QTest::newRow("2.400") << 0 << 2400;
+    QTest::newRow("9.600") << 1 << 9600;
+    QTest::newRow("19.200") << 2 << 19200;
+    QTest::newRow("38.400") << 3 << 38400;
+    QTest::newRow("57.600") << 4 << 57600;
+    QTest::newRow("115.200") << 5 << 115200;
+    QTest::newRow("past the list") << 6 << 0;
+}
+
+void RegisterFramesTest::lineSpeedOfBaudPosition()
+{
+    QFETCH(int, position);
+    QFETCH(int, speed);
+    QCOMPARE(lineSpeedForBaudPosition(position).value_or(0), speed);
+}
+
+void RegisterFramesTest::comDevicePath_data()
+{
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<QByteArray>("chosen"); // ARDENZA_COM<n>; null: unset
+    QTest::addColumn<QString>("device");
+    QTest::newRow("COM 1 default") << 1 << QByteArray() << "/dev/ttyS0";
+    QTest::newRow("COM 16 default") << 16 << QByteArray() << "/dev/ttyS15";
+    QTest::newRow("COM 1 on a USB adapter") << 1 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
+    QTest::newRow("COM 7 on a pty") << 7 << QByteArray("/dev/pts/3") << "/dev/pts/3";
+    QTest::newRow("set but empty") << 2 << QByteArray("") << "/dev/ttyS1";
+    QTest::newRow("COM 0 names nothing") << 0 << QByteArray("/dev/ttyUSB0") << QString();
+}
+
+void RegisterFramesTest::comDevicePath()
+{
+    QFETCH(int, portNumber);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QString, device);
+    const QByteArray name = "ARDENZA_COM" + QByteArray::number(portNumber);
+    if (chosen.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, chosen);
+    QCOMPARE(ardenza::comDevicePath(portNumber), device);
+    qunsetenv(name);
+}
+
+QTEST_GUILESS_MAIN(RegisterFramesTest)
+#include "test_register_frames.moc"
