@@ -22,10 +22,7 @@ qint64 byteTimeNs(qint32 wireSpeed)
 ModuleEmulator::ModuleEmulator(const EmulatorOptions& options, QObject* parent)
     : QObject(parent), options_(options)
 {
-    sendTimer_.setSingleShot(true);
-    sendTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&sendTimer_, &QTimer::timeout, this, &ModuleEmulator::sendDueBytes);
-    clock_.start();
+    connect(&sendAlarm_, &PreciseAlarm::rang, this, &ModuleEmulator::sendDueBytes);
 }
 
 ModuleEmulator::~ModuleEmulator()
@@ -49,7 +46,7 @@ void ModuleEmulator::vanish()
         notifier_->deleteLater();
         notifier_ = nullptr;
     }
-    sendTimer_.stop();
+    sendAlarm_.disarm();
     outgoing_.clear();
     pty_.close();
 }
@@ -85,7 +82,7 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
         return;
     const qint64 byteNs = byteTimeNs(options_.wireSpeed);
     // A real module only starts to answer once the whole frame has come down the line.
-    qint64 startNs = clock_.nsecsElapsed() + options_.replyDelayMs * NsPerMs + frame.size() * byteNs;
+    qint64 startNs = PreciseAlarm::nowNs() + options_.replyDelayMs * NsPerMs + frame.size() * byteNs;
     if (!outgoing_.isEmpty())
         startNs = std::max(startNs, outgoing_.last().startNs + outgoing_.last().bytes.size() * byteNs);
     outgoing_.append({reply, startNs, byteNs});
@@ -94,7 +91,7 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
 
 void ModuleEmulator::sendDueBytes()
 {
-    const qint64 nowNs = clock_.nsecsElapsed();
+    const qint64 nowNs = PreciseAlarm::nowNs();
     while (!outgoing_.isEmpty() && pty_.isOpen()) {
         PendingReply& reply = outgoing_.first();
         const auto dueNs = [&reply](qsizetype byte) { return reply.startNs + (byte + 1) * reply.byteNs; };
@@ -102,7 +99,7 @@ void ModuleEmulator::sendDueBytes()
         while (due < reply.bytes.size() && dueNs(due) <= nowNs)
             ++due;
         if (due == reply.sent) {
-            sendTimer_.start(static_cast<int>((dueNs(due) - nowNs + NsPerMs - 1) / NsPerMs));
+            sendAlarm_.arm(dueNs(due));
             return;
         }
         const ssize_t written = ::write(pty_.masterFd(), reply.bytes.constData() + reply.sent,

@@ -2,13 +2,12 @@
 
 #include "EmulatorOptions.h"
 #include "FrameReader.h"
+#include "PreciseAlarm.h"
 #include "PseudoTerminal.h"
 #include "RegisterBank.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 class QSocketNotifier;
 
@@ -63,8 +62,7 @@ private:
     RegisterBank registers_;
     QList<ReceivedFrame> frames_;
     QList<PendingReply> outgoing_;
-    QElapsedTimer clock_;
-    QTimer sendTimer_;
+    PreciseAlarm sendAlarm_;
 };
 
 } // namespace ardenza::sim
