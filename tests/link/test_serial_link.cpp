@@ -5,7 +5,6 @@
 #include "ScriptedDialogs.h"
 #include "SerialLink.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
