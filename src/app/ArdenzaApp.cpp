@@ -3,7 +3,7 @@
 namespace ardenza {
 
 ArdenzaApp::ArdenzaApp(UserDialogs& dialogs)
-    : dialogs_(dialogs), link_(dialogs, [this] { return window_.portSelection(); }),
+    : link_(dialogs, [this] { return window_.portSelection(); }),
       panelCommands_(window_, link_), fileCommands_(window_, dialogs)
 {
     QObject::connect(&window_, &Form1::writeClicked, &window_,

@@ -17,7 +17,6 @@ public:
     Form1& window() { return window_; }
 
 private:
-    UserDialogs& dialogs_;
     Form1 window_;
     SerialLink link_;
     PanelCommands panelCommands_;
