@@ -179,7 +179,7 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
     const QList<Speed> speeds{{2400, 0, "Read All at 2400 baud vs its line time", "target <= 1.1x"},
                               {115200, 5, "Read All at 115200 baud vs its line time", "(no target)"}};
     ArdenzaApp app(dialogs);
-    Form1& window = app.window();
+    MainWindow& window = app.window();
     window.show();
     auto* comList = window.findChild<QComboBox*>(QStringLiteral("CMB_COM"));
     auto* baudList = window.findChild<QComboBox*>(QStringLiteral("CMB_BAUD"));

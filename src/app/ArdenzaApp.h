@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfigFileCommands.h"
-#include "Form1.h"
+#include "MainWindow.h"
 #include "PanelCommands.h"
 #include "SerialLink.h"
 #include "UserDialogs.h"
@@ -14,10 +14,10 @@ class ArdenzaApp {
 public:
     explicit ArdenzaApp(UserDialogs& dialogs);
 
-    Form1& window() { return window_; }
+    MainWindow& window() { return window_; }
 
 private:
-    Form1 window_;
+    MainWindow window_;
     SerialLink link_;
     PanelCommands panelCommands_;
     ConfigFileCommands fileCommands_;

@@ -14,8 +14,6 @@ class NumericField : public QLineEdit {
 public:
     NumericField(const FieldRange& range, QWidget* parent = nullptr);
 
-    const FieldRange& range() const { return range_; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -5,14 +5,12 @@
 namespace ardenza {
 namespace {
 
-// The MTU spin stops at 0 like the others: the focus-loss rule admits 0 there,
-// and spin and field should agree on one range.
 constexpr std::array<FieldRange, NumericFieldCount> ranges{{
-    {5, "5", true, 0},
-    {5, "5", true, 0},
-    {255, "255", true, 0},
-    {144, "144", true, 0},
-    {127, "127", false, 0},
+    {5, true},
+    {5, true},
+    {255, true},
+    {144, true},
+    {127, false},
 }};
 
 constexpr int Backspace = 8;
@@ -33,7 +31,7 @@ QString textAfterFocusLoss(const QString& text, const FieldRange& range)
 {
     QString result = text;
     if (fieldValue(result) > range.maximum)
-        result = QString::fromLatin1(range.textAboveMaximum);
+        result = QString::number(range.maximum);
     if (fieldValue(result) < 0)
         result = QStringLiteral("0");
     if (range.emptyBecomesZero && result.isEmpty())

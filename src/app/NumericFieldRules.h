@@ -9,11 +9,10 @@
 // pulled into range when the field loses the focus.
 namespace ardenza {
 
+// Every field's lower bound is 0.
 struct FieldRange {
     int maximum;
-    const char* textAboveMaximum;
     bool emptyBecomesZero;
-    int spinLowerBound;
 };
 
 inline constexpr int NumericFieldCount = 5;

@@ -15,8 +15,8 @@ PortAccess::PortAccess(std::function<PortSelection()> currentSelection, QObject*
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    timer1_.setSingleShot(true);
-    timer1_.setTimerType(Qt::PreciseTimer);
+    replyTimer_.setSingleShot(true);
+    replyTimer_.setTimerType(Qt::PreciseTimer);
     connect(&port_, &QSerialPort::errorOccurred, this, &PortAccess::onPortError);
 }
 
@@ -64,11 +64,11 @@ void PortAccess::WaitForBytes(int timeLimitMs, int wantedCount)
         if (port_.bytesAvailable() >= wantedCount)
             loop.quit();
     });
-    connect(&timer1_, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&replyTimer_, &QTimer::timeout, &loop, &QEventLoop::quit);
     wait_ = &loop;
-    timer1_.start(timeLimitMs);
+    replyTimer_.start(timeLimitMs);
     loop.exec();
-    timer1_.stop();
+    replyTimer_.stop();
     wait_ = nullptr;
 }
 

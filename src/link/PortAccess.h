@@ -50,7 +50,7 @@ private:
 
     std::function<PortSelection()> currentSelection_;
     QSerialPort port_;
-    QTimer timer1_;
+    QTimer replyTimer_;
     QEventLoop* wait_ = nullptr;
     qint32 lineSpeed_;
     bool portFailed_ = false;

@@ -8,49 +8,49 @@ namespace ardenza {
 
 PanelCommands::PanelCommands(PanelView& view, RegisterLink& link) : view_(view), link_(link) {}
 
-void PanelCommands::LockCommands()
+void PanelCommands::lockCommands()
 {
     view_.setCommandButtonsEnabled(false);
 }
 
-void PanelCommands::UnlockCommands()
+void PanelCommands::unlockCommands()
 {
     view_.setCommandButtonsEnabled(true);
 }
 
-bool PanelCommands::Write(int panel)
+bool PanelCommands::write(int panel)
 {
-    LockCommands();
+    lockCommands();
     // Read before the transaction: changes made during its wait are not taken.
     const auto value = registerValue(panel);
     if (value)
         link_.WriteRegister(panelEntry(panel).address, *value);
-    UnlockCommands();
+    unlockCommands();
     return value.has_value();
 }
 
-void PanelCommands::Read(int panel)
+void PanelCommands::read(int panel)
 {
-    LockCommands();
+    lockCommands();
     const PanelEntry& entry = panelEntry(panel);
     if (const auto text = readBackText(entry, link_.ReadRegister(entry.address)))
         view_.setReadBackText(panel, *text);
-    UnlockCommands();
+    unlockCommands();
 }
 
-void PanelCommands::WriteAll()
+void PanelCommands::writeAll()
 {
     // A panel that made no transaction says nothing about the port; its
     // PortFailed may still stem from an earlier click.
     for (int panel = 0; panel < PanelCount; ++panel)
-        if (Write(panel) && link_.PortFailed())
+        if (write(panel) && link_.PortFailed())
             return;
 }
 
-void PanelCommands::ReadAll()
+void PanelCommands::readAll()
 {
     for (int panel = 0; panel < PanelCount; ++panel) {
-        Read(panel);
+        read(panel);
         if (link_.PortFailed())
             return;
     }
@@ -71,10 +71,9 @@ std::optional<qint16> PanelCommands::editorValue(int panel) const
     case EditorKind::Numeric:
         return numericRegisterValue(fieldValue(view_.fieldText(panel)));
     case EditorKind::Option:
-        return optionRegisterValue(
-            entry, [this, panel](int option) { return view_.isOptionSelected(panel, option); });
+        return optionRegisterValue(view_.selectedIndex(panel));
     case EditorKind::List:
-        return listRegisterValue(entry, view_.listPosition(panel));
+        return listRegisterValue(entry, view_.selectedIndex(panel));
     }
     return std::nullopt;
 }

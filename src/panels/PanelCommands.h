@@ -13,17 +13,17 @@ class PanelCommands {
 public:
     PanelCommands(PanelView& view, RegisterLink& link);
 
-    void LockCommands();
-    void UnlockCommands();
+    void lockCommands();
+    void unlockCommands();
 
     // Whether a transaction was made: none when the editor stands for no
     // register value 0..255 (a list without a selection, a field holding
     // 300 after a file load); such a value is refused silently.
-    bool Write(int panel);
-    void Read(int panel);
+    bool write(int panel);
+    void read(int panel);
     // Panels 0 to 12 in order, stopping right after a failed port opening.
-    void WriteAll();
-    void ReadAll();
+    void writeAll();
+    void readAll();
 
 private:
     std::optional<qint16> registerValue(int panel) const;

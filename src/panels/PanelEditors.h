@@ -12,10 +12,10 @@ public:
 
     virtual QString fieldText(int panel) const = 0;            // numeric panels 0..4
     virtual void setFieldText(int panel, const QString& text) = 0;
-    virtual bool isOptionSelected(int panel, int option) const = 0; // option panels 5..9
-    virtual void selectOption(int panel, int option) = 0;       // clears the panel's others
-    virtual int listPosition(int panel) const = 0;              // list panels 10..12; -1: none
-    virtual void setListPosition(int panel, int position) = 0;  // -1 leaves none selected
+    // Option panels 5..9: the checked button (setting one clears the others);
+    // list panels 10..12: the list position, where -1 is none.
+    virtual int selectedIndex(int panel) const = 0;
+    virtual void setSelectedIndex(int panel, int index) = 0;
 };
 
 class PanelView : public PanelEditors {

@@ -12,31 +12,31 @@ constexpr std::array<const char*, 2> onOffCaptions{"Disabled", "Enabled"};
 
 // Value 6 reads back without the plus sign of its list item.
 constexpr std::array<ListItem, 8> transceiverModeItems{{
-    {"-2dBm Narrow", 0, "-2dBm Narrow"},
-    {"+2dBm Wide", 1, "+2dBm Wide"},
-    {"+7dBm Wide", 2, "+7dBm Wide"},
-    {"+13dBm Wide", 3, "+13dBm Wide"},
-    {"-2dBm Wide", 4, "-2dBm Wide"},
-    {"+2dBm Narrow", 5, "+2dBm Narrow"},
+    {"-2dBm Narrow", 0},
+    {"+2dBm Wide", 1},
+    {"+7dBm Wide", 2},
+    {"+13dBm Wide", 3},
+    {"-2dBm Wide", 4},
+    {"+2dBm Narrow", 5},
     {"+7dBm Narrow", 6, "7dBm Narrow"},
-    {"+13dBm Narrow", 7, "+13dBm Narrow"},
+    {"+13dBm Narrow", 7},
 }};
 
 constexpr std::array<ListItem, 2> networkModeItems{{
-    {"Normal", 0x80, "Normal"},
-    {"Slave", 0x00, "Slave"},
+    {"Normal", 0x80},
+    {"Slave", 0x00},
 }};
 
 // In register order, not in order of speed.
 constexpr std::array<ListItem, 8> dataRateItems{{
-    {"2.400", 0, "2.400"},
-    {"9.600", 1, "9.600"},
-    {"19.200", 2, "19.200"},
-    {"38.400", 3, "38.400"},
-    {"57.600", 4, "57.600"},
-    {"115.200", 5, "115.200"},
-    {"10.400", 6, "10.400"},
-    {"31.250", 7, "31.250"},
+    {"2.400", 0},
+    {"9.600", 1},
+    {"19.200", 2},
+    {"38.400", 3},
+    {"57.600", 4},
+    {"115.200", 5},
+    {"10.400", 6},
+    {"31.250", 7},
 }};
 
 constexpr PanelEntry numeric(const char* title, quint8 address, const char* caption, const char* startText)
@@ -74,11 +74,6 @@ constexpr std::array<PanelEntry, PanelCount> catalogue{
 
 } // namespace
 
-const std::array<PanelEntry, PanelCount>& registerCatalogue()
-{
-    return catalogue;
-}
-
 const PanelEntry& panelEntry(int panel)
 {
     return catalogue.at(static_cast<std::size_t>(panel));
@@ -98,19 +93,15 @@ std::optional<QString> readBackText(const PanelEntry& entry, qint16 value)
     case EditorKind::List:
         for (const ListItem& item : entry.listItems)
             if (item.registerValue == value)
-                return QString::fromUtf8(item.readBackText);
+                return QString::fromUtf8(item.readBackText ? item.readBackText : item.caption);
         return std::nullopt;
     }
     return std::nullopt;
 }
 
-qint16 optionRegisterValue(const PanelEntry& entry, const std::function<bool(int option)>& isSelected)
+qint16 optionRegisterValue(int selectedOption)
 {
-    qint16 value = 0;
-    for (int option = 1; option < static_cast<int>(entry.optionCaptions.size()); ++option)
-        if (isSelected(option))
-            value = static_cast<qint16>(option);
-    return value;
+    return static_cast<qint16>(selectedOption > 0 ? selectedOption : 0);
 }
 
 std::optional<qint16> listRegisterValue(const PanelEntry& entry, int position)

@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <span>
 
@@ -17,7 +16,7 @@ enum class EditorKind { Numeric, Option, List };
 struct ListItem {
     const char* caption;      // what the drop-down list shows
     qint16 registerValue;     // what a Write sends for this position
-    const char* readBackText; // what a Read shows for that value
+    const char* readBackText = nullptr; // what a Read shows for that value, when not the caption
 };
 
 struct PanelEntry {
@@ -39,16 +38,15 @@ struct PanelEntry {
 
 inline constexpr int PanelCount = 13;
 
-const std::array<PanelEntry, PanelCount>& registerCatalogue();
 const PanelEntry& panelEntry(int panel);
 
 // Text the read-back label takes for a Read result; nothing when the label
 // must keep its text (no value, or a value the panel's table lacks).
 std::optional<QString> readBackText(const PanelEntry& entry, qint16 value);
 
-// Register value of an option panel: the highest selected button above 0,
-// else 0 (so "nothing selected" reads like button 0).
-qint16 optionRegisterValue(const PanelEntry& entry, const std::function<bool(int option)>& isSelected);
+// Register value of an option panel: the selected button's index, and 0 when
+// none is selected (so "nothing selected" reads like button 0).
+qint16 optionRegisterValue(int selectedOption);
 
 // Register value of a list position; nothing for -1 or a position past the end.
 std::optional<qint16> listRegisterValue(const PanelEntry& entry, int position);

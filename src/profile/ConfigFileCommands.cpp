@@ -43,7 +43,7 @@ void ConfigFileCommands::saveToFile()
             return;
     }
     for (const ConfigFileKey& key : configFileKeys())
-        profile_.WriteProfileValue(*path, key.section, key.key, savedValue(key.panel));
+        profile_.writeProfileValue(*path, key.section, key.key, savedValue(key.panel));
 }
 
 void ConfigFileCommands::loadFromFile()
@@ -60,7 +60,7 @@ void ConfigFileCommands::loadFromFile()
         return;
     }
     for (const ConfigFileKey& key : configFileKeys())
-        applyLoadedValue(key.panel, profile_.ReadProfileValue(*path, key.section, key.key));
+        applyLoadedValue(key.panel, profile_.readProfileValue(*path, key.section, key.key));
 }
 
 std::optional<QString> ConfigFileCommands::chooseFile(FileDialogMode mode) const
@@ -80,10 +80,9 @@ QString ConfigFileCommands::savedValue(int panel) const
         return editors_.fieldText(panel);
     case EditorKind::Option:
         // The register value of an option panel is its button index.
-        return QString::number(
-            optionRegisterValue(entry, [&](int option) { return editors_.isOptionSelected(panel, option); }));
+        return QString::number(optionRegisterValue(editors_.selectedIndex(panel)));
     case EditorKind::List:
-        return QString::number(editors_.listPosition(panel));
+        return QString::number(editors_.selectedIndex(panel));
     }
     return {};
 }
@@ -99,10 +98,9 @@ void ConfigFileCommands::applyLoadedValue(int panel, const QString& value)
     const std::optional<int> number = wholeNumber(value);
     if (!number)
         return;
-    if (entry.kind == EditorKind::Option && *number >= 0 && *number < qsizetype(entry.optionCaptions.size()))
-        editors_.selectOption(panel, *number);
-    else if (entry.kind == EditorKind::List && *number >= -1 && *number < qsizetype(entry.listItems.size()))
-        editors_.setListPosition(panel, *number);
+    if ((entry.kind == EditorKind::Option && *number >= 0 && *number < qsizetype(entry.optionCaptions.size())) ||
+        (entry.kind == EditorKind::List && *number >= -1 && *number < qsizetype(entry.listItems.size())))
+        editors_.setSelectedIndex(panel, *number);
 }
 
 } // namespace ardenza

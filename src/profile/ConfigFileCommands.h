@@ -1,6 +1,6 @@
 #pragma once
 
-#include "INI_Modul.h"
+#include "ProfileValues.h"
 #include "PanelEditors.h"
 #include "UserDialogs.h"
 
@@ -23,7 +23,7 @@ private:
 
     PanelEditors& editors_;
     UserDialogs& dialogs_;
-    INI_Modul profile_;
+    ProfileValues profile_;
 };
 
 } // namespace ardenza

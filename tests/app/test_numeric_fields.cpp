@@ -1,5 +1,5 @@
-#include "Form1.h"
-#include "UpDown.h"
+#include "MainWindow.h"
+#include "SpinArrows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
-using ardenza::Form1;
-using ardenza::UpDown;
+using ardenza::MainWindow;
+using ardenza::SpinArrows;
 
 class NumericFieldsTest : public QObject {
     Q_OBJECT
@@ -32,7 +32,7 @@ private slots:
 
 private:
     QLineEdit* field(int i) { return window_->findChild<QLineEdit*>(QStringLiteral("Text_%1").arg(i)); }
-    UpDown* spin(int i) { return window_->findChild<UpDown*>(QStringLiteral("UpDown1_%1").arg(i)); }
+    SpinArrows* spin(int i) { return window_->findChild<SpinArrows*>(QStringLiteral("UpDown1_%1").arg(i)); }
     void leave(QLineEdit* edit)
     {
         QVERIFY(edit->hasFocus());
@@ -44,12 +44,12 @@ private:
         edit->setFocus(Qt::TabFocusReason);
         QVERIFY(edit->hasFocus());
     }
-    Form1* window_ = nullptr;
+    MainWindow* window_ = nullptr;
 };
 
 void NumericFieldsTest::init()
 {
-    window_ = new Form1;
+    window_ = new MainWindow;
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_));
 }
@@ -178,7 +178,7 @@ void NumericFieldsTest::clickingAButtonRunsTheRuleBeforeTheClick()
     enter(edit);
     edit->setText(QStringLiteral("9"));
     QString seenAtClick;
-    connect(window_, &Form1::writeClicked, this, [&](int panel) { seenAtClick = window_->fieldText(panel); });
+    connect(window_, &MainWindow::writeClicked, this, [&](int panel) { seenAtClick = window_->fieldText(panel); });
     QTest::mouseClick(window_->findChild<QWidget*>("CMD_WRITE_0"), Qt::LeftButton);
     QCOMPARE(seenAtClick, QStringLiteral("5"));
 }
@@ -210,7 +210,7 @@ void NumericFieldsTest::spinArrowsStopAtTheirBounds()
     QFETCH(int, index);
     QFETCH(int, lower);
     QFETCH(int, upper);
-    UpDown* arrows = spin(index);
+    SpinArrows* arrows = spin(index);
     QLineEdit* edit = field(index);
     QVERIFY(arrows);
     int highest = -1;

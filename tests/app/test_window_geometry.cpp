@@ -1,9 +1,9 @@
-#include "Form1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QTest>
 
-using ardenza::Form1;
+using ardenza::MainWindow;
 
 // Places in twips, as the layout tables give them; 15 twips are one pixel.
 class WindowGeometryTest : public QObject {
@@ -15,7 +15,7 @@ private slots:
     void versionLabelIsDrawnAboveTheLogo();
 
 private:
-    Form1 window_;
+    MainWindow window_;
 };
 
 void WindowGeometryTest::windowIsFixedAt720By424()

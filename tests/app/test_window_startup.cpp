@@ -1,5 +1,5 @@
 #include "Artwork.h"
-#include "Form1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-using ardenza::Form1;
+using ardenza::MainWindow;
 
 class WindowStartupTest : public QObject {
     Q_OBJECT
@@ -43,12 +43,12 @@ private:
             qFatal("no control %s", name);
         return found;
     }
-    Form1* window_ = nullptr;
+    MainWindow* window_ = nullptr;
 };
 
 void WindowStartupTest::init()
 {
-    window_ = new Form1;
+    window_ = new MainWindow;
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_));
 }
@@ -185,7 +185,7 @@ void WindowStartupTest::listsHoldTheirItemsAndStartPosition()
 void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
 {
     qputenv("ARDENZA_COM3", "/dev/ttyUSB0");
-    Form1 window; // the devices are read when the list is filled
+    MainWindow window; // the devices are read when the list is filled
     qunsetenv("ARDENZA_COM3");
     auto* list = window.findChild<QComboBox*>("CMB_COM");
     QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS0"));

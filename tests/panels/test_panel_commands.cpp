@@ -69,7 +69,7 @@ private slots:
     void closingTheWindowDuringAWaitEndsTheProgram();
 
 private:
-    Form1& window() { return app_->window(); }
+    MainWindow& window() { return app_->window(); }
     QPushButton* button(const QString& name) { return window().findChild<QPushButton*>(name); }
     void click(const QString& name);
     void onEveryFrame(std::function<void(int frameNumber)> action);
@@ -129,10 +129,8 @@ QStringList PanelCommandsTest::editorStates()
         const PanelEntry& entry = panelEntry(panel);
         if (entry.kind == EditorKind::Numeric)
             states << window().fieldText(panel);
-        for (int option = 0; option < static_cast<int>(entry.optionCaptions.size()); ++option)
-            states << QString::number(window().isOptionSelected(panel, option));
-        if (entry.kind == EditorKind::List)
-            states << QString::number(window().listPosition(panel));
+        else
+            states << QString::number(window().selectedIndex(panel));
     }
     return states;
 }
@@ -188,10 +186,8 @@ void PanelCommandsTest::writeSendsTheEditorsValue()
         window().setFieldText(panel, text);
         break;
     case EditorKind::Option:
-        window().selectOption(panel, selection);
-        break;
     case EditorKind::List:
-        window().setListPosition(panel, selection);
+        window().setSelectedIndex(panel, selection);
         break;
     }
 
@@ -221,7 +217,7 @@ void PanelCommandsTest::writeSendsNothingForAStateWithoutRegisterValue()
     if (panelEntry(panel).kind == EditorKind::Numeric)
         window().setFieldText(panel, text);
     else
-        window().setListPosition(panel, -1);
+        window().setSelectedIndex(panel, -1);
 
     click(QStringLiteral("CMD_WRITE_%1").arg(panel));
 
@@ -411,7 +407,7 @@ void PanelCommandsTest::readAllGoesOnPastAVanishedDeviceUntilTheOpeningFails()
 
 void PanelCommandsTest::writeAllGoesOnPastAPanelWithoutValue()
 {
-    window().setListPosition(11, -1);
+    window().setSelectedIndex(11, -1);
     click("Command1");
     QCOMPARE(emulator_->frames().size(), PanelCount - 1);
     QCOMPARE(emulator_->frames().last().bytes.toHex(), QByteArray::fromHex("ff020300").toHex());

@@ -16,7 +16,7 @@ private slots:
     void readBack_data();
     void readBack();
     void listValuesFollowTheRegisterNotThePosition();
-    void optionValueIsTheHighestSelectedButtonAboveZero();
+    void optionValueIsTheSelectedButtonAndZeroForNone();
     void numericValueRoundsHalvesToEvenAndRefusesOverflow_data();
     void numericValueRoundsHalvesToEvenAndRefusesOverflow();
 };
@@ -57,8 +57,8 @@ void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds()
 void RegisterCatalogueTest::addressesAreDistinct()
 {
     QSet<int> addresses;
-    for (const PanelEntry& entry : registerCatalogue())
-        addresses.insert(entry.address);
+    for (int panel = 0; panel < PanelCount; ++panel)
+        addresses.insert(panelEntry(panel).address);
     QCOMPARE(addresses.size(), PanelCount);
     QVERIFY(!addresses.contains(0x07));
     QVERIFY(!addresses.contains(0x0C));
@@ -115,16 +115,11 @@ void RegisterCatalogueTest::listValuesFollowTheRegisterNotThePosition()
     QCOMPARE(QString::fromUtf8(panelEntry(10).listItems[6].caption), QStringLiteral("+7dBm Narrow"));
 }
 
-void RegisterCatalogueTest::optionValueIsTheHighestSelectedButtonAboveZero()
+void RegisterCatalogueTest::optionValueIsTheSelectedButtonAndZeroForNone()
 {
-    const PanelEntry& sleep = panelEntry(5);
-    auto only = [](int selected) { return [selected](int option) { return option == selected; }; };
-    QCOMPARE(optionRegisterValue(sleep, only(0)), qint16(0));
-    QCOMPARE(optionRegisterValue(sleep, only(1)), qint16(1));
-    QCOMPARE(optionRegisterValue(sleep, only(2)), qint16(2));
-    QCOMPARE(optionRegisterValue(sleep, only(-1)), qint16(0));
-    QCOMPARE(optionRegisterValue(panelEntry(8), only(1)), qint16(1));
-    QCOMPARE(optionRegisterValue(panelEntry(8), only(0)), qint16(0));
+    QCOMPARE(optionRegisterValue(0), qint16(0));
+    QCOMPARE(optionRegisterValue(2), qint16(2));
+    QCOMPARE(optionRegisterValue(-1), qint16(0));
 }
 
 void RegisterCatalogueTest::numericValueRoundsHalvesToEvenAndRefusesOverflow_data()

@@ -33,10 +33,8 @@ public:
 
     QString fieldText(int panel) const override { return fields.at(panel); }
     void setFieldText(int panel, const QString& text) override { fields.at(panel) = text; }
-    bool isOptionSelected(int panel, int option) const override { return selections.at(panel) == option; }
-    void selectOption(int panel, int option) override { selections.at(panel) = option; }
-    int listPosition(int panel) const override { return selections.at(panel); }
-    void setListPosition(int panel, int position) override { selections.at(panel) = position; }
+    int selectedIndex(int panel) const override { return selections.at(panel); }
+    void setSelectedIndex(int panel, int index) override { selections.at(panel) = index; }
 };
 
 } // namespace ardenza::testing

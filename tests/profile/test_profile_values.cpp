@@ -1,4 +1,4 @@
-#include "INI_Modul.h"
+#include "ProfileValues.h"
 #include "ProfileTestFolder.h"
 #include "ScriptedDialogs.h"
 
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-using ardenza::INI_Modul;
+using ardenza::ProfileValues;
 using ardenza::MessageIcon;
 using ardenza::testing::ProfileTestFolder;
 using ardenza::testing::ScriptedDialogs;
@@ -126,7 +126,7 @@ void TestIniModul::read()
     QFETCH(QStringList, warnings);
 
     const QString path = folder_->write("a.qcf", file);
-    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, section, key), value);
+    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, section, key), value);
     QCOMPARE(dialogs_.messageTexts(), warnings);
     QCOMPARE(ProfileTestFolder::bytes(path), file);
 }
@@ -134,7 +134,7 @@ void TestIniModul::read()
 void TestIniModul::read_missingFile_warnsWithKeyAndCreatesNothing()
 {
     const QString path = folder_->path("missing.qcf");
-    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, "VALUES", "para_00"), QString());
+    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "VALUES", "para_00"), QString());
     QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("para_00")});
     QVERIFY(folder_->entries().isEmpty());
 }
@@ -155,7 +155,7 @@ void TestIniModul::read_valueBeginningWithTheFilesPath()
     const QString path = folder_->path("a.qcf");
     const QString value = (sameCase ? path : path.toUpper()) + "/more";
     folder_->write("a.qcf", "[S]\nk=" + value.toUtf8() + "\n");
-    QCOMPARE(INI_Modul(dialogs_).ReadProfileValue(path, "S", "k"), sameCase ? QString() : value);
+    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "S", "k"), sameCase ? QString() : value);
     QCOMPARE(dialogs_.messageTexts(), sameCase ? QStringList{missingKey("k")} : QStringList());
 }
 
@@ -179,20 +179,20 @@ void TestIniModul::read_longPath()
         folder_->write(QString(pathLength - prefixLength - 4, u'n') + ".qcf", "[S]\r\nk=5\r\n");
     QCOMPARE(path.size(), pathLength);
 
-    INI_Modul profile(dialogs_);
-    QCOMPARE(profile.ReadProfileValue(path, "S", "k"), QStringLiteral("5"));
-    QCOMPARE(profile.ReadProfileValue(path, "S", "missing"), QString());
-    QCOMPARE(profile.ReadProfileValue(path + "x", "S", "k"), QString());
+    ProfileValues profile(dialogs_);
+    QCOMPARE(profile.readProfileValue(path, "S", "k"), QStringLiteral("5"));
+    QCOMPARE(profile.readProfileValue(path, "S", "missing"), QString());
+    QCOMPARE(profile.readProfileValue(path + "x", "S", "k"), QString());
     QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
 }
 
 void TestIniModul::warnings_areGermanWarningsWithOneOk()
 {
     const QString path = folder_->write("a.qcf", "[S]\nempty=\n");
-    INI_Modul profile(dialogs_);
-    profile.ReadProfileValue(path, "S", "empty");
-    profile.ReadProfileValue(path, "S", "missing");
-    profile.WriteProfileValue(folder_->path("no/such/folder.qcf"), "S", "k", "1");
+    ProfileValues profile(dialogs_);
+    profile.readProfileValue(path, "S", "empty");
+    profile.readProfileValue(path, "S", "missing");
+    profile.writeProfileValue(folder_->path("no/such/folder.qcf"), "S", "k", "1");
 
     QCOMPARE(dialogs_.messages.size(), 3);
     for (const ardenza::MessageRequest& message : std::as_const(dialogs_.messages)) {
@@ -205,10 +205,10 @@ void TestIniModul::warnings_areGermanWarningsWithOneOk()
 void TestIniModul::write_newFile_crlfBytes()
 {
     const QString path = folder_->path("new.qcf");
-    INI_Modul profile(dialogs_);
-    profile.WriteProfileValue(path, "VALUES", "para_00", "3");
-    profile.WriteProfileValue(path, "VALUES", "para_01", "4");
-    profile.WriteProfileValue(path, "OPTIONS", "para_08", "1");
+    ProfileValues profile(dialogs_);
+    profile.writeProfileValue(path, "VALUES", "para_00", "3");
+    profile.writeProfileValue(path, "VALUES", "para_01", "4");
+    profile.writeProfileValue(path, "OPTIONS", "para_08", "1");
     QCOMPARE(ProfileTestFolder::bytes(path),
              QByteArray("[VALUES]\r\npara_00=3\r\npara_01=4\r\n[OPTIONS]\r\npara_08=1\r\n"));
     QVERIFY(dialogs_.messages.isEmpty());
@@ -219,7 +219,7 @@ void TestIniModul::write_existingFile_changesOnlyItsLine()
 {
     const QString path =
         folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
-    INI_Modul(dialogs_).WriteProfileValue(path, "VALUES", "para_00", "2");
+    ProfileValues(dialogs_).writeProfileValue(path, "VALUES", "para_00", "2");
     QCOMPARE(ProfileTestFolder::bytes(path),
              QByteArray("; mine\n[values]\nPARA_00 =2\nnote=keep\n\n[Other]\npara_00=9\n"));
     QVERIFY(dialogs_.messages.isEmpty());
@@ -245,9 +245,9 @@ void TestIniModul::write_readsBack()
     QFETCH(QString, readBack);
 
     const QString path = folder_->path("a.qcf");
-    INI_Modul profile(dialogs_);
-    profile.WriteProfileValue(path, "S", "k", value);
-    QCOMPARE(profile.ReadProfileValue(path, "S", "k"), readBack);
+    ProfileValues profile(dialogs_);
+    profile.writeProfileValue(path, "S", "k", value);
+    QCOMPARE(profile.readProfileValue(path, "S", "k"), readBack);
     QVERIFY(dialogs_.messages.isEmpty());
 }
 
@@ -269,7 +269,7 @@ void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
 
     const QByteArray before("[VALUES]\r\npara_00=3\r\n");
     const QString path = existing ? folder_->write("a.qcf", before) : folder_->path("a.qcf");
-    INI_Modul(dialogs_).WriteProfileValue(path, "VALUES", "para_00", value);
+    ProfileValues(dialogs_).writeProfileValue(path, "VALUES", "para_00", value);
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
     if (existing)
         QCOMPARE(ProfileTestFolder::bytes(path), before);
@@ -295,7 +295,7 @@ void TestIniModul::write_cannotCreate()
     folder_->write("plain", "[S]\nk=1\n");
     QDir(folder_->path("")).mkdir("folder");
     const QString path = name.startsWith('/') ? name : folder_->path(name);
-    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
     QCOMPARE(folder_->entries(), (QStringList{"folder", "plain"}));
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("plain")), QByteArray("[S]\nk=1\n"));
@@ -323,7 +323,7 @@ void TestIniModul::write_writeProtected()
     if (!protection.isActive())
         QSKIP("this file system cannot write-protect against this user");
 
-    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
     QCOMPARE(ProfileTestFolder::bytes(path), before);
     QCOMPARE(QDir(folder_->path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
@@ -335,7 +335,7 @@ void TestIniModul::write_diskFull_fileAsItWas()
     const QString path = folder_->write("a.qcf", before);
     {
         const FileSizeLimit limit(64);
-        INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+        ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
     }
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
     QCOMPARE(ProfileTestFolder::bytes(path), before);
@@ -348,7 +348,7 @@ void TestIniModul::write_keepsPermissions()
     QVERIFY(QFile::setPermissions(path,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
-    INI_Modul(dialogs_).WriteProfileValue(path, "S", "k", "2");
+    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(QFile::permissions(path), permissions);
 }
@@ -360,7 +360,7 @@ void TestIniModul::write_throughSymbolicLink()
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("real/a.qcf", link));
 
-    INI_Modul(dialogs_).WriteProfileValue(link, "S", "k", "2");
+    ProfileValues(dialogs_).writeProfileValue(link, "S", "k", "2");
     QVERIFY(dialogs_.messages.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ProfileTestFolder::bytes(target), QByteArray("[S]\nk=2\n"));
@@ -372,11 +372,11 @@ void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("target.qcf", link));
 
-    INI_Modul(dialogs_).WriteProfileValue(link, "S", "k", "2");
+    ProfileValues(dialogs_).writeProfileValue(link, "S", "k", "2");
     QVERIFY(dialogs_.messages.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniModul)
-#include "test_ini_modul.moc"
+#include "test_profile_values.moc"

@@ -1,10 +1,10 @@
-#include "Form1.h"
+#include "MainWindow.h"
 
 #include "Artwork.h"
 #include "ComPortNames.h"
 #include "NumericField.h"
 #include "NumericFieldRules.h"
-#include "UpDown.h"
+#include "SpinArrows.h"
 #include "WindowLayout.h"
 
 #include <QCloseEvent>
@@ -63,7 +63,7 @@ QComboBox* pickOnlyList(const QString& name, const layout::Twips& where, QWidget
 
 } // namespace
 
-Form1::Form1(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -86,7 +86,7 @@ Form1::Form1(QWidget* parent)
     panels_[0].field->setFocus();
 }
 
-void Form1::buildPanel(int panel)
+void MainWindow::buildPanel(int panel)
 {
     const PanelEntry& entry = panelEntry(panel);
     PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
@@ -108,7 +108,7 @@ void Form1::buildPanel(int panel)
 }
 
 template <typename Places>
-void Form1::addCommandsAndReadBack(int panel, PanelControls& controls, const Places& places)
+void MainWindow::addCommandsAndReadBack(int panel, PanelControls& controls, const Places& places)
 {
     QWidget* frame = controls.frame;
     controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
@@ -116,7 +116,7 @@ void Form1::addCommandsAndReadBack(int panel, PanelControls& controls, const Pla
     controls.readBack = readBackLabel(panel, places.readBack, frame);
 }
 
-void Form1::buildNumericEditor(int panel, PanelControls& controls)
+void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 {
     const PanelEntry& entry = panelEntry(panel);
     const FieldRange& range = numericFieldRanges()[static_cast<std::size_t>(panel)];
@@ -126,12 +126,11 @@ void Form1::buildNumericEditor(int panel, PanelControls& controls)
     captionLabel(QString::fromUtf8(entry.fieldCaption), panel, places.caption, frame);
     controls.field = place(new NumericField(range, frame), indexedName(entry.editorName, panel), places.field);
     controls.field->setText(QString::fromUtf8(entry.startText));
-    controls.spin = place(new UpDown(*controls.field, range.spinLowerBound, range.maximum, frame),
-                          indexedName("UpDown1", panel), places.spin);
+    place(new SpinArrows(*controls.field, range.maximum, frame), indexedName("UpDown1", panel), places.spin);
     addCommandsAndReadBack(panel, controls, places);
 }
 
-void Form1::buildOptionEditor(int panel, PanelControls& controls)
+void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
 {
     const PanelEntry& entry = panelEntry(panel);
     QWidget* frame = controls.frame;
@@ -144,14 +143,14 @@ void Form1::buildOptionEditor(int panel, PanelControls& controls)
     addCommandsAndReadBack(panel, controls, layout::optionPanel);
 }
 
-void Form1::buildListEditor(int panel, PanelControls& controls)
+void MainWindow::buildListEditor(int panel, PanelControls& controls)
 {
     controls.list = pickOnlyList(QString::fromUtf8(panelEntry(panel).editorName), layout::listPanel.list,
                                  controls.frame);
     addCommandsAndReadBack(panel, controls, layout::listPanel);
 }
 
-void Form1::buildSettingsFrame()
+void MainWindow::buildSettingsFrame()
 {
     const layout::SettingsFrame& places = layout::settingsFrame;
     auto* frame = place(new QGroupBox(QStringLiteral("Settings"), this), QStringLiteral("Frame1"), places.frame);
@@ -177,13 +176,13 @@ void Form1::buildSettingsFrame()
     for (std::size_t i = 0; i < wholeSetCommands_.size(); ++i)
         wholeSetCommands_[i] = commandButton(QString::fromLatin1(captions[i]), QStringLiteral("Command%1").arg(i + 1),
                                              places.commands[i], frame);
-    connect(wholeSetCommands_[0], &QPushButton::clicked, this, &Form1::writeAllClicked);
-    connect(wholeSetCommands_[1], &QPushButton::clicked, this, &Form1::readAllClicked);
-    connect(wholeSetCommands_[2], &QPushButton::clicked, this, &Form1::saveClicked);
-    connect(wholeSetCommands_[3], &QPushButton::clicked, this, &Form1::loadClicked);
+    connect(wholeSetCommands_[0], &QPushButton::clicked, this, &MainWindow::writeAllClicked);
+    connect(wholeSetCommands_[1], &QPushButton::clicked, this, &MainWindow::readAllClicked);
+    connect(wholeSetCommands_[2], &QPushButton::clicked, this, &MainWindow::saveClicked);
+    connect(wholeSetCommands_[3], &QPushButton::clicked, this, &MainWindow::loadClicked);
 }
 
-void Form1::runStartUpSequence()
+void MainWindow::runStartUpSequence()
 {
     comList_->clear();
     for (int port = 1; port <= ComPortCount; ++port) {
@@ -209,10 +208,10 @@ void Form1::runStartUpSequence()
     }
     for (int panel = 0; panel < PanelCount; ++panel)
         if (panelEntry(panel).kind == EditorKind::Option)
-            selectOption(panel, panelEntry(panel).startSelection);
+            setSelectedIndex(panel, panelEntry(panel).startSelection);
 }
 
-void Form1::setFocusOrder()
+void MainWindow::setFocusOrder()
 {
     constexpr std::array<int, PanelCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
     QList<QWidget*> chain;
@@ -235,53 +234,53 @@ void Form1::setFocusOrder()
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-PortSelection Form1::portSelection() const
+PortSelection MainWindow::portSelection() const
 {
     return {comList_->currentIndex(), baudList_->currentIndex()};
 }
 
-QString Form1::fieldText(int panel) const
+QString MainWindow::fieldText(int panel) const
 {
     return panels_.at(static_cast<std::size_t>(panel)).field->text();
 }
 
-void Form1::setFieldText(int panel, const QString& text)
+void MainWindow::setFieldText(int panel, const QString& text)
 {
     panels_.at(static_cast<std::size_t>(panel)).field->setText(text);
 }
 
-bool Form1::isOptionSelected(int panel, int option) const
+int MainWindow::selectedIndex(int panel) const
 {
-    const auto& options = panels_.at(static_cast<std::size_t>(panel)).options;
-    return option >= 0 && option < options.size() && options[option]->isChecked();
+    const PanelControls& controls = panels_.at(static_cast<std::size_t>(panel));
+    if (controls.list)
+        return controls.list->currentIndex();
+    for (qsizetype option = 0; option < controls.options.size(); ++option)
+        if (controls.options[option]->isChecked())
+            return static_cast<int>(option);
+    return -1;
 }
 
-void Form1::selectOption(int panel, int option)
+void MainWindow::setSelectedIndex(int panel, int index)
 {
-    panels_.at(static_cast<std::size_t>(panel)).options.at(option)->setChecked(true);
+    const PanelControls& controls = panels_.at(static_cast<std::size_t>(panel));
+    if (controls.list) {
+        controls.list->setCurrentIndex(index);
+        return;
+    }
+    controls.options.at(index)->setChecked(true);
 }
 
-int Form1::listPosition(int panel) const
-{
-    return panels_.at(static_cast<std::size_t>(panel)).list->currentIndex();
-}
-
-void Form1::setListPosition(int panel, int position)
-{
-    panels_.at(static_cast<std::size_t>(panel)).list->setCurrentIndex(position);
-}
-
-QString Form1::readBackText(int panel) const
+QString MainWindow::readBackText(int panel) const
 {
     return panels_.at(static_cast<std::size_t>(panel)).readBack->text();
 }
 
-void Form1::setReadBackText(int panel, const QString& text)
+void MainWindow::setReadBackText(int panel, const QString& text)
 {
     panels_.at(static_cast<std::size_t>(panel)).readBack->setText(text);
 }
 
-void Form1::setCommandButtonsEnabled(bool enabled)
+void MainWindow::setCommandButtonsEnabled(bool enabled)
 {
     for (const PanelControls& controls : panels_) {
         controls.write->setEnabled(enabled);
@@ -291,7 +290,7 @@ void Form1::setCommandButtonsEnabled(bool enabled)
         command->setEnabled(enabled);
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     emit closing();
     QWidget::closeEvent(event);

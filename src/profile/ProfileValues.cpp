@@ -1,4 +1,4 @@
-#include "INI_Modul.h"
+#include "ProfileValues.h"
 
 #include "IniDocument.h"
 #include "ProfileFile.h"
@@ -52,9 +52,9 @@ std::optional<QString> lookUp(const QString& path, const QString& section, const
 
 } // namespace
 
-INI_Modul::INI_Modul(UserDialogs& dialogs) : dialogs_(dialogs) {}
+ProfileValues::ProfileValues(UserDialogs& dialogs) : dialogs_(dialogs) {}
 
-QString INI_Modul::ReadProfileValue(const QString& path, const QString& section, const QString& key) const
+QString ProfileValues::readProfileValue(const QString& path, const QString& section, const QString& key) const
 {
     const QString missingKeyText = ReadFailedText + QStringLiteral(" >") + key + u'<';
     const std::optional<QString> found = lookUp(path, section, key);
@@ -77,14 +77,14 @@ QString INI_Modul::ReadProfileValue(const QString& path, const QString& section,
     return value;
 }
 
-void INI_Modul::WriteProfileValue(const QString& path, const QString& section, const QString& key,
+void ProfileValues::writeProfileValue(const QString& path, const QString& section, const QString& key,
                                   const QString& value) const
 {
     if (!writeKey(path, section, key, value))
         warn(WriteFailedText);
 }
 
-void INI_Modul::warn(const QString& text) const
+void ProfileValues::warn(const QString& text) const
 {
     dialogs_.showMessage({.text = text,
                           .title = QStringLiteral("Achtung"),

@@ -1,4 +1,4 @@
-#include "UpDown.h"
+#include "SpinArrows.h"
 
 #include "FieldValue.h"
 #include "RegisterCatalogue.h"
@@ -24,8 +24,8 @@ QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
 
 } // namespace
 
-UpDown::UpDown(QLineEdit& buddy, int lowerBound, int upperBound, QWidget* parent)
-    : QWidget(parent), buddy_(buddy), lower_(lowerBound), upper_(upperBound),
+SpinArrows::SpinArrows(QLineEdit& buddy, int maximum, QWidget* parent)
+    : QWidget(parent), buddy_(buddy), maximum_(maximum),
       up_(makeArrow(Qt::UpArrow, "up", this)), down_(makeArrow(Qt::DownArrow, "down", this))
 {
     setFocusPolicy(Qt::NoFocus);
@@ -33,23 +33,23 @@ UpDown::UpDown(QLineEdit& buddy, int lowerBound, int upperBound, QWidget* parent
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
-void UpDown::resizeEvent(QResizeEvent*)
+void SpinArrows::resizeEvent(QResizeEvent*)
 {
     const int upperHeight = height() / 2;
     up_->setGeometry(0, 0, width(), upperHeight);
     down_->setGeometry(0, upperHeight, width(), height() - upperHeight);
 }
 
-int UpDown::startValue() const
+int SpinArrows::startValue() const
 {
-    const double value = std::clamp(fieldValue(buddy_.text()), double(lower_), double(upper_));
-    return numericRegisterValue(value).value_or(lower_);
+    const double value = std::clamp(fieldValue(buddy_.text()), 0.0, double(maximum_));
+    return numericRegisterValue(value).value_or(0);
 }
 
-void UpDown::step(int delta)
+void SpinArrows::step(int delta)
 {
     const int from = startValue();
-    const int to = std::clamp(from + delta, lower_, upper_);
+    const int to = std::clamp(from + delta, 0, maximum_);
     if (to != from)
         buddy_.setText(QString::number(to));
 }

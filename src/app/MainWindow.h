@@ -17,24 +17,21 @@ class QRadioButton;
 namespace ardenza {
 
 class NumericField;
-class UpDown;
 
 // The program's one window: thirteen register panels built from the register
 // catalogue and the Settings frame. It holds no behaviour of the commands; it
 // reports clicks and lets the commands see and change its editors.
-class Form1 : public QWidget, public PanelView {
+class MainWindow : public QWidget, public PanelView {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
 
     PortSelection portSelection() const;
 
     QString fieldText(int panel) const override;
     void setFieldText(int panel, const QString& text) override;
-    bool isOptionSelected(int panel, int option) const override;
-    void selectOption(int panel, int option) override;
-    int listPosition(int panel) const override;
-    void setListPosition(int panel, int position) override;
+    int selectedIndex(int panel) const override;
+    void setSelectedIndex(int panel, int index) override;
     QString readBackText(int panel) const override;
     void setReadBackText(int panel, const QString& text) override;
     void setCommandButtonsEnabled(bool enabled) override;
@@ -55,7 +52,6 @@ private:
     struct PanelControls {
         QGroupBox* frame = nullptr;
         NumericField* field = nullptr;
-        UpDown* spin = nullptr;
         QList<QRadioButton*> options;
         QComboBox* list = nullptr;
         QPushButton* write = nullptr;

@@ -10,13 +10,12 @@ namespace ardenza {
 // The spin arrows beside a numeric field. A click steps from the value the
 // field shows (pulled into the bounds), so the arrows always continue from
 // what the user sees; the field is written only when the value changes.
-class UpDown : public QWidget {
+class SpinArrows : public QWidget {
     Q_OBJECT
 public:
-    UpDown(QLineEdit& buddy, int lowerBound, int upperBound, QWidget* parent = nullptr);
+    // Steps between 0 and maximum.
+    SpinArrows(QLineEdit& buddy, int maximum, QWidget* parent = nullptr);
 
-    int lowerBound() const { return lower_; }
-    int upperBound() const { return upper_; }
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }
 
@@ -28,8 +27,7 @@ private:
     int startValue() const;
 
     QLineEdit& buddy_;
-    int lower_;
-    int upper_;
+    int maximum_;
     QToolButton* up_;
     QToolButton* down_;
 };
