@@ -5,7 +5,7 @@
 #include "BareRoundTrip.h"
 #include "EmulatorProcess.h"
 #include "RegisterFrames.h"
-#include "SerialLink.h"
+#include "ModuleLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -101,17 +101,18 @@ double lockFileCost(const QString& folder)
 }
 
 // 1. ReadRegister against a bare termios round trip on the same pty, interleaved.
-void roundTrips(const QString& simProgram, NoBoxes& dialogs)
+void roundTrips(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
     startEmulator(emulator, {}, 1);
-    SerialLink link(dialogs, [] { return PortSelection{0, 5}; });
+    ModuleLink link;
+    const PortSettings port{emulator.devicePath(), 115200};
     QList<double> linked;
     QList<double> bare;
     QElapsedTimer clock;
     for (int i = 0; i < RoundTrips; ++i) {
         clock.start();
-        if (link.ReadRegister(0x09) != 64)
+        if (link.readRegister(port, 0x09).value != 64)
             fail(QStringLiteral("ReadRegister got no value"));
         linked << clock.nsecsElapsed() / 1e9;
         clock.start();
@@ -133,16 +134,17 @@ void roundTrips(const QString& simProgram, NoBoxes& dialogs)
 }
 
 // 2. CPU used while a transaction waits in vain for its reply.
-void silentTransactions(const QString& simProgram, NoBoxes& dialogs)
+void silentTransactions(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
     startEmulator(emulator, {QStringLiteral("--fault"), QStringLiteral("no-reply")}, 1);
-    SerialLink link(dialogs, [] { return PortSelection{0, 5}; });
+    ModuleLink link;
+    const PortSettings port{emulator.devicePath(), 115200};
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
     wall.start();
     for (int i = 0; i < SilentTransactions; ++i)
-        if (link.ReadRegister(0x09) != -1)
+        if (link.readRegister(port, 0x09).value)
             fail(QStringLiteral("a silent module answered"));
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
@@ -152,15 +154,15 @@ void silentTransactions(const QString& simProgram, NoBoxes& dialogs)
 }
 
 // The panels' 13 ReadRegister calls straight on the link, to tell the window's share.
-double thirteenReads(NoBoxes& dialogs, int baudPosition)
+double thirteenReads(const PortSettings& port)
 {
-    SerialLink link(dialogs, [baudPosition] { return PortSelection{0, baudPosition}; });
+    ModuleLink link;
     QList<double> runs;
     for (int run = 0; run < ReadAllRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
         for (int panel = 0; panel < PanelCount; ++panel)
-            if (link.ReadRegister(panelEntry(panel).address) < 0)
+            if (!link.readRegister(port, panelEntry(panel).address).value)
                 fail(QStringLiteral("register %1 was not read").arg(panelEntry(panel).address));
         runs << clock.nsecsElapsed() / 1e9;
     }
@@ -204,7 +206,7 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
         const double lineSeconds = PanelCount * BytesPerPanel * BitsPerByte / speed.baud;
         printRow(speed.figure, ms(median(runs)), ms(lineSeconds), times(median(runs) / lineSeconds),
                  speed.target);
-        const double linkOnly = thirteenReads(dialogs, speed.baudPosition);
+        const double linkOnly = thirteenReads({emulator.devicePath(), speed.baud});
         printRow("  the same 13 reads without the window", ms(linkOnly), ms(lineSeconds),
                  times(linkOnly / lineSeconds), "");
     }
@@ -222,8 +224,8 @@ int main(int argc, char* argv[])
 
     NoBoxes dialogs;
     std::printf("%-46s %14s %14s %9s\n", "", "measured", "reference", "ratio");
-    roundTrips(simProgram, dialogs);
-    silentTransactions(simProgram, dialogs);
+    roundTrips(simProgram);
+    silentTransactions(simProgram);
     readAll(simProgram, dialogs);
     return 0;
 }

@@ -3,8 +3,7 @@
 namespace ardenza {
 
 ArdenzaApp::ArdenzaApp(UserDialogs& dialogs)
-    : link_(dialogs, [this] { return window_.portSelection(); }),
-      panelCommands_(window_, link_), fileCommands_(window_, dialogs)
+    : panelCommands_(window_, link_, dialogs), fileCommands_(window_, dialogs)
 {
     QObject::connect(&window_, &MainWindow::writeClicked, &window_,
                      [this](int panel) { panelCommands_.write(panel); });

@@ -3,7 +3,7 @@
 #include "ConfigFileCommands.h"
 #include "MainWindow.h"
 #include "PanelCommands.h"
-#include "SerialLink.h"
+#include "ModuleLink.h"
 #include "UserDialogs.h"
 
 namespace ardenza {
@@ -18,7 +18,7 @@ public:
 
 private:
     MainWindow window_;
-    SerialLink link_;
+    ModuleLink link_;
     PanelCommands panelCommands_;
     ConfigFileCommands fileCommands_;
 };

@@ -19,7 +19,6 @@ namespace ardenza {
 namespace {
 
 constexpr int ComPortCount = 16;
-constexpr std::array<const char*, 6> pcLineSpeeds{"2.400", "9.600", "19.200", "38.400", "57.600", "115.200"};
 
 QString indexedName(const char* set, int index)
 {
@@ -186,14 +185,14 @@ void MainWindow::runStartUpSequence()
 {
     comList_->clear();
     for (int port = 1; port <= ComPortCount; ++port) {
-        comList_->addItem(QStringLiteral("COM %1").arg(port));
+        comList_->addItem(QStringLiteral("COM %1").arg(port), port);
         comList_->setItemData(port - 1, comDevicePath(port), Qt::ToolTipRole);
     }
     comList_->setCurrentIndex(0);
 
     baudList_->clear();
-    for (const char* speed : pcLineSpeeds)
-        baudList_->addItem(QString::fromLatin1(speed));
+    for (const LineSpeed& speed : lineSpeeds)
+        baudList_->addItem(QString::fromLatin1(speed.caption), speed.speed);
     baudList_->setCurrentIndex(0);
 
     for (int panel = 0; panel < PanelCount; ++panel) {
@@ -234,9 +233,14 @@ void MainWindow::setFocusOrder()
         setTabOrder(chain[i - 1], chain[i]);
 }
 
-PortSelection MainWindow::portSelection() const
+ChosenPort MainWindow::chosenPort()
 {
-    return {comList_->currentIndex(), baudList_->currentIndex()};
+    // No COM item stands for port 0, which names no device; no speed item
+    // keeps the speed of the previous opening.
+    const int portNumber = comList_->currentData().toInt();
+    if (const QVariant speed = baudList_->currentData(); speed.isValid())
+        lineSpeed_ = speed.toInt();
+    return {QStringLiteral("COM %1").arg(portNumber), {comDevicePath(portNumber), lineSpeed_}};
 }
 
 QString MainWindow::fieldText(int panel) const

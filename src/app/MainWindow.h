@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PanelEditors.h"
-#include "PortSelection.h"
 #include "RegisterCatalogue.h"
 
 #include <QWidget>
@@ -26,7 +25,7 @@ class MainWindow : public QWidget, public PanelView {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    PortSelection portSelection() const;
+    ChosenPort chosenPort() override;
 
     QString fieldText(int panel) const override;
     void setFieldText(int panel, const QString& text) override;
@@ -73,6 +72,7 @@ private:
     QComboBox* comList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     std::array<QPushButton*, 4> wholeSetCommands_{};
+    qint32 lineSpeed_ = InitialLineSpeed;
 };
 
 } // namespace ardenza

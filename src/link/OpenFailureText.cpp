@@ -3,33 +3,29 @@
 #include <unistd.h>
 
 namespace ardenza {
-namespace {
 
-QString reason(const QString& device, QSerialPort::SerialPortError error, const QString& systemText)
+QString openFailureReason(const OpenFailure& failure)
 {
-    switch (error) {
+    switch (failure.error) {
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("no such device");
     case QSerialPort::PermissionError:
         // Qt reports both a refused device and a lock held by someone else this way.
-        if (::access(device.toLocal8Bit().constData(), R_OK | W_OK) != 0)
+        if (::access(failure.device.toLocal8Bit().constData(), R_OK | W_OK) != 0)
             return QStringLiteral("permission denied (is the user in the dialout group?)");
         return QStringLiteral("in use by another program");
     case QSerialPort::UnsupportedOperationError:
         return QStringLiteral("not a serial device");
     default:
-        return systemText;
+        return failure.systemText;
     }
 }
 
-} // namespace
-
-QString openFailureText(int portNumber, const QString& device, QSerialPort::SerialPortError error,
-                        const QString& systemText)
+QString openFailureText(const QString& portName, const OpenFailure& failure)
 {
-    if (device.isEmpty())
-        return QStringLiteral("COM %1 names no device.").arg(portNumber);
-    return QStringLiteral("COM %1 (%2): %3.").arg(portNumber).arg(device, reason(device, error, systemText));
+    if (failure.device.isEmpty())
+        return QStringLiteral("%1 names no device.").arg(portName);
+    return QStringLiteral("%1 (%2): %3.").arg(portName, failure.device, openFailureReason(failure));
 }
 
 } // namespace ardenza

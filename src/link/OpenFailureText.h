@@ -1,14 +1,19 @@
 #pragma once
 
-#include <QSerialPort>
+#include "TransactionResult.h"
+
 #include <QString>
 
-// The line under "Error opening COM port" that tells which device failed and why.
+// Why a port did not open, in words a user can act on.
 namespace ardenza {
 
-// device is empty when the port number names no device. The system's own
-// text stands in for reasons without a plainer wording.
-QString openFailureText(int portNumber, const QString& device, QSerialPort::SerialPortError error,
-                        const QString& systemText);
+// "no such device", "permission denied (is the user in the dialout group?)",
+// "in use by another program", "not a serial device", or the system's own
+// text for reasons without a plainer wording.
+QString openFailureReason(const OpenFailure& failure);
+
+// The line under "Error opening COM port": the port's name, the device and
+// the reason, e.g. "COM 1 (/dev/ttyUSB0): no such device."
+QString openFailureText(const QString& portName, const OpenFailure& failure);
 
 } // namespace ardenza

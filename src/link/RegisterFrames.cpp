@@ -34,16 +34,28 @@ QByteArray encodeReadFrame(quint8 address)
     return frame({FrameStart, char(0x02), HighValueMarker, char(address)});
 }
 
-bool isWriteAcknowledged(const QByteArray& reply)
+TransactionResult judgeWriteReply(const QByteArray& reply)
 {
-    return !reply.isEmpty() && reply.front() == Acknowledge;
+    TransactionResult result{.reply = reply};
+    if (reply.isEmpty())
+        result.outcome = TransactionOutcome::NoReply;
+    else if (reply.front() != Acknowledge)
+        result.outcome = TransactionOutcome::NotAcknowledged;
+    else
+        result.outcome = TransactionOutcome::Acknowledged;
+    return result;
 }
 
-qint16 readReplyValue(const QByteArray& reply)
+TransactionResult judgeReadReply(const QByteArray& reply)
 {
-    if (reply.size() < ReadReplyLength || reply.front() != Acknowledge)
-        return -1;
-    return static_cast<quint8>(reply.at(2));
+    TransactionResult result = judgeWriteReply(reply);
+    if (result.outcome != TransactionOutcome::Acknowledged)
+        return result;
+    if (reply.size() < ReadReplyLength)
+        result.outcome = TransactionOutcome::ShortReply;
+    else
+        result.value = static_cast<quint8>(reply.at(2));
+    return result;
 }
 
 } // namespace ardenza

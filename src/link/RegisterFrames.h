@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TransactionResult.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -19,11 +21,11 @@ QByteArray encodeWriteFrame(quint8 address, quint8 value);
 // FF 02 FE address.
 QByteArray encodeReadFrame(quint8 address);
 
-// True when the first reply byte is the acknowledge code; bytes after it do not matter.
-bool isWriteAcknowledged(const QByteArray& reply);
+// A write is acknowledged when the first reply byte is 06; later bytes do not matter.
+TransactionResult judgeWriteReply(const QByteArray& reply);
 
-// The value in the third byte of an acknowledged reply of at least three
-// bytes; -1 (no value) otherwise. The second byte is not examined.
-qint16 readReplyValue(const QByteArray& reply);
+// A read brings the third byte of an acknowledged reply of at least three
+// bytes. The second byte is not examined.
+TransactionResult judgeReadReply(const QByteArray& reply);
 
 } // namespace ardenza

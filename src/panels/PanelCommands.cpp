@@ -1,12 +1,16 @@
 #include "PanelCommands.h"
 
 #include "FieldValue.h"
+#include "OpenFailureText.h"
 #include "RegisterCatalogue.h"
 #include "RegisterFrames.h"
 
 namespace ardenza {
 
-PanelCommands::PanelCommands(PanelView& view, RegisterLink& link) : view_(view), link_(link) {}
+PanelCommands::PanelCommands(PanelView& view, ModuleLink& link, UserDialogs& dialogs)
+    : view_(view), link_(link), dialogs_(dialogs)
+{
+}
 
 void PanelCommands::lockCommands()
 {
@@ -23,8 +27,10 @@ bool PanelCommands::write(int panel)
     lockCommands();
     // Read before the transaction: changes made during its wait are not taken.
     const auto value = registerValue(panel);
-    if (value)
-        link_.WriteRegister(panelEntry(panel).address, *value);
+    if (value) {
+        const ChosenPort port = view_.chosenPort();
+        noteOpening(link_.writeRegister(port.settings, panelEntry(panel).address, quint8(*value)), port);
+    }
     unlockCommands();
     return value.has_value();
 }
@@ -33,17 +39,21 @@ void PanelCommands::read(int panel)
 {
     lockCommands();
     const PanelEntry& entry = panelEntry(panel);
-    if (const auto text = readBackText(entry, link_.ReadRegister(entry.address)))
-        view_.setReadBackText(panel, *text);
+    const ChosenPort port = view_.chosenPort();
+    const TransactionResult result = link_.readRegister(port.settings, entry.address);
+    noteOpening(result, port);
+    if (result.value)
+        if (const auto text = readBackText(entry, *result.value))
+            view_.setReadBackText(panel, *text);
     unlockCommands();
 }
 
 void PanelCommands::writeAll()
 {
-    // A panel that made no transaction says nothing about the port; its
-    // PortFailed may still stem from an earlier click.
+    // A panel that made no transaction says nothing about the port; the flag
+    // may still stem from an earlier click.
     for (int panel = 0; panel < PanelCount; ++panel)
-        if (write(panel) && link_.PortFailed())
+        if (write(panel) && portFailed_)
             return;
 }
 
@@ -51,9 +61,24 @@ void PanelCommands::readAll()
 {
     for (int panel = 0; panel < PanelCount; ++panel) {
         read(panel);
-        if (link_.PortFailed())
+        if (portFailed_)
             return;
     }
+}
+
+void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPort& port)
+{
+    // A link that was closed down stops Write All and Read All like a port
+    // that does not open, without a box: the window is going away.
+    portFailed_ = result.outcome == TransactionOutcome::OpenFailed || result.outcome == TransactionOutcome::Abandoned;
+    if (result.outcome != TransactionOutcome::OpenFailed)
+        return;
+    dialogs_.showMessage({.text = QStringLiteral("Error opening COM port"),
+                          .title = QStringLiteral("Error"),
+                          .icon = MessageIcon::Error,
+                          .buttons = MessageButtons::Ok,
+                          .defaultAnswer = MessageAnswer::Ok,
+                          .details = openFailureText(port.name, result.openFailure)});
 }
 
 std::optional<qint16> PanelCommands::registerValue(int panel) const

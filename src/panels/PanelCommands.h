@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ModuleLink.h"
 #include "PanelEditors.h"
-#include "RegisterLink.h"
+#include "UserDialogs.h"
 
 #include <optional>
 
@@ -11,10 +12,7 @@ namespace ardenza {
 
 class PanelCommands {
 public:
-    PanelCommands(PanelView& view, RegisterLink& link);
-
-    void lockCommands();
-    void unlockCommands();
+    PanelCommands(PanelView& view, ModuleLink& link, UserDialogs& dialogs);
 
     // Whether a transaction was made: none when the editor stands for no
     // register value 0..255 (a list without a selection, a field holding
@@ -26,11 +24,18 @@ public:
     void readAll();
 
 private:
+    void lockCommands();
+    void unlockCommands();
+    void noteOpening(const TransactionResult& result, const ChosenPort& port);
     std::optional<qint16> registerValue(int panel) const;
     std::optional<qint16> editorValue(int panel) const;
 
     PanelView& view_;
-    RegisterLink& link_;
+    ModuleLink& link_;
+    UserDialogs& dialogs_;
+    // Whether the latest transaction's port did not open; a write refused
+    // for its value leaves it as it was.
+    bool portFailed_ = false;
 };
 
 } // namespace ardenza

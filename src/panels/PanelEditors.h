@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortSettings.h"
+
 #include <QString>
 
 // What the commands may see and change of the window, so that the panel and
@@ -18,8 +20,16 @@ public:
     virtual void setSelectedIndex(int panel, int index) = 0;
 };
 
+// The port chosen in the Settings frame, with the name the user knows it by.
+struct ChosenPort {
+    QString name; // "COM 1"
+    PortSettings settings;
+};
+
 class PanelView : public PanelEditors {
 public:
+    // Read at every opening, so a change takes effect at the next transaction.
+    virtual ChosenPort chosenPort() = 0;
     virtual QString readBackText(int panel) const = 0;
     virtual void setReadBackText(int panel, const QString& text) = 0;
     // All thirty command buttons: per panel Write then Read, then Command1..4.

@@ -1,10 +1,11 @@
 #include "ComPortNames.h"
-#include "LineSettings.h"
 #include "RegisterFrames.h"
 
 #include <QTest>
 
 using namespace ardenza;
+
+Q_DECLARE_METATYPE(ardenza::TransactionOutcome)
 
 class RegisterFramesTest : public QObject {
     Q_OBJECT
@@ -19,8 +20,6 @@ private slots:
     void readReply();
     void registerValueRange_data();
     void registerValueRange();
-    void lineSpeedOfBaudPosition_data();
-    void lineSpeedOfBaudPosition();
     void comDevicePath_data();
     void comDevicePath();
 };
@@ -65,42 +64,49 @@ void RegisterFramesTest::readFrame()
 void RegisterFramesTest::writeReply_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("acknowledged");
-    QTest::newRow("none") << QByteArray() << false;
-    QTest::newRow("06") << QByteArray::fromHex("06") << true;
-    QTest::newRow("06 and more") << QByteArray::fromHex("0615ff") << true;
-    QTest::newRow("15") << QByteArray::fromHex("15") << false;
-    QTest::newRow("00 then 06") << QByteArray::fromHex("0006") << false;
+    QTest::addColumn<TransactionOutcome>("outcome");
+    QTest::newRow("none") << QByteArray() << TransactionOutcome::NoReply;
+    QTest::newRow("06") << QByteArray::fromHex("06") << TransactionOutcome::Acknowledged;
+    QTest::newRow("06 and more") << QByteArray::fromHex("0615ff") << TransactionOutcome::Acknowledged;
+    QTest::newRow("15") << QByteArray::fromHex("15") << TransactionOutcome::NotAcknowledged;
+    QTest::newRow("00 then 06") << QByteArray::fromHex("0006") << TransactionOutcome::NotAcknowledged;
 }
 
 void RegisterFramesTest::writeReply()
 {
     QFETCH(QByteArray, reply);
-    QFETCH(bool, acknowledged);
-    QCOMPARE(isWriteAcknowledged(reply), acknowledged);
+    QFETCH(TransactionOutcome, outcome);
+    const TransactionResult result = judgeWriteReply(reply);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.value, std::nullopt);
+    QCOMPARE(result.reply, reply);
 }
 
 void RegisterFramesTest::readReply_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<int>("value");
-    QTest::newRow("none") << QByteArray() << -1;
-    QTest::newRow("06 alone") << QByteArray::fromHex("06") << -1;
-    QTest::newRow("06 xx") << QByteArray::fromHex("0600") << -1;
-    QTest::newRow("06 xx 01") << QByteArray::fromHex("06aa01") << 1;
-    QTest::newRow("06 xx 00") << QByteArray::fromHex("06aa00") << 0;
-    QTest::newRow("06 xx 80") << QByteArray::fromHex("06aa80") << 128;
-    QTest::newRow("06 xx FF") << QByteArray::fromHex("06aaff") << 255;
-    QTest::newRow("longer: third byte counts") << QByteArray::fromHex("06aa0455aa") << 4;
-    QTest::newRow("not acknowledged") << QByteArray::fromHex("15aa01") << -1;
-    QTest::newRow("ack only second") << QByteArray::fromHex("000601") << -1;
+    QTest::addColumn<TransactionOutcome>("outcome");
+    QTest::addColumn<int>("value"); // -1: none
+    QTest::newRow("none") << QByteArray() << TransactionOutcome::NoReply << -1;
+    QTest::newRow("06 alone") << QByteArray::fromHex("06") << TransactionOutcome::ShortReply << -1;
+    QTest::newRow("06 xx") << QByteArray::fromHex("0600") << TransactionOutcome::ShortReply << -1;
+    QTest::newRow("06 xx 01") << QByteArray::fromHex("06aa01") << TransactionOutcome::Acknowledged << 1;
+    QTest::newRow("06 xx 00") << QByteArray::fromHex("06aa00") << TransactionOutcome::Acknowledged << 0;
+    QTest::newRow("06 xx 80") << QByteArray::fromHex("06aa80") << TransactionOutcome::Acknowledged << 128;
+    QTest::newRow("06 xx FF") << QByteArray::fromHex("06aaff") << TransactionOutcome::Acknowledged << 255;
+    QTest::newRow("longer: third byte counts") << QByteArray::fromHex("06aa0455aa") << TransactionOutcome::Acknowledged << 4;
+    QTest::newRow("not acknowledged") << QByteArray::fromHex("15aa01") << TransactionOutcome::NotAcknowledged << -1;
+    QTest::newRow("ack only second") << QByteArray::fromHex("000601") << TransactionOutcome::NotAcknowledged << -1;
 }
 
 void RegisterFramesTest::readReply()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(TransactionOutcome, outcome);
     QFETCH(int, value);
-    QCOMPARE(readReplyValue(reply), value);
+    const TransactionResult result = judgeReadReply(reply);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.value, value < 0 ? std::nullopt : std::optional<quint8>(quint8(value)));
 }
 
 void RegisterFramesTest::registerValueRange_data()
@@ -119,27 +125,6 @@ void RegisterFramesTest::registerValueRange()
     QFETCH(int, value);
     QFETCH(bool, valid);
     QCOMPARE(isRegisterValue(qint16(value)), valid);
-}
-
-void RegisterFramesTest::lineSpeedOfBaudPosition_data()
-{
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("speed"); // 0: the port keeps its speed
-    QTest::newRow("none selected") << -1 << 0;
-    QTest::newRow("2.400") << 0 << 2400;
-    QTest::newRow("9.600") << 1 << 9600;
-    QTest::newRow("19.200") << 2 << 19200;
-    QTest::newRow("38.400") << 3 << 38400;
-    QTest::newRow("57.600") << 4 << 57600;
-    QTest::newRow("115.200") << 5 << 115200;
-    QTest::newRow("past the list") << 6 << 0;
-}
-
-void RegisterFramesTest::lineSpeedOfBaudPosition()
-{
-    QFETCH(int, position);
-    QFETCH(int, speed);
-    QCOMPARE(lineSpeedForBaudPosition(position).value_or(0), speed);
 }
 
 void RegisterFramesTest::comDevicePath_data()

@@ -1,8 +1,7 @@
 // The ardenza-sim program as users and make demo run it: a child process
 // on its own pseudo-terminal, driven through the real link.
 #include "EmulatorProcess.h"
-#include "ScriptedDialogs.h"
-#include "SerialLink.h"
+#include "ModuleLink.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -11,7 +10,6 @@
 
 using namespace ardenza;
 using ardenza::sim::EmulatorProcess;
-using ardenza::testing::ScriptedDialogs;
 
 class SimProgramTest : public QObject {
     Q_OBJECT
@@ -28,27 +26,33 @@ private slots:
 private:
     void start(const QStringList& arguments);
 
+    PortSettings port() const { return {sim_.devicePath(), 2400}; }
+    // -1: no value
+    int readRegister(quint8 address)
+    {
+        const std::optional<quint8> value = link_.readRegister(port(), address).value;
+        return value ? int(*value) : -1;
+    }
+    bool writeRegister(quint8 address, quint8 value) { return link_.writeRegister(port(), address, value).acknowledged(); }
+
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
-    ScriptedDialogs dialogs_;
-    SerialLink link_{dialogs_, [] { return PortSelection{0, 0}; }};
+    ModuleLink link_;
 };
 
 void SimProgramTest::init()
 {
-    dialogs_ = ScriptedDialogs();
+    link_ = ModuleLink();
 }
 
 void SimProgramTest::cleanup()
 {
     sim_.stop();
-    qunsetenv("ARDENZA_COM1");
 }
 
 void SimProgramTest::start(const QStringList& arguments)
 {
     QString error;
     QVERIFY2(sim_.start(arguments, &error), qPrintable(error));
-    qputenv("ARDENZA_COM1", sim_.devicePath().toLocal8Bit());
 }
 
 void SimProgramTest::readyLineNamesTheDevice()
@@ -64,10 +68,9 @@ void SimProgramTest::readyLineNamesTheDevice()
 void SimProgramTest::answersWritesAndReadsAndLogsThem()
 {
     start({"--verbose"});
-    QCOMPARE(link_.ReadRegister(0x09), qint16(64)); // documented start value
-    QVERIFY(link_.WriteRegister(0x05, 200));
-    QCOMPARE(link_.ReadRegister(0x05), qint16(200));
-    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(readRegister(0x09), 64); // documented start value
+    QVERIFY(writeRegister(0x05, 200));
+    QCOMPARE(readRegister(0x05), 200);
 
     QByteArray log;
     QTRY_VERIFY((log += sim_.diagnostics()).contains("tx 06 05 C8"));
@@ -94,20 +97,19 @@ void SimProgramTest::options()
     QFETCH(bool, written);
     QFETCH(int, read);
     start(arguments);
-    QCOMPARE(link_.WriteRegister(0x05, 7), written);
-    QCOMPARE(link_.ReadRegister(0x05), qint16(read));
+    QCOMPARE(writeRegister(0x05, 7), written);
+    QCOMPARE(readRegister(0x05), read);
 }
 
 void SimProgramTest::vanishedDeviceCannotBeOpened()
 {
     start({"--vanish-at-frame", "2"});
-    QVERIFY(link_.WriteRegister(0x00, 1));
-    QCOMPARE(link_.ReadRegister(0x00), qint16(-1));
-    QVERIFY(!link_.PortFailed());
+    QVERIFY(writeRegister(0x00, 1));
+    QCOMPARE(link_.readRegister(port(), 0x00).outcome, TransactionOutcome::DeviceFailed);
     QTRY_VERIFY(!QFileInfo::exists(sim_.devicePath()));
-    QVERIFY(!link_.WriteRegister(0x00, 1));
-    QVERIFY(link_.PortFailed());
-    QCOMPARE(dialogs_.messages.size(), 1);
+    const TransactionResult result = link_.writeRegister(port(), 0x00, 1);
+    QCOMPARE(result.outcome, TransactionOutcome::OpenFailed);
+    QCOMPARE(result.openFailure.error, QSerialPort::DeviceNotFoundError);
 }
 
 void SimProgramTest::unknownFaultModeIsRefused()

@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,9 @@ private slots:
     void readAllShowsEveryPanel();
     void allCommandsStopAtAPortThatCannotBeOpened_data();
     void allCommandsStopAtAPortThatCannotBeOpened();
+    void failedOpeningBoxNamesThePortAndWhy();
+    void lineSpeedFollowsTheBaudList();
+    void comListPicksTheDevice();
     void readAllStopsRightAfterThePanelWhoseOpeningFails();
     void readAllGoesOnPastAVanishedDeviceUntilTheOpeningFails();
     void writeAllGoesOnPastAPanelWithoutValue();
@@ -371,6 +375,53 @@ void PanelCommandsTest::allCommandsStopAtAPortThatCannotBeOpened()
     QCOMPARE(buttonsWhileBoxOpen, QList<bool>(30, false));
     QCOMPARE(enabledStates(commandButtonNames()), QList<bool>(30, true));
     QVERIFY(emulator_->frames().isEmpty());
+}
+
+void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
+{
+    qputenv("ARDENZA_COM1", "/nonexistent/ttyArdenza");
+    click("CMD_READ_0");
+    auto* comList = window().findChild<QComboBox*>("CMB_COM");
+    comList->setCurrentIndex(-1);
+    click("CMD_WRITE_0");
+
+    QCOMPARE(dialogs_.messages.size(), 2);
+    for (const MessageRequest& box : dialogs_.messages) {
+        QCOMPARE(box.text, "Error opening COM port");
+        QCOMPARE(box.title, "Error");
+        QCOMPARE(box.icon, MessageIcon::Error);
+        QCOMPARE(box.buttons, MessageButtons::Ok);
+    }
+    QCOMPARE(dialogs_.messages[0].details, "COM 1 (/nonexistent/ttyArdenza): no such device.");
+    QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device.");
+}
+
+void PanelCommandsTest::lineSpeedFollowsTheBaudList()
+{
+    struct Step {
+        int baudPosition;
+        qint32 lineSpeed;
+    };
+    // 9600 before the first opening; no selection keeps the latest speed.
+    const QList<Step> steps{{-1, 9600}, {0, 2400},  {-1, 2400}, {5, 115200},
+                            {2, 19200}, {4, 57600}, {1, 9600},  {3, 38400}};
+    auto* baudList = window().findChild<QComboBox*>("CMB_BAUD");
+    for (const Step& step : steps) {
+        baudList->setCurrentIndex(step.baudPosition);
+        click("CMD_WRITE_0");
+        QCOMPARE(emulator_->frames().last().lineSpeed, step.lineSpeed);
+    }
+}
+
+void PanelCommandsTest::comListPicksTheDevice()
+{
+    qputenv("ARDENZA_COM1", "/nonexistent/ttyArdenza");
+    qputenv("ARDENZA_COM16", emulator_->devicePath().toLocal8Bit());
+    window().findChild<QComboBox*>("CMB_COM")->setCurrentIndex(15);
+    click("CMD_WRITE_0");
+    qunsetenv("ARDENZA_COM16");
+    QCOMPARE(emulator_->frames().size(), 1);
+    QVERIFY(dialogs_.messages.isEmpty());
 }
 
 void PanelCommandsTest::readAllStopsRightAfterThePanelWhoseOpeningFails()

@@ -1,0 +1,139 @@
+#include "LinkSession.h"
+
+#include "RegisterFrames.h"
+
+#include <QEventLoop>
+
+namespace ardenza {
+
+SessionOpening openSession(const PortSettings& settings, const SessionOptions& options)
+{
+    SessionOpening opening;
+    std::unique_ptr<LinkSession> session(new LinkSession(settings, options));
+    if (session->open(opening.failure))
+        opening.session = std::move(session);
+    return opening;
+}
+
+LinkSession::LinkSession(const PortSettings& settings, const SessionOptions& options)
+    : settings_(settings), replyTimeLimitMs_(options.replyTimeLimitMs), trace_(settings.device, options.trace)
+{
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    replyTimer_.setSingleShot(true);
+    replyTimer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { onPortError(error); });
+}
+
+LinkSession::~LinkSession()
+{
+    close();
+}
+
+bool LinkSession::open(OpenFailure& failure)
+{
+    failure.device = settings_.device;
+    if (settings_.device.isEmpty()) {
+        failure.error = QSerialPort::DeviceNotFoundError;
+        return false;
+    }
+    port_.setPortName(settings_.device);
+    port_.setBaudRate(settings_.lineSpeed);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        failure.error = port_.error();
+        failure.systemText = port_.errorString();
+        return false;
+    }
+    trace_.opened(settings_.lineSpeed);
+    // Whatever came in while nobody listened belongs to no transaction.
+    port_.clear(QSerialPort::Input);
+    return true;
+}
+
+TransactionResult LinkSession::writeRegister(quint8 address, quint8 value)
+{
+    return transact(encodeWriteFrame(address, value), WriteReplyLength, judgeWriteReply);
+}
+
+TransactionResult LinkSession::readRegister(quint8 address)
+{
+    return transact(encodeReadFrame(address), ReadReplyLength, judgeReadReply);
+}
+
+TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount,
+                                        TransactionResult (*judge)(const QByteArray& reply))
+{
+    if (abandoned_)
+        return {.outcome = TransactionOutcome::Abandoned};
+    if (deviceFailed_)
+        return {.outcome = TransactionOutcome::DeviceFailed};
+    // A late reply to the previous frame must not pass for this one's.
+    port_.clear(QSerialPort::Input);
+    trace_.sent(frame);
+    port_.write(frame);
+    port_.flush();
+    waitForBytes(wantedCount);
+    if (deviceFailed_) {
+        close();
+        return {.outcome = TransactionOutcome::DeviceFailed};
+    }
+    const QByteArray reply = port_.readAll();
+    port_.clear(QSerialPort::Input);
+    trace_.received(reply);
+    if (abandoned_)
+        return {.outcome = TransactionOutcome::Abandoned, .reply = reply};
+    return judge(reply);
+}
+
+void LinkSession::waitForBytes(int wantedCount)
+{
+    if (deviceFailed_ || abandoned_ || port_.bytesAvailable() >= wantedCount)
+        return;
+    QEventLoop loop;
+    QObject::connect(&port_, &QSerialPort::readyRead, &loop, [this, &loop, wantedCount] {
+        if (port_.bytesAvailable() >= wantedCount)
+            loop.quit();
+    });
+    QObject::connect(&replyTimer_, &QTimer::timeout, &loop, &QEventLoop::quit);
+    wait_ = &loop;
+    replyTimer_.start(replyTimeLimitMs_);
+    loop.exec();
+    replyTimer_.stop();
+    wait_ = nullptr;
+}
+
+void LinkSession::abandon()
+{
+    abandoned_ = true;
+    if (wait_)
+        wait_->quit();
+}
+
+void LinkSession::onPortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device keeps reporting these until the port is closed, so
+    // the wait ends and the transaction closes the port.
+    if (!port_.isOpen())
+        return;
+    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+        error == QSerialPort::ResourceError) {
+        deviceFailed_ = true;
+        if (wait_)
+            wait_->quit();
+    }
+}
+
+void LinkSession::close()
+{
+    if (!port_.isOpen())
+        return;
+    if (!deviceFailed_)
+        port_.clear(QSerialPort::Input);
+    port_.close();
+    trace_.closed();
+}
+
+} // namespace ardenza

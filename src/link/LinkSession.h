@@ -1,0 +1,75 @@
+#pragma once
+
+#include "LinkTrace.h"
+#include "PortSettings.h"
+#include "TransactionResult.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+#include <memory>
+
+class QEventLoop;
+
+namespace ardenza {
+
+struct SessionOptions {
+    int replyTimeLimitMs = 200;
+    TraceSink trace; // empty: the ardenza.link category
+};
+
+class LinkSession;
+
+struct SessionOpening {
+    std::unique_ptr<LinkSession> session; // null when the port did not open
+    OpenFailure failure;                  // why, when it did not
+};
+
+// Opens the port with its input emptied. Shows nothing and decides nothing:
+// a failure comes back with the device and the system's reason.
+SessionOpening openSession(const PortSettings& settings, const SessionOptions& options = {});
+
+// One opening of one port and any number of register transactions on it.
+// The port closes, with its input emptied, when the session ends. A session
+// belongs to the thread that opened it: the wait for a reply runs that
+// thread's events, so sessions in threads of their own run side by side.
+class LinkSession {
+public:
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+    ~LinkSession();
+
+    // FF 02 address value, or FF 03 address FE (value - 128) from 128 on.
+    TransactionResult writeRegister(quint8 address, quint8 value);
+    // FF 02 FE address.
+    TransactionResult readRegister(quint8 address);
+
+    // False once the device has failed; later transactions give DeviceFailed.
+    bool isOpen() const { return port_.isOpen(); }
+
+    // Ends a wait in progress at once; this and every later transaction gives
+    // Abandoned. Meant for a slot that runs during the wait.
+    void abandon();
+
+private:
+    friend SessionOpening openSession(const PortSettings& settings, const SessionOptions& options);
+    LinkSession(const PortSettings& settings, const SessionOptions& options);
+
+    bool open(OpenFailure& failure);
+    TransactionResult transact(const QByteArray& frame, int wantedCount,
+                               TransactionResult (*judge)(const QByteArray& reply));
+    void waitForBytes(int wantedCount);
+    void onPortError(QSerialPort::SerialPortError error);
+    void close();
+
+    PortSettings settings_;
+    int replyTimeLimitMs_;
+    LinkTrace trace_;
+    QSerialPort port_;
+    QTimer replyTimer_;
+    QEventLoop* wait_ = nullptr;
+    bool deviceFailed_ = false;
+    bool abandoned_ = false;
+};
+
+} // namespace ardenza

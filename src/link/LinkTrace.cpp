@@ -1,0 +1,48 @@
+#include "LinkTrace.h"
+
+namespace ardenza {
+
+Q_LOGGING_CATEGORY(linkLog, "ardenza.link", QtWarningMsg)
+
+LinkTrace::LinkTrace(QString device, TraceSink sink)
+    : device_(std::move(device)), sink_(std::move(sink)), enabled_(sink_ || linkLog().isDebugEnabled())
+{
+}
+
+void LinkTrace::opened(qint32 lineSpeed)
+{
+    sinceOpening_.start();
+    if (enabled_)
+        write(QStringLiteral("open %1 baud").arg(lineSpeed));
+}
+
+void LinkTrace::sent(const QByteArray& frame)
+{
+    if (enabled_)
+        write(QStringLiteral("> ") + QString::fromLatin1(frame.toHex(' ').toUpper()));
+}
+
+void LinkTrace::received(const QByteArray& reply)
+{
+    if (enabled_)
+        write(reply.isEmpty() ? QStringLiteral("< (nothing)")
+                              : QStringLiteral("< ") + QString::fromLatin1(reply.toHex(' ').toUpper()));
+}
+
+void LinkTrace::closed()
+{
+    if (enabled_)
+        write(QStringLiteral("close"));
+}
+
+void LinkTrace::write(const QString& event)
+{
+    const double ms = double(sinceOpening_.nsecsElapsed()) / 1e6;
+    const QString line = QStringLiteral("%1 +%2 ms %3").arg(device_).arg(ms, 0, 'f', 3).arg(event);
+    if (sink_)
+        sink_(line);
+    else
+        qCDebug(linkLog).noquote() << line;
+}
+
+} // namespace ardenza

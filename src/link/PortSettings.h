@@ -1,0 +1,16 @@
+#pragma once
+
+#include "LineSpeeds.h"
+
+#include <QString>
+
+namespace ardenza {
+
+// A port as the link opens it: always 8 data bits, no parity, 1 stop bit and
+// no flow control, so the device and the speed are all there is to choose.
+struct PortSettings {
+    QString device;
+    qint32 lineSpeed = InitialLineSpeed;
+};
+
+} // namespace ardenza
