@@ -71,10 +71,13 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowIcon(QIcon(QPixmap::fromImage(drawIcon())));
     setFixedSize(layout::clientArea.pixels().size());
     // The places are made for a narrow 8-point dialog font; Qt's 9-point
-    // default would cut captions such as "Disabled" and "PC COM Port".
+    // default would cut captions such as "Disabled" and "PC COM Port", and
+    // even the condensed face cuts "+13dBm Narrow" without a slightly
+    // tighter spacing.
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
     dialogFont.setStretch(QFont::SemiCondensed);
+    dialogFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     setFont(dialogFont);
 
     for (int panel = 0; panel < PanelCount; ++panel)

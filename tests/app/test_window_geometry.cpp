@@ -1,22 +1,78 @@
 #include "MainWindow.h"
+#include "RegisterCatalogue.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
-using ardenza::MainWindow;
+using namespace ardenza;
 
-// Places in twips, as the layout tables give them; 15 twips are one pixel.
+// The window's layout as properties that matter to a user: every text fits
+// its control in the font actually in use, nothing overlaps, everything lies
+// inside its frame; and a few places pinned in twips (15 twips a pixel).
 class WindowGeometryTest : public QObject {
     Q_OBJECT
 private slots:
     void windowIsFixedAt720By424();
-    void everyControlSitsAtItsPlace_data();
-    void everyControlSitsAtItsPlace();
+    void pinnedPlaces_data();
+    void pinnedPlaces();
+    void everyTextFitsItsControl();
+    void everyReadBackTextFitsItsLabel();
+    void noTwoSiblingsOverlap();
+    void everyChildLiesInsideItsContainer();
     void versionLabelIsDrawnAboveTheLogo();
 
 private:
+    template <typename Widget>
+    QList<Widget*> all() const { return window_.findChildren<Widget*>(); }
+    static QString misfit(const QWidget* control, const QString& text, const QRect& room);
+
     MainWindow window_;
 };
+
+namespace {
+
+// Places that are the window's own: the lower bound of what a text may take.
+QList<QWidget*> containers(const MainWindow& window)
+{
+    QList<QWidget*> result{const_cast<MainWindow*>(&window)};
+    for (QGroupBox* frame : window.findChildren<QGroupBox*>())
+        result << frame;
+    return result;
+}
+
+QList<QWidget*> placedChildren(const QWidget* container)
+{
+    QList<QWidget*> result;
+    for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            result << child;
+    return result;
+}
+
+} // namespace
+
+QString WindowGeometryTest::misfit(const QWidget* control, const QString& text, const QRect& room)
+{
+    const QFontMetrics metrics = control->fontMetrics();
+    const int width = metrics.horizontalAdvance(text);
+    if (width <= room.width() && metrics.height() <= room.height())
+        return {};
+    return QStringLiteral("%1: \"%2\" needs %3x%4, has %5x%6")
+        .arg(control->objectName(), text)
+        .arg(width)
+        .arg(metrics.height())
+        .arg(room.width())
+        .arg(room.height());
+}
 
 void WindowGeometryTest::windowIsFixedAt720By424()
 {
@@ -30,68 +86,23 @@ void WindowGeometryTest::windowIsFixedAt720By424()
     QVERIFY(flags & Qt::WindowSystemMenuHint);
 }
 
-void WindowGeometryTest::everyControlSitsAtItsPlace_data()
+void WindowGeometryTest::pinnedPlaces_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("container");
     QTest::addColumn<QRect>("twips");
-    auto row = [](const QString& name, const QString& container, int l, int t, int w, int h) {
-        QTest::newRow(qPrintable(name)) << name << container << QRect(l, t, w, h);
-    };
-
-    struct Cell { int panel, left, top, width; };
-    const Cell frames[] = {{0, 120, 120, 2415},   {1, 2640, 120, 2415},  {5, 5160, 120, 2415},
-                           {10, 7680, 120, 3015}, {2, 120, 1680, 2415},  {3, 2640, 1680, 2415},
-                           {4, 5160, 1680, 2415}, {11, 7680, 1680, 3015}, {6, 120, 3240, 2415},
-                           {7, 2640, 3240, 2415}, {9, 5160, 3240, 2415}, {12, 7680, 3240, 3015},
-                           {8, 120, 4800, 2415}};
-    for (const Cell& c : frames)
-        row(QStringLiteral("Frame_%1").arg(c.panel), "Form1", c.left, c.top, c.width, 1455);
-    row("Frame1", "Form1", 2640, 4800, 8055, 1455);
-
-    for (int i = 0; i <= 4; ++i) {
-        const QString frame = QStringLiteral("Frame_%1").arg(i);
-        row(QStringLiteral("Label_%1").arg(i), frame, 120, 240, 975, 255);
-        row(QStringLiteral("Text_%1").arg(i), frame, 120, 480, 600, 285);
-        row(QStringLiteral("UpDown1_%1").arg(i), frame, 720, 480, 255, 285);
-        row(QStringLiteral("CMD_WRITE_%1").arg(i), frame, 1200, 360, 1095, 375);
-        row(QStringLiteral("CMD_READ_%1").arg(i), frame, 1200, 720, 1095, 375);
-        row(QStringLiteral("Label_Read_%1").arg(i), frame, 120, 840, 855, 255);
-    }
-    row("Option1_0", "Frame_5", 120, 360, 975, 255);
-    row("Option1_1", "Frame_5", 120, 600, 975, 255);
-    row("Option1_2", "Frame_5", 120, 840, 975, 255);
-    for (int i = 5; i <= 9; ++i) {
-        const QString frame = QStringLiteral("Frame_%1").arg(i);
-        if (i > 5) {
-            row(QStringLiteral("Option%1_0").arg(i - 4), frame, 120, 360, 975, 255);
-            row(QStringLiteral("Option%1_1").arg(i - 4), frame, 120, 720, 975, 255);
-        }
-        row(QStringLiteral("CMD_WRITE_%1").arg(i), frame, 1200, 360, 1095, 375);
-        row(QStringLiteral("CMD_READ_%1").arg(i), frame, 1200, 720, 1095, 375);
-        row(QStringLiteral("Label_Read_%1").arg(i), frame, 120, 1080, 855, 255);
-    }
-    const char* lists[] = {"CMB_POWER", "CMB_MODE", "CMB_MBAUD"};
-    for (int i = 10; i <= 12; ++i) {
-        const QString frame = QStringLiteral("Frame_%1").arg(i);
-        row(QLatin1String(lists[i - 10]), frame, 120, 360, 1575, 315);
-        row(QStringLiteral("CMD_WRITE_%1").arg(i), frame, 1800, 360, 1095, 375);
-        row(QStringLiteral("CMD_READ_%1").arg(i), frame, 1800, 720, 1095, 375);
-        row(QStringLiteral("Label_Read_%1").arg(i), frame, 120, 840, 1575, 255);
-    }
-    row("Image1", "Frame1", 120, 240, 3060, 1125);
-    row("Label2", "Frame1", 2000, 640, 975, 255);
-    row("Label_5", "Frame1", 3360, 240, 975, 255);
-    row("CMB_COM", "Frame1", 3360, 480, 1935, 315);
-    row("Label_6", "Frame1", 5640, 240, 975, 255);
-    row("CMB_BAUD", "Frame1", 5640, 480, 1935, 315);
-    row("Command1", "Frame1", 3360, 960, 1095, 375);
-    row("Command2", "Frame1", 4440, 960, 1095, 375);
-    row("Command3", "Frame1", 5520, 960, 1095, 375);
-    row("Command4", "Frame1", 6600, 960, 1335, 375);
+    QTest::newRow("first frame") << "Frame_0" << "Form1" << QRect(120, 120, 2415, 1455);
+    QTest::newRow("a wide list frame") << "Frame_12" << "Form1" << QRect(7680, 3240, 3015, 1455);
+    QTest::newRow("Settings frame") << "Frame1" << "Form1" << QRect(2640, 4800, 8055, 1455);
+    QTest::newRow("a field") << "Text_3" << "Frame_3" << QRect(120, 480, 600, 285);
+    QTest::newRow("its spin arrows") << "UpDown1_3" << "Frame_3" << QRect(720, 480, 255, 285);
+    QTest::newRow("third of three options") << "Option1_2" << "Frame_5" << QRect(120, 840, 975, 255);
+    QTest::newRow("second of two options") << "Option4_1" << "Frame_8" << QRect(120, 720, 975, 255);
+    QTest::newRow("list panel's Read") << "CMD_READ_11" << "Frame_11" << QRect(1800, 720, 1095, 375);
+    QTest::newRow("wide Load from File") << "Command4" << "Frame1" << QRect(6600, 960, 1335, 375);
 }
 
-void WindowGeometryTest::everyControlSitsAtItsPlace()
+void WindowGeometryTest::pinnedPlaces()
 {
     QFETCH(QString, name);
     QFETCH(QString, container);
@@ -101,6 +112,91 @@ void WindowGeometryTest::everyControlSitsAtItsPlace()
     QCOMPARE(control->parentWidget()->objectName(), container);
     const QRect pixels(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
     QCOMPARE(control->geometry(), pixels);
+}
+
+void WindowGeometryTest::everyTextFitsItsControl()
+{
+    QStringList misfits;
+    auto check = [&](const QWidget* control, const QString& text, const QRect& room) {
+        if (const QString problem = misfit(control, text, room); !problem.isEmpty())
+            misfits << problem;
+    };
+    for (const QLabel* label : all<QLabel>())
+        if (!label->text().isEmpty())
+            check(label, label->text(), label->contentsRect());
+    for (QPushButton* button : all<QPushButton>()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        check(button, button->text(), button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button));
+    }
+    for (QRadioButton* radio : all<QRadioButton>()) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        check(radio, radio->text(), radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio));
+    }
+    for (QGroupBox* frame : all<QGroupBox>()) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+        check(frame, frame->title(), title.intersected(frame->rect()));
+    }
+    for (QComboBox* list : all<QComboBox>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        for (int item = 0; item < list->count(); ++item)
+            check(list, list->itemText(item), field);
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
+}
+
+void WindowGeometryTest::everyReadBackTextFitsItsLabel()
+{
+    QStringList misfits;
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        auto* label = window_.findChild<QLabel*>(QStringLiteral("Label_Read_%1").arg(panel));
+        QVERIFY(label);
+        for (int value = 0; value <= 255; ++value)
+            if (const auto text = readBackText(panelEntry(panel), qint16(value)))
+                if (const QString problem = misfit(label, *text, label->contentsRect()); !problem.isEmpty())
+                    misfits << problem;
+    }
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
+}
+
+void WindowGeometryTest::noTwoSiblingsOverlap()
+{
+    QStringList overlaps;
+    for (const QWidget* container : containers(window_)) {
+        const QList<QWidget*> children = placedChildren(container);
+        for (qsizetype i = 0; i < children.size(); ++i)
+            for (qsizetype j = i + 1; j < children.size(); ++j) {
+                const QString a = children[i]->objectName(), b = children[j]->objectName();
+                // The version label is laid over the logo on purpose.
+                if (QSet<QString>{a, b} == QSet<QString>{"Image1", "Label2"})
+                    continue;
+                // Neighbours laid out in twips may share their edge pixel.
+                const QRect common = children[i]->geometry().intersected(children[j]->geometry());
+                if (common.width() > 1 && common.height() > 1)
+                    overlaps << QStringLiteral("%1 and %2 in %3").arg(a, b, container->objectName());
+            }
+    }
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join('\n')));
+}
+
+void WindowGeometryTest::everyChildLiesInsideItsContainer()
+{
+    QStringList outside;
+    for (const QWidget* container : containers(window_)) {
+        for (const QWidget* child : placedChildren(container))
+            if (!container->rect().contains(child->geometry()))
+                outside << QStringLiteral("%1 in %2").arg(child->objectName(), container->objectName());
+    }
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join('\n')));
 }
 
 void WindowGeometryTest::versionLabelIsDrawnAboveTheLogo()

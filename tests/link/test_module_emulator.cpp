@@ -17,7 +17,6 @@ private slots:
     void aFrameMayComeInPieces();
     void answers_data();
     void answers();
-    void startValues();
     void faults_data();
     void faults();
     void faultNames_data();
@@ -93,15 +92,6 @@ void ModuleEmulatorTest::answers()
     RegisterBank registers;
     QCOMPARE(registers.answer(frame).toHex(), reply.toHex());
     QCOMPARE(registers.value(address), value);
-}
-
-void ModuleEmulatorTest::startValues()
-{
-    const QList<int> expected{0x00, 0x00, 0x03, 0x00, 0x80, 0x10, 0x00, 0x00,
-                              0x01, 0x40, 0x01, 0x01, 0x00, 0x00, 0x01};
-    RegisterBank registers;
-    for (int address = 0; address < RegisterCount; ++address)
-        QCOMPARE(registers.value(address), expected.at(address));
 }
 
 void ModuleEmulatorTest::faults_data()

@@ -60,6 +60,7 @@ private slots:
     void commandButtonsAreLockedForTheTransactionOnly();
     void writeAllSendsThirteenFramesInPanelOrder();
     void readAllShowsEveryPanel();
+    void freshModuleReadsBackAsTheFreshWindowStarts();
     void allCommandsStopAtAPortThatCannotBeOpened_data();
     void allCommandsStopAtAPortThatCannotBeOpened();
     void failedOpeningBoxNamesThePortAndWhy();
@@ -351,6 +352,34 @@ void PanelCommandsTest::readAllShowsEveryPanel()
                              "Enabled", "Disabled", "Enabled", "7dBm Narrow", "Slave", "31.250"};
     for (int panel = 0; panel < PanelCount; ++panel)
         QCOMPARE(window().readBackText(panel), labels.at(panel));
+}
+
+void PanelCommandsTest::freshModuleReadsBackAsTheFreshWindowStarts()
+{
+    click("Command2");
+
+    QCOMPARE(emulator_->frames().size(), PanelCount);
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        const PanelEntry& entry = panelEntry(panel);
+        QString shown;
+        switch (entry.kind) {
+        case EditorKind::Numeric:
+            shown = QLatin1Char(' ') + window().fieldText(panel);
+            break;
+        case EditorKind::Option:
+            shown = QString::fromUtf8(entry.optionCaptions[std::size_t(window().selectedIndex(panel))]);
+            break;
+        case EditorKind::List: {
+            const qint16 value = *listRegisterValue(entry, window().selectedIndex(panel));
+            shown = *readBackText(entry, value);
+            break;
+        }
+        }
+        QVERIFY2(window().readBackText(panel) == shown,
+                 qPrintable(QStringLiteral("panel %1 reads \"%2\", its editor starts at \"%3\"")
+                                .arg(panel)
+                                .arg(window().readBackText(panel), shown)));
+    }
 }
 
 void PanelCommandsTest::allCommandsStopAtAPortThatCannotBeOpened_data()
