@@ -100,7 +100,7 @@ double lockFileCost(const QString& folder)
     return median(samples);
 }
 
-// 1. ReadRegister against a bare termios round trip on the same pty, interleaved.
+// 1. readRegister against a bare termios round trip on the same pty, interleaved.
 void roundTrips(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
@@ -113,7 +113,7 @@ void roundTrips(const QString& simProgram)
     for (int i = 0; i < RoundTrips; ++i) {
         clock.start();
         if (link.readRegister(port, 0x09).value != 64)
-            fail(QStringLiteral("ReadRegister got no value"));
+            fail(QStringLiteral("readRegister got no value"));
         linked << clock.nsecsElapsed() / 1e9;
         clock.start();
         if (bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
@@ -125,10 +125,10 @@ void roundTrips(const QString& simProgram)
     // close; where /var/lock is on disk that is most of the difference.
     const double lockOnDisk = lockFileCost(QStringLiteral("/var/lock"));
     const double lockOnTmpfs = lockFileCost(QStringLiteral("/dev/shm"));
-    printRow("ReadRegister vs bare termios round trip", ms(median(linked)), ms(median(bare)),
+    printRow("readRegister vs bare termios round trip", ms(median(linked)), ms(median(bare)),
              times(median(linked) / median(bare)), "target <= 1.3x (medians)");
     printRow("  QSerialPort's lock file in /var/lock", ms(lockOnDisk), "", "", "");
-    printRow("  ReadRegister less that lock file", ms(median(linked) - lockOnDisk), ms(median(bare)),
+    printRow("  readRegister less that lock file", ms(median(linked) - lockOnDisk), ms(median(bare)),
              times((median(linked) - lockOnDisk) / median(bare)), "");
     printRow("  the same lock file on tmpfs (/dev/shm)", ms(lockOnTmpfs), "", "", "");
 }
@@ -153,7 +153,7 @@ void silentTransactions(const QString& simProgram)
              QStringLiteral("%1 %").arg(100 * cpu / wallSeconds, 0, 'f', 2), "target <= 2 % of wall time");
 }
 
-// The panels' 13 ReadRegister calls straight on the link, to tell the window's share.
+// The panels' 13 readRegister calls straight on the link, to tell the window's share.
 double thirteenReads(const PortSettings& port)
 {
     ModuleLink link;

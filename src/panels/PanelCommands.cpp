@@ -70,7 +70,8 @@ void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPor
 {
     // A link that was closed down stops Write All and Read All like a port
     // that does not open, without a box: the window is going away.
-    portFailed_ = result.outcome == TransactionOutcome::OpenFailed || result.outcome == TransactionOutcome::Abandoned;
+    portFailed_ =
+        result.outcome == TransactionOutcome::OpenFailed || result.outcome == TransactionOutcome::Abandoned;
     if (result.outcome != TransactionOutcome::OpenFailed)
         return;
     dialogs_.showMessage({.text = QStringLiteral("Error opening COM port"),

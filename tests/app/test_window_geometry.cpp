@@ -31,8 +31,7 @@ private slots:
     void versionLabelIsDrawnAboveTheLogo();
 
 private:
-    template <typename Widget>
-    QList<Widget*> all() const { return window_.findChildren<Widget*>(); }
+    template <typename Widget> QList<Widget*> all() const { return window_.findChildren<Widget*>(); }
     static QString misfit(const QWidget* control, const QString& text, const QRect& room);
 
     MainWindow window_;
@@ -91,15 +90,24 @@ void WindowGeometryTest::pinnedPlaces_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("container");
     QTest::addColumn<QRect>("twips");
-    QTest::newRow("first frame") << "Frame_0" << "Form1" << QRect(120, 120, 2415, 1455);
-    QTest::newRow("a wide list frame") << "Frame_12" << "Form1" << QRect(7680, 3240, 3015, 1455);
-    QTest::newRow("Settings frame") << "Frame1" << "Form1" << QRect(2640, 4800, 8055, 1455);
-    QTest::newRow("a field") << "Text_3" << "Frame_3" << QRect(120, 480, 600, 285);
-    QTest::newRow("its spin arrows") << "UpDown1_3" << "Frame_3" << QRect(720, 480, 255, 285);
-    QTest::newRow("third of three options") << "Option1_2" << "Frame_5" << QRect(120, 840, 975, 255);
-    QTest::newRow("second of two options") << "Option4_1" << "Frame_8" << QRect(120, 720, 975, 255);
-    QTest::newRow("list panel's Read") << "CMD_READ_11" << "Frame_11" << QRect(1800, 720, 1095, 375);
-    QTest::newRow("wide Load from File") << "Command4" << "Frame1" << QRect(6600, 960, 1335, 375);
+    QTest::newRow("first frame") << "Frame_0"
+                                 << "Form1" << QRect(120, 120, 2415, 1455);
+    QTest::newRow("a wide list frame") << "Frame_12"
+                                       << "Form1" << QRect(7680, 3240, 3015, 1455);
+    QTest::newRow("Settings frame") << "Frame1"
+                                    << "Form1" << QRect(2640, 4800, 8055, 1455);
+    QTest::newRow("a field") << "Text_3"
+                             << "Frame_3" << QRect(120, 480, 600, 285);
+    QTest::newRow("its spin arrows") << "UpDown1_3"
+                                     << "Frame_3" << QRect(720, 480, 255, 285);
+    QTest::newRow("third of three options") << "Option1_2"
+                                            << "Frame_5" << QRect(120, 840, 975, 255);
+    QTest::newRow("second of two options") << "Option4_1"
+                                           << "Frame_8" << QRect(120, 720, 975, 255);
+    QTest::newRow("list panel's Read") << "CMD_READ_11"
+                                       << "Frame_11" << QRect(1800, 720, 1095, 375);
+    QTest::newRow("wide Load from File") << "Command4"
+                                         << "Frame1" << QRect(6600, 960, 1335, 375);
 }
 
 void WindowGeometryTest::pinnedPlaces()
@@ -128,26 +136,30 @@ void WindowGeometryTest::everyTextFitsItsControl()
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        check(button, button->text(), button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button));
+        check(button, button->text(),
+              button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button));
     }
     for (QRadioButton* radio : all<QRadioButton>()) {
         QStyleOptionButton option;
         option.initFrom(radio);
         option.text = radio->text();
-        check(radio, radio->text(), radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio));
+        check(radio, radio->text(),
+              radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio));
     }
     for (QGroupBox* frame : all<QGroupBox>()) {
         QStyleOptionGroupBox option;
         option.initFrom(frame);
         option.text = frame->title();
         option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+        const QRect title =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
         check(frame, frame->title(), title.intersected(frame->rect()));
     }
     for (QComboBox* list : all<QComboBox>()) {
         QStyleOptionComboBox option;
         option.initFrom(list);
-        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
         for (int item = 0; item < list->count(); ++item)
             check(list, list->itemText(item), field);
     }

@@ -35,10 +35,11 @@ QStringList messagesOf(QtMsgType wanted, const std::function<void()>& action)
     QStringList lines;
     seen = &lines;
     type = wanted;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& context, const QString& text) {
-        if (t == type && qstrcmp(context.category, "ardenza.link") == 0)
-            seen->append(text);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& context, const QString& text) {
+            if (t == type && qstrcmp(context.category, "ardenza.link") == 0)
+                seen->append(text);
+        });
     action();
     qInstallMessageHandler(previous);
     seen = nullptr;
@@ -153,12 +154,16 @@ void LinkSessionTest::replyFaults_data()
     QTest::addColumn<TransactionOutcome>("written");
     QTest::addColumn<TransactionOutcome>("read");
     QTest::addColumn<int>("value"); // -1: none
-    QTest::newRow("correct") << Fault::None << TransactionOutcome::Acknowledged << TransactionOutcome::Acknowledged << 0x2A;
+    QTest::newRow("correct") << Fault::None << TransactionOutcome::Acknowledged
+                             << TransactionOutcome::Acknowledged << 0x2A;
     QTest::newRow("extra bytes are dropped")
         << Fault::ExtraBytes << TransactionOutcome::Acknowledged << TransactionOutcome::Acknowledged << 0x2A;
-    QTest::newRow("NAK") << Fault::Nak << TransactionOutcome::NotAcknowledged << TransactionOutcome::NotAcknowledged << -1;
-    QTest::newRow("one byte short") << Fault::ShortReply << TransactionOutcome::NoReply << TransactionOutcome::ShortReply << -1;
-    QTest::newRow("no reply within 200 ms") << Fault::NoReply << TransactionOutcome::NoReply << TransactionOutcome::NoReply << -1;
+    QTest::newRow("NAK") << Fault::Nak << TransactionOutcome::NotAcknowledged
+                         << TransactionOutcome::NotAcknowledged << -1;
+    QTest::newRow("one byte short") << Fault::ShortReply << TransactionOutcome::NoReply
+                                    << TransactionOutcome::ShortReply << -1;
+    QTest::newRow("no reply within 200 ms")
+        << Fault::NoReply << TransactionOutcome::NoReply << TransactionOutcome::NoReply << -1;
 }
 
 void LinkSessionTest::replyFaults()
@@ -233,13 +238,15 @@ void LinkSessionTest::failedOpening_data()
     QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<QSerialPort::SerialPortError>("error");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing path") << Obstacle::MissingPath << QSerialPort::DeviceNotFoundError << "no such device";
+    QTest::newRow("missing path") << Obstacle::MissingPath << QSerialPort::DeviceNotFoundError
+                                  << "no such device";
     QTest::newRow("regular file") << Obstacle::RegularFile << QSerialPort::UnsupportedOperationError
                                   << "not a serial device";
     QTest::newRow("directory") << Obstacle::Directory << QSerialPort::UnknownError << "Is a directory";
-    QTest::newRow("held by another program") << Obstacle::HeldByAnother << QSerialPort::PermissionError
-                                             << "in use by another program";
-    QTest::newRow("no device named") << Obstacle::NoDevice << QSerialPort::DeviceNotFoundError << "no such device";
+    QTest::newRow("held by another program")
+        << Obstacle::HeldByAnother << QSerialPort::PermissionError << "in use by another program";
+    QTest::newRow("no device named") << Obstacle::NoDevice << QSerialPort::DeviceNotFoundError
+                                     << "no such device";
 }
 
 void LinkSessionTest::failedOpening()
@@ -274,7 +281,8 @@ void LinkSessionTest::failedOpening()
     QVERIFY(!opening.session);
     QCOMPARE(opening.failure.device, device);
     QCOMPARE(opening.failure.error, error);
-    QVERIFY2(openFailureReason(opening.failure).contains(reason), qPrintable(openFailureReason(opening.failure)));
+    QVERIFY2(openFailureReason(opening.failure).contains(reason),
+             qPrintable(openFailureReason(opening.failure)));
 
     const TransactionResult result = link_.readRegister({device, 9600}, 0x00);
     QCOMPARE(result.outcome, TransactionOutcome::OpenFailed);

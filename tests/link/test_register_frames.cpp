@@ -94,9 +94,12 @@ void RegisterFramesTest::readReply_data()
     QTest::newRow("06 xx 00") << QByteArray::fromHex("06aa00") << TransactionOutcome::Acknowledged << 0;
     QTest::newRow("06 xx 80") << QByteArray::fromHex("06aa80") << TransactionOutcome::Acknowledged << 128;
     QTest::newRow("06 xx FF") << QByteArray::fromHex("06aaff") << TransactionOutcome::Acknowledged << 255;
-    QTest::newRow("longer: third byte counts") << QByteArray::fromHex("06aa0455aa") << TransactionOutcome::Acknowledged << 4;
-    QTest::newRow("not acknowledged") << QByteArray::fromHex("15aa01") << TransactionOutcome::NotAcknowledged << -1;
-    QTest::newRow("ack only second") << QByteArray::fromHex("000601") << TransactionOutcome::NotAcknowledged << -1;
+    QTest::newRow("longer: third byte counts")
+        << QByteArray::fromHex("06aa0455aa") << TransactionOutcome::Acknowledged << 4;
+    QTest::newRow("not acknowledged")
+        << QByteArray::fromHex("15aa01") << TransactionOutcome::NotAcknowledged << -1;
+    QTest::newRow("ack only second") << QByteArray::fromHex("000601") << TransactionOutcome::NotAcknowledged
+                                     << -1;
 }
 
 void RegisterFramesTest::readReply()

@@ -33,7 +33,10 @@ private:
         const std::optional<quint8> value = link_.readRegister(port(), address).value;
         return value ? int(*value) : -1;
     }
-    bool writeRegister(quint8 address, quint8 value) { return link_.writeRegister(port(), address, value).acknowledged(); }
+    bool writeRegister(quint8 address, quint8 value)
+    {
+        return link_.writeRegister(port(), address, value).acknowledged();
+    }
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     ModuleLink link_;
