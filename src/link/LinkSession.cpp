@@ -45,6 +45,7 @@ bool LinkSession::open(OpenFailure& failure)
     if (!port_.open(QIODevice::ReadWrite)) {
         failure.error = port_.error();
         failure.systemText = port_.errorString();
+        trace_.openFailed(failure.systemText);
         return false;
     }
     trace_.opened(settings_.lineSpeed);
@@ -77,6 +78,7 @@ TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount
     port_.flush();
     waitForBytes(wantedCount);
     if (deviceFailed_) {
+        trace_.deviceFailed();
         close();
         return {.outcome = TransactionOutcome::DeviceFailed};
     }

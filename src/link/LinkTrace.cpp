@@ -16,6 +16,13 @@ void LinkTrace::opened(qint32 lineSpeed)
         write(QStringLiteral("open %1 baud").arg(lineSpeed));
 }
 
+void LinkTrace::openFailed(const QString& systemText)
+{
+    sinceOpening_.start();
+    if (enabled_)
+        write(QStringLiteral("open failed: ") + systemText);
+}
+
 void LinkTrace::sent(const QByteArray& frame)
 {
     if (enabled_)
@@ -27,6 +34,12 @@ void LinkTrace::received(const QByteArray& reply)
     if (enabled_)
         write(reply.isEmpty() ? QStringLiteral("< (nothing)")
                               : QStringLiteral("< ") + QString::fromLatin1(reply.toHex(' ').toUpper()));
+}
+
+void LinkTrace::deviceFailed()
+{
+    if (enabled_)
+        write(QStringLiteral("device failed"));
 }
 
 void LinkTrace::closed()

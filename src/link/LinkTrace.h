@@ -24,8 +24,10 @@ public:
     LinkTrace(QString device, TraceSink sink);
 
     void opened(qint32 lineSpeed);
+    void openFailed(const QString& systemText);
     void sent(const QByteArray& frame);
     void received(const QByteArray& reply);
+    void deviceFailed();
     void closed();
 
 private:

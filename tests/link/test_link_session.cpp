@@ -306,7 +306,8 @@ void LinkSessionTest::portIsFreeForOthersAfterEveryTransaction()
 void LinkSessionTest::deviceVanishingMidSessionEndsIt()
 {
     emulator_->options().vanishAtFrame = 2;
-    auto session = open();
+    QStringList trace;
+    auto session = open({.trace = [&](const QString& line) { trace << line; }});
     QCOMPARE(session->writeRegister(0x00, 1).outcome, TransactionOutcome::Acknowledged);
 
     QElapsedTimer clock;
@@ -317,11 +318,16 @@ void LinkSessionTest::deviceVanishingMidSessionEndsIt()
     QVERIFY(!session->isOpen());
     QCOMPARE(session->writeRegister(0x00, 2).outcome, TransactionOutcome::DeviceFailed);
     QCOMPARE(emulator_->frames().size(), 2);
+    QVERIFY2(trace.last().endsWith(" close") && trace[trace.size() - 2].endsWith(" device failed"),
+             qPrintable(trace.join('\n')));
 
     session.reset();
-    const SessionOpening again = openSession(port());
+    trace.clear();
+    const SessionOpening again = openSession(port(), {.trace = [&](const QString& line) { trace << line; }});
     QVERIFY(!again.session);
     QCOMPARE(again.failure.error, QSerialPort::DeviceNotFoundError);
+    QCOMPARE(trace.size(), 1);
+    QVERIFY2(trace.first().contains(" open failed: "), qPrintable(trace.first()));
 }
 
 void LinkSessionTest::closeDownEndsTheWaitAndRefusesLaterOpenings()
