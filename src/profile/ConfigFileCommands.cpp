@@ -42,8 +42,10 @@ void ConfigFileCommands::saveToFile()
         if (answer != MessageAnswer::Yes)
             return;
     }
+    QList<ProfileEntry> entries;
     for (const ConfigFileKey& key : configFileKeys())
-        profile_.writeProfileValue(*path, key.section, key.key, savedValue(key.panel));
+        entries.append({key.section, key.key, savedValue(key.panel)});
+    profile_.writeProfileValues(*path, entries);
 }
 
 void ConfigFileCommands::loadFromFile()

@@ -1,30 +1,109 @@
 #include "ProfileFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
-namespace ardenza::ProfileFile {
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 
-std::optional<QByteArray> read(const QString& path)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ardenza::ProfileFile {
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool isNothing(int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    return error == ENOENT || error == ENOTDIR;
+}
+
+ReadStatus judge(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_size <= SizeLimit ? ReadStatus::Read : ReadStatus::Refused;
+}
+
+// Up to the end, but never more than SizeLimit bytes: the file may grow
+// after its size was taken.
+std::optional<QByteArray> readBounded(int fd, qsizetype expectedSize)
+{
+    QByteArray bytes(std::min(expectedSize, SizeLimit) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > SizeLimit)
+                return std::nullopt;
+            bytes.resize(std::min(2 * filled, SizeLimit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        filled += got;
+    }
+    bytes.truncate(filled);
     return bytes;
+}
+
+} // namespace
+
+ReadResult read(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    // Looking at the name first keeps a FIFO or a device from being opened at all.
+    if (::stat(name.constData(), &info) != 0)
+        return {isNothing(errno) ? ReadStatus::Missing : ReadStatus::Refused, {}};
+    if (judge(info) != ReadStatus::Read)
+        return {ReadStatus::Refused, {}};
+
+    // The opened file is what counts: the name may have been swapped since.
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return {isNothing(errno) ? ReadStatus::Missing : ReadStatus::Refused, {}};
+    if (::fstat(file.get(), &info) != 0 || judge(info) != ReadStatus::Read)
+        return {ReadStatus::Refused, {}};
+    std::optional<QByteArray> bytes = readBounded(file.get(), qsizetype(info.st_size));
+    if (!bytes)
+        return {ReadStatus::Refused, {}};
+    return {ReadStatus::Read, std::move(*bytes)};
 }
 
 bool exists(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool replace(const QString& path, const QByteArray& bytes)
 {
+    struct stat current {};
+    const bool existing = ::stat(QFile::encodeName(path).constData(), &current) == 0;
+    if (existing ? !S_ISREG(current.st_mode) : errno != ENOENT)
+        return false;
+
     // QSaveFile's direct-write fallback stays off: a folder that takes no new
     // file fails the write rather than have the file overwritten in place.
     // Unbuffered, so that a short write (a full disk) shows here: QSaveFile
@@ -32,6 +111,10 @@ bool replace(const QString& path, const QByteArray& bytes)
     // temporary file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    // Only root may give a file away; anyone else's replaced file becomes
+    // theirs, as a file they created would.
+    if (existing && ::fchown(file.handle(), current.st_uid, current.st_gid) != 0 && errno != EPERM)
         return false;
     return file.write(bytes) == bytes.size() && file.commit();
 }

@@ -3,8 +3,6 @@
 #include "IniDocument.h"
 #include "ProfileFile.h"
 
-#include <QFile>
-
 namespace ardenza {
 namespace {
 
@@ -25,26 +23,28 @@ QString withoutSurroundingSpaces(QString text)
     return text.sliced(first, last - first);
 }
 
-bool writeKey(const QString& path, const QString& section, const QString& key, const QString& value)
+// Whether each value was stored: none of them when the file could not be replaced.
+QList<bool> writeKeys(const QString& path, const QList<ProfileEntry>& entries)
 {
-    QByteArray current;
-    if (QFile::exists(path)) {
-        const std::optional<QByteArray> bytes = ProfileFile::read(path);
-        if (!bytes)
-            return false;
-        current = *bytes;
-    }
-    IniDocument document(current);
-    return document.setValue(section.toUtf8(), key.toUtf8(), value.toUtf8()) &&
-           ProfileFile::replace(path, document.bytes());
+    QList<bool> stored(entries.size(), false);
+    const ProfileFile::ReadResult current = ProfileFile::read(path);
+    if (current.status == ProfileFile::ReadStatus::Refused)
+        return stored;
+    IniDocument document(current.bytes);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        stored[i] = document.setValue(entries[i].section.toUtf8(), entries[i].key.toUtf8(),
+                                      entries[i].value.toUtf8());
+    if (stored.contains(true) && !ProfileFile::replace(path, document.bytes()))
+        stored.fill(false);
+    return stored;
 }
 
 std::optional<QString> lookUp(const QString& path, const QString& section, const QString& key)
 {
-    const std::optional<QByteArray> bytes = ProfileFile::read(path);
-    if (!bytes)
+    const ProfileFile::ReadResult file = ProfileFile::read(path);
+    if (file.status != ProfileFile::ReadStatus::Read)
         return std::nullopt;
-    const std::optional<QByteArray> value = IniDocument(*bytes).value(section.toUtf8(), key.toUtf8());
+    const std::optional<QByteArray> value = IniDocument(file.bytes).value(section.toUtf8(), key.toUtf8());
     if (!value)
         return std::nullopt;
     return QString::fromUtf8(*value);
@@ -78,10 +78,17 @@ QString ProfileValues::readProfileValue(const QString& path, const QString& sect
 }
 
 void ProfileValues::writeProfileValue(const QString& path, const QString& section, const QString& key,
-                                  const QString& value) const
+                                      const QString& value) const
 {
-    if (!writeKey(path, section, key, value))
-        warn(WriteFailedText);
+    writeProfileValues(path, {{section, key, value}});
+}
+
+void ProfileValues::writeProfileValues(const QString& path, const QList<ProfileEntry>& entries) const
+{
+    for (const bool stored : writeKeys(path, entries)) {
+        if (!stored)
+            warn(WriteFailedText);
+    }
 }
 
 void ProfileValues::warn(const QString& text) const

@@ -16,34 +16,28 @@ namespace {
 
 const QByteArray OtherLines("[Mine]\r\nnote=keep\r\n");
 
-// The file after the first `written` keys of `generation` replaced those of
-// the generation before.
-QByteArray fileBetween(int generation, int written)
+// The file as one whole Save of `generation` leaves it.
+QByteArray savedFile(int generation)
 {
     QByteArray bytes = OtherLines;
     QString section;
-    for (int order = 0; order < PanelCount; ++order) {
-        const ConfigFileKey& key = configFileKeys()[order];
+    for (const ConfigFileKey& key : configFileKeys()) {
         if (key.section != section) {
             section = key.section;
             bytes += '[' + section.toUtf8() + "]\r\n";
         }
-        const int keyGeneration = order < written ? generation : generation - 1;
-        bytes +=
-            key.key.toUtf8() + '=' + testing::generationValue(key.panel, keyGeneration).toUtf8() + "\r\n";
+        bytes += key.key.toUtf8() + '=' + testing::generationValue(key.panel, generation).toUtf8() + "\r\n";
     }
     return bytes;
 }
 
-bool isOldOrNewValueOfEveryKey(const QByteArray& bytes)
+// A Save applies all thirteen keys or none: the file must be one generation
+// throughout, never keys of one Save beside keys of the next.
+bool isOneWholeSave(const QByteArray& bytes)
 {
     const qsizetype valueAt = bytes.indexOf("para_00=") + 8;
     const int generation = bytes.mid(valueAt, bytes.indexOf('\r', valueAt) - valueAt).toInt();
-    for (int written = 1; written <= PanelCount; ++written) {
-        if (bytes == fileBetween(generation, written))
-            return true;
-    }
-    return false;
+    return bytes == savedFile(generation);
 }
 
 } // namespace
@@ -51,10 +45,10 @@ bool isOldOrNewValueOfEveryKey(const QByteArray& bytes)
 class TestKilledSave : public QObject {
     Q_OBJECT
 private slots:
-    void killedDuringSave_fileHoldsOldOrNewValues();
+    void killedDuringSave_fileHoldsOneWholeSave();
 };
 
-void TestKilledSave::killedDuringSave_fileHoldsOldOrNewValues()
+void TestKilledSave::killedDuringSave_fileHoldsOneWholeSave()
 {
     for (int round = 0; round < 10; ++round) {
         const ProfileTestFolder folder;
@@ -64,7 +58,7 @@ void TestKilledSave::killedDuringSave_fileHoldsOldOrNewValues()
         testing::showGeneration(editors, 0);
         dialogs.fileNames.enqueue(path);
         ConfigFileCommands(editors, dialogs).saveToFile();
-        QCOMPARE(ProfileTestFolder::bytes(path), fileBetween(0, PanelCount));
+        QCOMPARE(ProfileTestFolder::bytes(path), savedFile(0));
 
         QProcess saver;
         QSignalSpy finished(&saver, &QProcess::finished);
@@ -75,7 +69,7 @@ void TestKilledSave::killedDuringSave_fileHoldsOldOrNewValues()
         QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
 
         const QByteArray bytes = ProfileTestFolder::bytes(path);
-        QVERIFY2(isOldOrNewValueOfEveryKey(bytes), bytes.constData());
+        QVERIFY2(isOneWholeSave(bytes), bytes.constData());
     }
 }
 
