@@ -1,15 +1,22 @@
 #include "ProfileValues.h"
+#include "NotAProfile.h"
+#include "ProfileFile.h"
 #include "ProfileTestFolder.h"
 #include "ScriptedDialogs.h"
 
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+using ardenza::ProfileEntry;
 using ardenza::ProfileValues;
 using ardenza::MessageIcon;
+using ardenza::testing::NotAProfile;
 using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::ThingObserver;
 using ardenza::testing::ScriptedDialogs;
 using ardenza::testing::WriteProtection;
 
@@ -59,6 +66,10 @@ private slots:
     void read_valueBeginningWithTheFilesPath();
     void read_longPath_data();
     void read_longPath();
+    void read_notAProfile_data();
+    void read_notAProfile();
+    void read_sizeLimit_data();
+    void read_sizeLimit();
     void warnings_areGermanWarningsWithOneOk();
 
     void write_newFile_crlfBytes();
@@ -75,6 +86,14 @@ private slots:
     void write_keepsPermissions();
     void write_throughSymbolicLink();
     void write_throughDanglingSymbolicLink_createsTarget();
+    void write_notAProfile_data();
+    void write_notAProfile();
+    void write_keepsOwnerAndGroup();
+    void write_asOtherUser_groupNotTheirs_stillWritten();
+
+    void writeValues_replacesTheFileOnce();
+    void writeValues_lineBreakInOneValue_othersStored();
+    void writeValues_cannotWrite_oneWarningPerValue();
 
 private:
     std::unique_ptr<ProfileTestFolder> folder_;
@@ -184,6 +203,59 @@ void TestIniModul::read_longPath()
     QCOMPARE(profile.readProfileValue(path, "S", "missing"), QString());
     QCOMPARE(profile.readProfileValue(path + "x", "S", "k"), QString());
     QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
+}
+
+// clang-format off
+void TestIniModul::read_notAProfile_data()
+{
+    QTest::addColumn<NotAProfile>("kind");
+    QTest::newRow("folder") << NotAProfile::Folder;
+    QTest::newRow("FIFO without a writer") << NotAProfile::Fifo;
+    QTest::newRow("device node") << NotAProfile::CharacterDevice;
+    QTest::newRow("socket") << NotAProfile::Socket;
+    QTest::newRow("link to a device node") << NotAProfile::LinkToDevice;
+    QTest::newRow("1 GiB file") << NotAProfile::OversizedFile;
+    QTest::newRow("/dev/zero") << NotAProfile::SystemZero;
+}
+// clang-format on
+
+void TestIniModul::read_notAProfile()
+{
+    QFETCH(NotAProfile, kind);
+
+    const ardenza::testing::MadeThing thing = makeNotAProfile(*folder_, kind);
+    if (!thing.skipReason.isEmpty())
+        QSKIP(qPrintable(thing.skipReason));
+    const ThingObserver observer(thing.path, kind);
+    const QString value = ProfileValues(dialogs_).readProfileValue(thing.path, "S", "k");
+    QVERIFY(observer.memoryStayedFlat());
+    QVERIFY(observer.leftAlone());
+    QCOMPARE(value, QString());
+    QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("k")});
+}
+
+// clang-format off
+void TestIniModul::read_sizeLimit_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::newRow("at the limit") << ardenza::ProfileFile::SizeLimit << "1" << QStringList();
+    QTest::newRow("one byte more") << ardenza::ProfileFile::SizeLimit + 1 << ""
+        << QStringList{missingKey("k")};
+}
+// clang-format on
+
+void TestIniModul::read_sizeLimit()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(QString, value);
+    QFETCH(QStringList, warnings);
+
+    const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
+    QVERIFY(QFile::resize(path, size));
+    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "S", "k"), value);
+    QCOMPARE(dialogs_.messageTexts(), warnings);
 }
 
 void TestIniModul::warnings_areGermanWarningsWithOneOk()
@@ -376,6 +448,110 @@ void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
     QVERIFY(dialogs_.messages.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
+}
+
+// clang-format off
+void TestIniModul::write_notAProfile_data()
+{
+    QTest::addColumn<NotAProfile>("kind");
+    QTest::newRow("FIFO without a reader") << NotAProfile::Fifo;
+    QTest::newRow("device node") << NotAProfile::CharacterDevice;
+    QTest::newRow("socket") << NotAProfile::Socket;
+    QTest::newRow("link to a device node") << NotAProfile::LinkToDevice;
+    QTest::newRow("1 GiB file") << NotAProfile::OversizedFile;
+}
+// clang-format on
+
+void TestIniModul::write_notAProfile()
+{
+    QFETCH(NotAProfile, kind);
+
+    const ardenza::testing::MadeThing thing = makeNotAProfile(*folder_, kind);
+    if (!thing.skipReason.isEmpty())
+        QSKIP(qPrintable(thing.skipReason));
+    const QStringList entries = folder_->entries();
+    const ThingObserver observer(thing.path, kind);
+    ProfileValues(dialogs_).writeProfileValue(thing.path, "S", "k", "2");
+    QVERIFY(observer.memoryStayedFlat());
+    QVERIFY(observer.leftAlone());
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(folder_->entries(), entries);
+}
+
+void TestIniModul::write_keepsOwnerAndGroup()
+{
+    if (geteuid() != 0)
+        QSKIP("only root may give a file to someone else");
+    const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
+    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
+    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(ardenza::testing::stateOf(path).owner, uid_t(4242));
+    QCOMPARE(ardenza::testing::stateOf(path).group, gid_t(4343));
+}
+
+// A user who may not keep the file's group still saves; the file then takes
+// the user's own group, as a file of their making would.
+void TestIniModul::write_asOtherUser_groupNotTheirs_stillWritten()
+{
+    if (geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const uid_t user = 4242;
+    const gid_t group = 4343;
+    QDir(folder_->path("")).mkdir("shared");
+    QVERIFY(QFile::setPermissions(folder_->path(""), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(folder_->path("shared"), QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                               QFileDevice::ExeOther));
+    const QString path = folder_->write("shared/a.qcf", "[S]\nk=1\n");
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), user, 0), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+            ::_exit(100);
+        ScriptedDialogs dialogs;
+        ProfileValues(dialogs).writeProfileValue(path, "S", "k", "2");
+        ::_exit(int(dialogs.messages.size()));
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // no warning
+    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(ardenza::testing::stateOf(path).owner, user);
+    QCOMPARE(ardenza::testing::stateOf(path).group, group);
+}
+
+// Each replace renames a temporary file of its own name over the file: the
+// moves away from those names keep the moves to the file's name apart.
+void TestIniModul::writeValues_replacesTheFileOnce()
+{
+    const QString path = folder_->write("a.qcf", "[S]\r\na=0\r\n");
+    const ardenza::testing::EventWatch renames(folder_->path(""), IN_MOVED_FROM | IN_MOVED_TO);
+    ProfileValues(dialogs_).writeProfileValues(path, {{"S", "a", "1"}, {"S", "b", "2"}, {"T", "c", "3"}});
+    QVERIFY(dialogs_.messages.isEmpty());
+    QCOMPARE(renames.events(IN_MOVED_TO), 1);
+    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n"));
+    QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
+}
+
+void TestIniModul::writeValues_lineBreakInOneValue_othersStored()
+{
+    const QString path = folder_->path("a.qcf");
+    ProfileValues(dialogs_).writeProfileValues(path, {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
+    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nc=3\r\n"));
+}
+
+// A value refused on its own still counts once: one warning per value, not more.
+void TestIniModul::writeValues_cannotWrite_oneWarningPerValue()
+{
+    const QList<ProfileEntry> entries{{"S", "a", "1"}, {"S", "b", "2\n"}, {"S", "c", "3"}};
+    ProfileValues(dialogs_).writeProfileValues(folder_->path("missing/a.qcf"), entries);
+    QCOMPARE(dialogs_.messageTexts(), QStringList(entries.size(), WriteFailed));
+    QVERIFY(folder_->entries().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestIniModul)
