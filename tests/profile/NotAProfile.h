@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QMetaType>
+#include <QTest>
 
 #include <atomic>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -28,10 +30,41 @@ enum class NotAProfile {
     Fifo,
     CharacterDevice, // a node of our own for the null device
     Socket,
-    LinkToDevice,    // a symbolic link to such a node
-    OversizedFile,   // a sparse regular file of 1 GiB
-    SystemZero,      // /dev/zero itself, never written to
+    LinkToDevice,  // a symbolic link to such a node
+    OversizedFile, // a sparse regular file of 1 GiB
+    SystemZero,    // /dev/zero itself, never written to
 };
+
+inline const char* nameOf(NotAProfile kind)
+{
+    switch (kind) {
+    case NotAProfile::Nothing:
+        return "no such file";
+    case NotAProfile::Folder:
+        return "folder";
+    case NotAProfile::Fifo:
+        return "FIFO";
+    case NotAProfile::CharacterDevice:
+        return "device node";
+    case NotAProfile::Socket:
+        return "socket";
+    case NotAProfile::LinkToDevice:
+        return "link to a device node";
+    case NotAProfile::OversizedFile:
+        return "1 GiB file";
+    case NotAProfile::SystemZero:
+        return "/dev/zero";
+    }
+    return "";
+}
+
+// A data column "kind" with one row per kind.
+inline void addKindRows(std::initializer_list<NotAProfile> kinds)
+{
+    QTest::addColumn<NotAProfile>("kind");
+    for (const NotAProfile kind : kinds)
+        QTest::newRow(nameOf(kind)) << kind;
+}
 
 // Makes the thing in the folder, or says why this process cannot.
 struct MadeThing {
@@ -100,7 +133,7 @@ inline PathState stateOf(const QString& path)
     struct stat target {};
     if (::lstat(name.constData(), &link) != 0 || ::stat(name.constData(), &target) != 0)
         return {};
-    return {link.st_mode,   target.st_mode, target.st_dev,  target.st_ino,
+    return {link.st_mode,   target.st_mode, target.st_dev, target.st_ino,
             target.st_rdev, target.st_size, target.st_uid, target.st_gid};
 }
 
@@ -177,24 +210,36 @@ private:
     std::thread thread_;
 };
 
-// Watches a thing while the profile code works on it. A FIFO gets a partner,
-// so that a read that would block cannot hang the test.
-class ThingObserver {
+// A thing placed in the folder and watched while the profile code works on
+// it. A FIFO gets a partner, so that a read that would block cannot hang the
+// test.
+class PlacedThing {
 public:
-    ThingObserver(QString path, NotAProfile kind) : path_(std::move(path)), before_(stateOf(path_))
+    PlacedThing(const ProfileTestFolder& folder, NotAProfile kind)
+        : folder_(folder), made_(makeNotAProfile(folder, kind)), before_(stateOf(made_.path)),
+          entriesBefore_(folder.entries())
     {
+        if (!made_.skipReason.isEmpty())
+            return;
         // Opening a node can act on its device; /dev/zero is left out, as
         // other processes open it at any time.
-        if (kind == NotAProfile::Fifo || kind == NotAProfile::CharacterDevice || kind == NotAProfile::Socket ||
-            kind == NotAProfile::LinkToDevice)
-            openings_.emplace(path_, IN_OPEN);
+        if (kind == NotAProfile::Fifo || kind == NotAProfile::CharacterDevice ||
+            kind == NotAProfile::Socket || kind == NotAProfile::LinkToDevice)
+            openings_.emplace(made_.path, IN_OPEN);
         if (kind == NotAProfile::Fifo)
-            partner_.emplace(path_);
+            partner_.emplace(made_.path);
         peakBefore_ = peakResidentBytes();
     }
 
-    // Still the same thing, never opened.
-    bool leftAlone() const { return stateOf(path_) == before_ && !(openings_ && openings_->events() > 0); }
+    const QString& path() const { return made_.path; }
+    const QString& skipReason() const { return made_.skipReason; }
+
+    // Still the same thing, never opened, and nothing new beside it.
+    bool leftAlone() const
+    {
+        return stateOf(made_.path) == before_ && !(openings_ && openings_->events() > 0) &&
+               folder_.entries() == entriesBefore_;
+    }
 
     // Far below the 1 GiB that a read of the oversized file or of /dev/zero would take.
     bool memoryStayedFlat() const { return peakResidentBytes() - peakBefore_ < 64 * 1024 * 1024; }
@@ -208,8 +253,10 @@ private:
         return qint64(usage.ru_maxrss) * 1024;
     }
 
-    QString path_;
+    const ProfileTestFolder& folder_;
+    MadeThing made_;
     PathState before_;
+    QStringList entriesBefore_;
     std::optional<EventWatch> openings_;
     std::optional<FifoPartner> partner_;
     qint64 peakBefore_ = 0;

@@ -1,6 +1,7 @@
 #include "ConfigFileCommands.h"
 #include "ConfigFileKeys.h"
 #include "FakePanelEditors.h"
+#include "NotAProfile.h"
 #include "ProfileTestFolder.h"
 #include "ScriptedDialogs.h"
 
@@ -8,6 +9,8 @@
 
 using namespace ardenza;
 using ardenza::testing::FakePanelEditors;
+using ardenza::testing::NotAProfile;
+using ardenza::testing::PlacedThing;
 using ardenza::testing::ProfileTestFolder;
 using ardenza::testing::ScriptedDialogs;
 
@@ -54,11 +57,14 @@ private slots:
     void save_existingFile_answeredNo_fileUntouched();
     void save_unwritableFolder_thirteenWarnings_data();
     void save_unwritableFolder_thirteenWarnings();
+    void save_notAProfile_thirteenWarnings_data();
+    void save_notAProfile_thirteenWarnings();
     void save_emptyGroupId_loadsBackEmptyWithWarning();
 
     void load_roundTrip_restoresEveryEditor();
     void load_missingFile_errorBox_data();
     void load_missingFile_errorBox();
+    void load_oversizedFile_thirteenReadWarnings();
     void load_withoutOptionsSection_fiveWarningsInOrder();
     void load_singleValue_data();
     void load_singleValue();
@@ -247,6 +253,32 @@ void TestConfigFileCommands::save_unwritableFolder_thirteenWarnings()
     QVERIFY(!QFileInfo::exists(path));
 }
 
+// Only a regular file is asked about, here answered Yes: anything else is no
+// file to overwrite, and the write refuses it like any place that cannot be
+// written.
+void TestConfigFileCommands::save_notAProfile_thirteenWarnings_data()
+{
+    ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
+                                   NotAProfile::Socket, NotAProfile::LinkToDevice,
+                                   NotAProfile::OversizedFile});
+}
+
+void TestConfigFileCommands::save_notAProfile_thirteenWarnings()
+{
+    QFETCH(NotAProfile, kind);
+
+    const PlacedThing thing(*folder_, kind);
+    if (!thing.skipReason().isEmpty())
+        QSKIP(qPrintable(thing.skipReason()));
+    editors_ = editedEditors();
+    save(thing.path());
+    QVERIFY(thing.memoryStayedFlat());
+    QVERIFY(thing.leftAlone());
+    const QStringList question =
+        kind == NotAProfile::OversizedFile ? QStringList{"File exist, overwrite?"} : QStringList();
+    QCOMPARE(dialogs_.messageTexts(), question + QStringList(PanelCount, WriteFailed));
+}
+
 void TestConfigFileCommands::save_emptyGroupId_loadsBackEmptyWithWarning()
 {
     editors_ = editedEditors();
@@ -273,21 +305,23 @@ void TestConfigFileCommands::load_roundTrip_restoresEveryEditor()
     QVERIFY(editors_ == editedEditors());
 }
 
-// clang-format off
 void TestConfigFileCommands::load_missingFile_errorBox_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("no such file") << "missing.qcf";
-    QTest::newRow("a folder") << "folder";
+    ardenza::testing::addKindRows({NotAProfile::Nothing, NotAProfile::Folder, NotAProfile::Fifo,
+                                   NotAProfile::CharacterDevice, NotAProfile::Socket,
+                                   NotAProfile::LinkToDevice, NotAProfile::SystemZero});
 }
-// clang-format on
 
 void TestConfigFileCommands::load_missingFile_errorBox()
 {
-    QFETCH(QString, name);
+    QFETCH(NotAProfile, kind);
 
-    QDir(folder_->path("")).mkdir("folder");
-    load(folder_->path(name));
+    const PlacedThing thing(*folder_, kind);
+    if (!thing.skipReason().isEmpty())
+        QSKIP(qPrintable(thing.skipReason()));
+    load(thing.path());
+    QVERIFY(thing.memoryStayedFlat());
+    QVERIFY(thing.leftAlone());
     QCOMPARE(dialogs_.messages.size(), 1);
     const MessageRequest& box = dialogs_.messages.first();
     QCOMPARE(box.text, QStringLiteral("File does not exist!"));
@@ -295,7 +329,23 @@ void TestConfigFileCommands::load_missingFile_errorBox()
     QCOMPARE(box.icon, MessageIcon::Error);
     QCOMPARE(box.buttons, MessageButtons::Ok);
     QVERIFY(editors_ == FakePanelEditors());
-    QCOMPARE(folder_->entries(), QStringList{"folder"});
+}
+
+// A regular file exists, however large; each read refuses it unread.
+void TestConfigFileCommands::load_oversizedFile_thirteenReadWarnings()
+{
+    const PlacedThing thing(*folder_, NotAProfile::OversizedFile);
+    editors_ = editedEditors();
+    load(thing.path());
+    QVERIFY(thing.memoryStayedFlat());
+    QVERIFY(thing.leftAlone());
+    QStringList warnings;
+    for (const ConfigFileKey& key : configFileKeys())
+        warnings.append(missingKey(key.key));
+    QCOMPARE(dialogs_.messageTexts(), warnings);
+    FakePanelEditors expected = editedEditors();
+    expected.fields.fill(QString());
+    QVERIFY(editors_ == expected);
 }
 
 void TestConfigFileCommands::load_withoutOptionsSection_fiveWarningsInOrder()

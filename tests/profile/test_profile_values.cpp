@@ -15,8 +15,8 @@ using ardenza::ProfileEntry;
 using ardenza::ProfileValues;
 using ardenza::MessageIcon;
 using ardenza::testing::NotAProfile;
+using ardenza::testing::PlacedThing;
 using ardenza::testing::ProfileTestFolder;
-using ardenza::testing::ThingObserver;
 using ardenza::testing::ScriptedDialogs;
 using ardenza::testing::WriteProtection;
 
@@ -205,31 +205,23 @@ void TestIniModul::read_longPath()
     QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
 }
 
-// clang-format off
 void TestIniModul::read_notAProfile_data()
 {
-    QTest::addColumn<NotAProfile>("kind");
-    QTest::newRow("folder") << NotAProfile::Folder;
-    QTest::newRow("FIFO without a writer") << NotAProfile::Fifo;
-    QTest::newRow("device node") << NotAProfile::CharacterDevice;
-    QTest::newRow("socket") << NotAProfile::Socket;
-    QTest::newRow("link to a device node") << NotAProfile::LinkToDevice;
-    QTest::newRow("1 GiB file") << NotAProfile::OversizedFile;
-    QTest::newRow("/dev/zero") << NotAProfile::SystemZero;
+    ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
+                                   NotAProfile::Socket, NotAProfile::LinkToDevice, NotAProfile::OversizedFile,
+                                   NotAProfile::SystemZero});
 }
-// clang-format on
 
 void TestIniModul::read_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
-    const ardenza::testing::MadeThing thing = makeNotAProfile(*folder_, kind);
-    if (!thing.skipReason.isEmpty())
-        QSKIP(qPrintable(thing.skipReason));
-    const ThingObserver observer(thing.path, kind);
-    const QString value = ProfileValues(dialogs_).readProfileValue(thing.path, "S", "k");
-    QVERIFY(observer.memoryStayedFlat());
-    QVERIFY(observer.leftAlone());
+    const PlacedThing thing(*folder_, kind);
+    if (!thing.skipReason().isEmpty())
+        QSKIP(qPrintable(thing.skipReason()));
+    const QString value = ProfileValues(dialogs_).readProfileValue(thing.path(), "S", "k");
+    QVERIFY(thing.memoryStayedFlat());
+    QVERIFY(thing.leftAlone());
     QCOMPARE(value, QString());
     QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("k")});
 }
@@ -450,32 +442,23 @@ void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
 }
 
-// clang-format off
 void TestIniModul::write_notAProfile_data()
 {
-    QTest::addColumn<NotAProfile>("kind");
-    QTest::newRow("FIFO without a reader") << NotAProfile::Fifo;
-    QTest::newRow("device node") << NotAProfile::CharacterDevice;
-    QTest::newRow("socket") << NotAProfile::Socket;
-    QTest::newRow("link to a device node") << NotAProfile::LinkToDevice;
-    QTest::newRow("1 GiB file") << NotAProfile::OversizedFile;
+    ardenza::testing::addKindRows({NotAProfile::Fifo, NotAProfile::CharacterDevice, NotAProfile::Socket,
+                                   NotAProfile::LinkToDevice, NotAProfile::OversizedFile});
 }
-// clang-format on
 
 void TestIniModul::write_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
-    const ardenza::testing::MadeThing thing = makeNotAProfile(*folder_, kind);
-    if (!thing.skipReason.isEmpty())
-        QSKIP(qPrintable(thing.skipReason));
-    const QStringList entries = folder_->entries();
-    const ThingObserver observer(thing.path, kind);
-    ProfileValues(dialogs_).writeProfileValue(thing.path, "S", "k", "2");
-    QVERIFY(observer.memoryStayedFlat());
-    QVERIFY(observer.leftAlone());
+    const PlacedThing thing(*folder_, kind);
+    if (!thing.skipReason().isEmpty())
+        QSKIP(qPrintable(thing.skipReason()));
+    ProfileValues(dialogs_).writeProfileValue(thing.path(), "S", "k", "2");
+    QVERIFY(thing.memoryStayedFlat());
+    QVERIFY(thing.leftAlone());
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
-    QCOMPARE(folder_->entries(), entries);
 }
 
 void TestIniModul::write_keepsOwnerAndGroup()
@@ -502,8 +485,8 @@ void TestIniModul::write_asOtherUser_groupNotTheirs_stillWritten()
     QDir(folder_->path("")).mkdir("shared");
     QVERIFY(QFile::setPermissions(folder_->path(""), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ExeOwner | QFileDevice::ExeOther));
-    QVERIFY(QFile::setPermissions(folder_->path("shared"), QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                               QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(folder_->path("shared"),
+                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     const QString path = folder_->write("shared/a.qcf", "[S]\nk=1\n");
     QCOMPARE(::chown(QFile::encodeName(path).constData(), user, 0), 0);
 
@@ -540,7 +523,8 @@ void TestIniModul::writeValues_replacesTheFileOnce()
 void TestIniModul::writeValues_lineBreakInOneValue_othersStored()
 {
     const QString path = folder_->path("a.qcf");
-    ProfileValues(dialogs_).writeProfileValues(path, {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
+    ProfileValues(dialogs_).writeProfileValues(path,
+                                               {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nc=3\r\n"));
 }
