@@ -17,6 +17,7 @@ build: deps
 	cmake --build $(BUILD_DIR)
 
 test: build
+	scripts/install-deps desktop
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke

@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
 #include "Artwork.h"
-#include "ComPortNames.h"
+#include "ComPortText.h"
+#include "DropDownList.h"
 #include "NumericField.h"
 #include "NumericFieldRules.h"
+#include "SerialPortSurvey.h"
 #include "SpinArrows.h"
 #include "WindowLayout.h"
 
@@ -53,9 +55,10 @@ QLabel* readBackLabel(int panel, const layout::Twips& where, QWidget* parent)
     return label;
 }
 
-QComboBox* pickOnlyList(const QString& name, const layout::Twips& where, QWidget* parent)
+template <typename List = QComboBox>
+List* pickOnlyList(const QString& name, const layout::Twips& where, QWidget* parent)
 {
-    auto* list = place(new QComboBox(parent), name, where);
+    auto* list = place(new List(parent), name, where);
     list->setEditable(false);
     return list;
 }
@@ -170,7 +173,9 @@ void MainWindow::buildSettingsFrame()
     version->setPalette(purple);
 
     captionLabel(QStringLiteral("PC COM Port"), 5, places.comCaption, frame);
-    comList_ = pickOnlyList(QStringLiteral("CMB_COM"), places.comList, frame);
+    comList_ = pickOnlyList<DropDownList>(QStringLiteral("CMB_COM"), places.comList, frame);
+    // Adapters come and go while the program runs.
+    connect(comList_, &DropDownList::aboutToDropDown, this, &MainWindow::showComPortTargets);
     captionLabel(QStringLiteral("Baud Rate"), 6, places.baudCaption, frame);
     baudList_ = pickOnlyList(QStringLiteral("CMB_BAUD"), places.baudList, frame);
 
@@ -187,11 +192,10 @@ void MainWindow::buildSettingsFrame()
 void MainWindow::runStartUpSequence()
 {
     comList_->clear();
-    for (int port = 1; port <= ComPortCount; ++port) {
+    for (int port = 1; port <= ComPortCount; ++port)
         comList_->addItem(QStringLiteral("COM %1").arg(port), port);
-        comList_->setItemData(port - 1, comDevicePath(port), Qt::ToolTipRole);
-    }
     comList_->setCurrentIndex(0);
+    showComPortTargets();
 
     baudList_->clear();
     for (const LineSpeed& speed : lineSpeeds)
@@ -234,6 +238,14 @@ void MainWindow::setFocusOrder()
         chain.append(command);
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+void MainWindow::showComPortTargets()
+{
+    const QList<SerialPortDescription> present = presentSerialPorts();
+    for (int port = 1; port <= ComPortCount; ++port)
+        comList_->setItemData(port - 1, comPortToolTip(comPortTarget(port, present, processEnvironment)),
+                              Qt::ToolTipRole);
 }
 
 ChosenPort MainWindow::chosenPort()
@@ -287,14 +299,43 @@ void MainWindow::setReadBackText(int panel, const QString& text)
     panels_.at(static_cast<std::size_t>(panel)).readBack->setText(text);
 }
 
+QList<QPushButton*> MainWindow::commandButtons() const
+{
+    QList<QPushButton*> buttons;
+    for (const PanelControls& controls : panels_)
+        buttons << controls.write << controls.read;
+    for (QPushButton* command : wholeSetCommands_)
+        buttons << command;
+    return buttons;
+}
+
 void MainWindow::setCommandButtonsEnabled(bool enabled)
 {
-    for (const PanelControls& controls : panels_) {
-        controls.write->setEnabled(enabled);
-        controls.read->setEnabled(enabled);
-    }
-    for (QPushButton* command : wholeSetCommands_)
-        command->setEnabled(enabled);
+    if (!enabled)
+        parkCommandFocus();
+    for (QPushButton* button : commandButtons())
+        button->setEnabled(enabled);
+    if (enabled)
+        returnCommandFocus();
+}
+
+void MainWindow::parkCommandFocus()
+{
+    // Qt hands the focus of a widget being disabled on along the chain, and
+    // a field that gains and loses it is clamped; the window holds it instead.
+    QWidget* focused = focusWidget();
+    if (!commandButtons().contains(focused))
+        return;
+    parkedFocus_ = focused;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::returnCommandFocus()
+{
+    // Unless the user has put it somewhere else meanwhile.
+    if (parkedFocus_ && focusWidget() == this)
+        parkedFocus_->setFocus(Qt::OtherFocusReason);
+    parkedFocus_ = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

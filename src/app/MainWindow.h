@@ -15,6 +15,7 @@ class QRadioButton;
 
 namespace ardenza {
 
+class DropDownList;
 class NumericField;
 
 // The program's one window: thirteen register panels built from the register
@@ -67,12 +68,17 @@ private:
     void buildSettingsFrame();
     void runStartUpSequence();
     void setFocusOrder();
+    void showComPortTargets();
+    QList<QPushButton*> commandButtons() const;
+    void parkCommandFocus();
+    void returnCommandFocus();
 
     std::array<PanelControls, PanelCount> panels_;
-    QComboBox* comList_ = nullptr;
+    DropDownList* comList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     std::array<QPushButton*, 4> wholeSetCommands_{};
     qint32 lineSpeed_ = InitialLineSpeed;
+    QWidget* parkedFocus_ = nullptr; // the command button that had the focus when the commands were locked
 };
 
 } // namespace ardenza

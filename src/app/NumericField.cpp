@@ -1,8 +1,11 @@
 #include "NumericField.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+
+#include <limits>
 
 namespace ardenza {
 namespace {
@@ -20,17 +23,30 @@ bool isEditingChord(QKeyEvent* event)
 
 NumericField::NumericField(const FieldRange& range, QWidget* parent) : QLineEdit(parent), range_(range)
 {
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void NumericField::keyPressEvent(QKeyEvent* event)
 {
-    // Keys without a character (Delete, arrows, Home) are not the filter's business.
-    const QString typed = event->text();
-    if (!typed.isEmpty() && !isEditingChord(event) && !passesKeyFilter(typed.front().unicode())) {
+    // QLineEdit inserts no control character itself, so those keys only edit.
+    if (!isEditingChord(event) && !keyTextPasses(event->text())) {
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void NumericField::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Composed letters (dead keys, a compose key) arrive here, never as keys.
+    if (commitPasses(event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // The composition still ends or goes on; only its result is dropped.
+    QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&withoutCommit);
+    event->accept();
 }
 
 void NumericField::focusOutEvent(QFocusEvent* event)

@@ -6,9 +6,10 @@
 
 namespace ardenza {
 
-// A line edit that lets only digits and Backspace be typed and pulls its text
-// into range when it loses the focus. Copy, cut, paste, undo and select-all
-// chords keep working; pasted text is not filtered and meets the focus-loss rule.
+// A line edit that lets only digits be typed, by keys or through an input
+// method, and pulls its text into range when it loses the focus. Backspace,
+// Delete and the other editing keys and chords keep working; pasted text is
+// not filtered and meets the focus-loss rule. Its length has no limit.
 class NumericField : public QLineEdit {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "FieldValue.h"
 
+#include <algorithm>
+
 namespace ardenza {
 namespace {
 
@@ -13,7 +15,17 @@ constexpr std::array<FieldRange, NumericFieldCount> ranges{{
     {127, false},
 }};
 
-constexpr int Backspace = 8;
+bool isDigits(const QString& text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isControlText(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 } // namespace
 
@@ -22,9 +34,14 @@ const std::array<FieldRange, NumericFieldCount>& numericFieldRanges()
     return ranges;
 }
 
-bool passesKeyFilter(int characterCode)
+bool keyTextPasses(const QString& text)
 {
-    return characterCode == Backspace || (characterCode >= '0' && characterCode <= '9');
+    return isControlText(text) || isDigits(text);
+}
+
+bool commitPasses(const QString& commit)
+{
+    return commit.isEmpty() || isDigits(commit);
 }
 
 QString textAfterFocusLoss(const QString& text, const FieldRange& range)

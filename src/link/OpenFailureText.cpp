@@ -1,5 +1,8 @@
 #include "OpenFailureText.h"
 
+#include "ComPortText.h"
+#include "SerialPortSurvey.h"
+
 #include <unistd.h>
 
 namespace ardenza {
@@ -23,8 +26,10 @@ QString openFailureReason(const OpenFailure& failure)
 
 QString openFailureText(const QString& portName, const OpenFailure& failure)
 {
+    // Nothing was there to open: tell how many ports there are to choose from.
     if (failure.device.isEmpty())
-        return QStringLiteral("%1 names no device.").arg(portName);
+        return QStringLiteral("%1 names no device: %2.")
+            .arg(portName, presentPortsText(int(presentSerialPorts().size())));
     return QStringLiteral("%1 (%2): %3.").arg(portName, failure.device, openFailureReason(failure));
 }
 

@@ -13,7 +13,8 @@ namespace ardenza {
 QString openFailureReason(const OpenFailure& failure);
 
 // The line under "Error opening COM port": the port's name, the device and
-// the reason, e.g. "COM 1 (/dev/ttyUSB0): no such device."
+// the reason, e.g. "COM 1 (/dev/ttyUSB0): no such device."; for a name that
+// stands for no device, how many serial ports are present.
 QString openFailureText(const QString& portName, const OpenFailure& failure);
 
 } // namespace ardenza

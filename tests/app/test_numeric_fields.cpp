@@ -3,13 +3,32 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 using ardenza::MainWindow;
 using ardenza::SpinArrows;
+
+namespace {
+
+class FocusCount : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
 
 class NumericFieldsTest : public QObject {
     Q_OBJECT
@@ -18,9 +37,15 @@ private slots:
     void cleanup();
     void keyFilterPassesOnlyDigitsAndBackspace_data();
     void keyFilterPassesOnlyDigitsAndBackspace();
+    void oneKeyWithSeveralCharacters_data();
+    void oneKeyWithSeveralCharacters();
     void editingKeysAndChordsStillWork();
+    void inputMethodCommitsEnterOnlyAsDigits_data();
+    void inputMethodCommitsEnterOnlyAsDigits();
+    void droppedCommitReplacesNothing();
     void focusLossPullsIntoRange_data();
     void focusLossPullsIntoRange();
+    void pastedTextMeetsTheRuleAtFocusLoss_data();
     void pastedTextMeetsTheRuleAtFocusLoss();
     void clickingAButtonRunsTheRuleBeforeTheClick();
     void textSetByTheProgramWaitsForTheNextFocusLoss();
@@ -29,6 +54,9 @@ private slots:
     void spinStepsFromWhatTheFieldShows_data();
     void spinStepsFromWhatTheFieldShows();
     void spinWritesOnlyWhenItsValueChanges();
+    void lockingTheCommandsMovesNoFieldFocus_data();
+    void lockingTheCommandsMovesNoFieldFocus();
+    void focusPutIntoAFieldDuringTheLockStaysThere();
 
 private:
     QLineEdit* field(int i) { return window_->findChild<QLineEdit*>(QStringLiteral("Text_%1").arg(i)); }
@@ -76,6 +104,7 @@ void NumericFieldsTest::keyFilterPassesOnlyDigitsAndBackspace_data()
     QTest::newRow("euro sign") << QString(QChar(0x20AC)) << "";
     QTest::newRow("tab and carriage return") << "\t\r" << "";
     QTest::newRow("chord characters typed alone") << "\x03\x16\x18" << "";
+    QTest::newRow("Delete's text under X11, alone") << "\x7f" << "";
     QTest::newRow("digits among others") << "1a-2.3 " << "123";
 }
 
@@ -90,6 +119,27 @@ void NumericFieldsTest::keyFilterPassesOnlyDigitsAndBackspace()
     QTEST(edit->text(), "shown");
 }
 
+void NumericFieldsTest::oneKeyWithSeveralCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits") << "12" << "12";
+    QTest::newRow("a digit, then a letter") << "1a" << "";
+    QTest::newRow("a letter, then a digit") << "a1" << "";
+    QTest::newRow("a digit and Delete's text") << "1\x7f" << "";
+    QTest::newRow("control characters only") << "\b\x7f" << "";
+}
+
+void NumericFieldsTest::oneKeyWithSeveralCharacters()
+{
+    QFETCH(QString, text);
+    QLineEdit* edit = field(2);
+    enter(edit);
+    edit->clear();
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, text, Qt::NoModifier);
+    QTEST(edit->text(), "shown");
+}
+
 void NumericFieldsTest::editingKeysAndChordsStillWork()
 {
     QLineEdit* edit = field(2);
@@ -100,6 +150,13 @@ void NumericFieldsTest::editingKeysAndChordsStillWork()
     QCOMPARE(edit->text(), QStringLiteral("123"));
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("23"));
+    // Under X11 Delete brings a character: it still only edits.
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier);
+    QCOMPARE(edit->text(), QStringLiteral("3"));
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_2, QStringLiteral("2"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_3, QStringLiteral("3"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Backspace, QStringLiteral("\b"), Qt::NoModifier);
     QCOMPARE(edit->text(), QStringLiteral("23"));
     QTest::keyClick(edit, Qt::Key_Return); // Enter and Escape are dropped characters
     QTest::keyClick(edit, Qt::Key_Escape);
@@ -113,6 +170,52 @@ void NumericFieldsTest::editingKeysAndChordsStillWork()
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("2323"));
+}
+
+void NumericFieldsTest::inputMethodCommitsEnterOnlyAsDigits_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a digit") << "7" << "17";
+    QTest::newRow("digits") << "123" << "1123";
+    QTest::newRow("a composed letter") << "\u00e9" << "1";
+    QTest::newRow("a digit, then a composed letter") << "2\u00e2" << "1";
+    QTest::newRow("a composed letter, then a digit") << "\u00e22" << "1";
+    QTest::newRow("a digit of another script") << "\u0663" << "1";
+    QTest::newRow("a fullwidth digit") << "\uff13" << "1";
+    QTest::newRow("Backspace's character") << "\b" << "1";
+    QTest::newRow("a blank") << " " << "1";
+}
+
+void NumericFieldsTest::inputMethodCommitsEnterOnlyAsDigits()
+{
+    QFETCH(QString, commit);
+    QLineEdit* edit = field(0);
+    enter(edit);
+    edit->setText(QStringLiteral("1"));
+    QInputMethodEvent event;
+    event.setCommitString(commit);
+    QApplication::sendEvent(edit, &event);
+    QTEST(edit->text(), "shown");
+}
+
+void NumericFieldsTest::droppedCommitReplacesNothing()
+{
+    QLineEdit* edit = field(0);
+    enter(edit);
+    edit->setText(QStringLiteral("12"));
+    edit->setCursorPosition(1);
+    QInputMethodEvent composing(QStringLiteral("\u00b4"), {});
+    QApplication::sendEvent(edit, &composing);
+    // A commit that also replaces the character before the cursor: neither happens.
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"), -1, 1);
+    QApplication::sendEvent(edit, &composed);
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    QInputMethodEvent digit;
+    digit.setCommitString(QStringLiteral("5"));
+    QApplication::sendEvent(edit, &digit);
+    QCOMPARE(edit->text(), QStringLiteral("152"));
 }
 
 void NumericFieldsTest::focusLossPullsIntoRange_data()
@@ -151,25 +254,36 @@ void NumericFieldsTest::focusLossPullsIntoRange()
     QTEST(edit->text(), "after");
 }
 
+void NumericFieldsTest::pastedTextMeetsTheRuleAtFocusLoss_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("0: minus seven") << 0 << "-7" << "0";
+    QTest::newRow("0: twelve and a half") << 0 << "12.5" << "5";
+    QTest::newRow("0: two and a half") << 0 << "2.5" << "2.5";
+    QTest::newRow("0: a word") << 0 << "word" << "word";
+    QTest::newRow("4: minus one") << 4 << "-1" << "0";
+    QTest::newRow("3: a hundred nines") << 3 << QString(100, QLatin1Char('9')) << "144";
+    QTest::newRow("2: too small to hold") << 2 << "-1E400" << "0";
+    QTest::newRow("1: blanks around") << 1 << " 4 " << " 4 ";
+    QTest::newRow("3: longer than Qt's default limit") << 3 << QString(40000, QLatin1Char('7')) << "144";
+    QTest::newRow("0: zeros past that limit") << 0 << QString(40000, QLatin1Char('0')) + "3"
+                                              << QString(40000, QLatin1Char('0')) + "3";
+}
+
 void NumericFieldsTest::pastedTextMeetsTheRuleAtFocusLoss()
 {
-    struct Case { int index; const char* pasted; const char* after; };
-    const Case cases[] = {
-        {0, "-7", "0"},           {0, "12.5", "5"},  {0, "2.5", "2.5"},  {0, "word", "word"},
-        {4, "-1", "0"},           {3, "99999999999999999999999999999999999999999999999999"
-                                        "99999999999999999999999999999999999999999999999999", "144"},
-        {2, "-1E400", "0"},       {1, " 4 ", " 4 "},
-    };
-    for (const Case& c : cases) {
-        QLineEdit* edit = field(c.index);
-        enter(edit);
-        edit->clear();
-        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->text(), QString::fromLatin1(c.pasted));
-        leave(edit);
-        QCOMPARE(edit->text(), QString::fromLatin1(c.after));
-    }
+    QFETCH(int, index);
+    QFETCH(QString, pasted);
+    QLineEdit* edit = field(index);
+    enter(edit);
+    edit->clear();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), pasted);
+    leave(edit);
+    QTEST(edit->text(), "after");
 }
 
 void NumericFieldsTest::clickingAButtonRunsTheRuleBeforeTheClick()
@@ -265,6 +379,49 @@ void NumericFieldsTest::spinWritesOnlyWhenItsValueChanges()
     QCOMPARE(changes.count(), 1); // only the setText above
     QCOMPARE(edit->text(), QStringLiteral("9"));
     QCOMPARE(spin(0)->upButton()->focusPolicy(), Qt::NoFocus);
+}
+
+void NumericFieldsTest::lockingTheCommandsMovesNoFieldFocus_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Read of panel 0, a field next in the chain") << "CMD_READ_0";
+    QTest::newRow("Write of panel 1, before its Read") << "CMD_WRITE_1";
+    QTest::newRow("Read of panel 12, the port list next") << "CMD_READ_12";
+    QTest::newRow("Load from File, the chain starts over") << "Command4";
+}
+
+void NumericFieldsTest::lockingTheCommandsMovesNoFieldFocus()
+{
+    QFETCH(QString, button);
+    auto* command = window_->findChild<QPushButton*>(button);
+    command->setFocus(Qt::MouseFocusReason);
+    QVERIFY(command->hasFocus());
+    FocusCount focusChanges;
+    for (QLineEdit* edit : window_->findChildren<QLineEdit*>())
+        edit->installEventFilter(&focusChanges);
+
+    window_->setCommandButtonsEnabled(false);
+    QVERIFY(!command->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), window_); // holds it for the button meanwhile
+    window_->setCommandButtonsEnabled(true);
+    QCOMPARE(QApplication::focusWidget(), command);
+    QCOMPARE(focusChanges.count, 0);
+}
+
+void NumericFieldsTest::focusPutIntoAFieldDuringTheLockStaysThere()
+{
+    auto* command = window_->findChild<QPushButton*>("CMD_READ_0");
+    command->setFocus(Qt::MouseFocusReason);
+    window_->setCommandButtonsEnabled(false);
+    enter(field(3)); // the fields stay usable while a command waits
+    window_->setCommandButtonsEnabled(true);
+    QVERIFY(field(3)->hasFocus());
+
+    // A lock that finds the focus in a field leaves it there.
+    window_->setCommandButtonsEnabled(false);
+    QVERIFY(field(3)->hasFocus());
+    window_->setCommandButtonsEnabled(true);
+    QVERIFY(field(3)->hasFocus());
 }
 
 QTEST_MAIN(NumericFieldsTest)

@@ -1,5 +1,7 @@
 #include "Artwork.h"
+#include "ComPortText.h"
 #include "MainWindow.h"
+#include "SerialPortSurvey.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <limits>
 
 using ardenza::MainWindow;
 
@@ -115,7 +119,7 @@ void WindowStartupTest::fieldsShowTheirStartTexts()
         auto* field = window_->findChild<QLineEdit*>(QStringLiteral("Text_%1").arg(i));
         QCOMPARE(field->text(), starts[i]);
         QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
-        QCOMPARE(field->maxLength(), 32767); // Qt's "no limit"
+        QCOMPARE(field->maxLength(), std::numeric_limits<int>::max()); // Qt's default would be 32767
     }
 }
 
@@ -184,13 +188,31 @@ void WindowStartupTest::listsHoldTheirItemsAndStartPosition()
 
 void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
 {
+    const auto toolTip = [](QComboBox* list, int position) {
+        return list->itemData(position, Qt::ToolTipRole).toString();
+    };
     qputenv("ARDENZA_COM3", "/dev/ttyUSB0");
     MainWindow window; // the devices are read when the list is filled
-    qunsetenv("ARDENZA_COM3");
     auto* list = window.findChild<QComboBox*>("CMB_COM");
-    QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(list->itemData(2, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(list->itemData(15, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS15"));
+    const QList<ardenza::SerialPortDescription> present = ardenza::presentSerialPorts();
+    for (int position = 0; position < list->count(); ++position)
+        QCOMPARE(toolTip(list, position), ardenza::comPortToolTip(ardenza::comPortTarget(
+                                              position + 1, present, ardenza::processEnvironment)));
+    QCOMPARE(toolTip(list, 2), QStringLiteral("/dev/ttyUSB0 (set by ARDENZA_COM3)"));
+    if (present.size() < list->count())
+        QVERIFY2(toolTip(list, 15).startsWith("No device: "), qPrintable(toolTip(list, 15)));
+
+    // Read again whenever the list drops down.
+    qputenv("ARDENZA_COM3", "/dev/pts/99");
+    qputenv("ARDENZA_COM16", "/dev/ttyACM0");
+    window.show();
+    list->showPopup();
+    list->hidePopup();
+    qunsetenv("ARDENZA_COM3");
+    qunsetenv("ARDENZA_COM16");
+    QCOMPARE(toolTip(list, 2), QStringLiteral("/dev/pts/99 (set by ARDENZA_COM3)"));
+    QCOMPARE(toolTip(list, 15), QStringLiteral("/dev/ttyACM0 (set by ARDENZA_COM16)"));
+    QCOMPARE(list->itemText(2), QStringLiteral("COM 3"));
 }
 
 void WindowStartupTest::readBackLabelsShowUnknownInABox()

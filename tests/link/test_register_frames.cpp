@@ -1,4 +1,3 @@
-#include "ComPortNames.h"
 #include "RegisterFrames.h"
 
 #include <QTest>
@@ -20,8 +19,6 @@ private slots:
     void readReply();
     void registerValueRange_data();
     void registerValueRange();
-    void comDevicePath_data();
-    void comDevicePath();
 };
 
 void RegisterFramesTest::writeFrame_data()
@@ -128,33 +125,6 @@ void RegisterFramesTest::registerValueRange()
     QFETCH(int, value);
     QFETCH(bool, valid);
     QCOMPARE(isRegisterValue(qint16(value)), valid);
-}
-
-void RegisterFramesTest::comDevicePath_data()
-{
-    QTest::addColumn<int>("portNumber");
-    QTest::addColumn<QByteArray>("chosen"); // ARDENZA_COM<n>; null: unset
-    QTest::addColumn<QString>("device");
-    QTest::newRow("COM 1 default") << 1 << QByteArray() << "/dev/ttyS0";
-    QTest::newRow("COM 16 default") << 16 << QByteArray() << "/dev/ttyS15";
-    QTest::newRow("COM 1 on a USB adapter") << 1 << QByteArray("/dev/ttyUSB0") << "/dev/ttyUSB0";
-    QTest::newRow("COM 7 on a pty") << 7 << QByteArray("/dev/pts/3") << "/dev/pts/3";
-    QTest::newRow("set but empty") << 2 << QByteArray("") << "/dev/ttyS1";
-    QTest::newRow("COM 0 names nothing") << 0 << QByteArray("/dev/ttyUSB0") << QString();
-}
-
-void RegisterFramesTest::comDevicePath()
-{
-    QFETCH(int, portNumber);
-    QFETCH(QByteArray, chosen);
-    QFETCH(QString, device);
-    const QByteArray name = "ARDENZA_COM" + QByteArray::number(portNumber);
-    if (chosen.isNull())
-        qunsetenv(name);
-    else
-        qputenv(name, chosen);
-    QCOMPARE(ardenza::comDevicePath(portNumber), device);
-    qunsetenv(name);
 }
 
 QTEST_GUILESS_MAIN(RegisterFramesTest)

@@ -1,9 +1,11 @@
 // The panel commands through the real window: clicks on its buttons, bytes
 // as they reached the emulator on a pseudo-terminal, and the labels.
 #include "ArdenzaApp.h"
+#include "ComPortText.h"
 #include "ModuleEmulator.h"
 #include "RegisterCatalogue.h"
 #include "ScriptedDialogs.h"
+#include "SerialPortSurvey.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -413,8 +415,16 @@ void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
     auto* comList = window().findChild<QComboBox*>("CMB_COM");
     comList->setCurrentIndex(-1);
     click("CMD_WRITE_0");
+    // A number beyond the ports present, on any machine with fewer than 16.
+    qunsetenv("ARDENZA_COM16");
+    const qsizetype present = presentSerialPorts().size();
+    const bool beyond = present < 16;
+    if (beyond) {
+        comList->setCurrentIndex(15);
+        click("CMD_READ_0");
+    }
 
-    QCOMPARE(dialogs_.messages.size(), 2);
+    QCOMPARE(dialogs_.messages.size(), beyond ? 3 : 2);
     for (const MessageRequest& box : dialogs_.messages) {
         QCOMPARE(box.text, "Error opening COM port");
         QCOMPARE(box.title, "Error");
@@ -422,7 +432,10 @@ void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
         QCOMPARE(box.buttons, MessageButtons::Ok);
     }
     QCOMPARE(dialogs_.messages[0].details, "COM 1 (/nonexistent/ttyArdenza): no such device.");
-    QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device.");
+    const QString count = presentPortsText(int(present));
+    QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device: " + count + ".");
+    if (beyond)
+        QCOMPARE(dialogs_.messages[2].details, "COM 16 names no device: " + count + ".");
 }
 
 void PanelCommandsTest::lineSpeedFollowsTheBaudList()

@@ -1,0 +1,11 @@
+#include "DropDownList.h"
+
+namespace ardenza {
+
+void DropDownList::showPopup()
+{
+    emit aboutToDropDown();
+    QComboBox::showPopup();
+}
+
+} // namespace ardenza

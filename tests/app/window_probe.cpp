@@ -1,0 +1,183 @@
+// The real window, wired to a module emulator, for tests that drive it
+// through an X server. It reads one request a line on stdin and answers
+// each with one line of JSON on stdout:
+//   where NAME  the centre of control NAME in window coordinates
+//   state       focus, field texts, frames the module got, boxes shown,
+//               whether the commands are enabled, the fields' focus changes
+//               and what reached them as typed text (keys and input method commits)
+//   forget      empties the two lists
+// Its first line is {"window": id} once the window is on the screen.
+#include "ArdenzaApp.h"
+#include "ModuleEmulator.h"
+#include "NumericField.h"
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace ardenza;
+
+namespace {
+
+void answer(const QJsonObject& object)
+{
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Notes what the numeric fields get before they see it themselves.
+class FieldEventLog : public QObject {
+public:
+    QJsonArray focus; // "in Text_1", "out Text_0"
+    QJsonArray typed; // "key 7", "commit \u00e9"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            focus.append(QStringLiteral("%1 %2").arg(event->type() == QEvent::FocusIn ? "in" : "out",
+                                                     watched->objectName()));
+            break;
+        case QEvent::KeyPress:
+            if (const QString text = static_cast<QKeyEvent*>(event)->text(); !text.isEmpty())
+                typed.append(QStringLiteral("key ") + text);
+            break;
+        case QEvent::InputMethod:
+            if (const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+                !commit.isEmpty())
+                typed.append(QStringLiteral("commit ") + commit);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// Answers once the window is exposed, so the driver can focus it.
+class ExposeWatch : public QObject {
+public:
+    explicit ExposeWatch(QWidget& window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && window_.windowHandle()->isExposed() && !told_) {
+            told_ = true;
+            answer({{"window", QString::number(window_.winId())}});
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    bool told_ = false;
+};
+
+class Probe {
+public:
+    Probe(MainWindow& window, const sim::ModuleEmulator& module, const testing::ScriptedDialogs& dialogs)
+        : window_(window), module_(module), dialogs_(dialogs)
+    {
+        for (NumericField* field : window_.findChildren<NumericField*>())
+            field->installEventFilter(&log_);
+    }
+
+    void handle(const QString& line)
+    {
+        const QString request = line.section(QLatin1Char(' '), 0, 0);
+        const QString argument = line.section(QLatin1Char(' '), 1);
+        if (request == QLatin1String("where"))
+            answerWhere(argument);
+        else if (request == QLatin1String("state"))
+            answerState();
+        else if (request == QLatin1String("forget")) {
+            log_.focus = {};
+            log_.typed = {};
+            answer({});
+        } else
+            answer({{"error", QStringLiteral("unknown request '%1'").arg(line)}});
+    }
+
+private:
+    void answerWhere(const QString& name)
+    {
+        auto* control = window_.findChild<QWidget*>(name);
+        if (!control) {
+            answer({{"error", QStringLiteral("no control '%1'").arg(name)}});
+            return;
+        }
+        const QPoint centre = control->mapTo(&window_, control->rect().center());
+        answer({{"x", centre.x()}, {"y", centre.y()}});
+    }
+
+    void answerState()
+    {
+        QJsonArray texts;
+        for (int panel = 0; panel < 5; ++panel)
+            texts.append(window_.fieldText(panel));
+        const QWidget* focus = QApplication::focusWidget();
+        const auto buttons = window_.findChildren<QPushButton*>();
+        const bool enabled =
+            std::all_of(buttons.begin(), buttons.end(), [](auto* b) { return b->isEnabled(); });
+        answer({{"focus", focus ? focus->objectName() : QString()},
+                {"texts", texts},
+                {"frames", int(module_.frames().size())},
+                {"boxes", int(dialogs_.messages.size())},
+                {"commandsEnabled", enabled},
+                {"fieldFocus", log_.focus},
+                {"typed", log_.typed}});
+    }
+
+    MainWindow& window_;
+    const sim::ModuleEmulator& module_;
+    const testing::ScriptedDialogs& dialogs_;
+    FieldEventLog log_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    sim::ModuleEmulator module;
+    QString error;
+    if (!module.start(&error)) {
+        std::fprintf(stderr, "window_probe: %s\n", qPrintable(error));
+        return 1;
+    }
+    qputenv("ARDENZA_COM1", module.devicePath().toLocal8Bit());
+
+    testing::ScriptedDialogs dialogs;
+    ArdenzaApp app(dialogs);
+    Probe probe(app.window(), module, dialogs);
+    ExposeWatch exposeWatch(app.window());
+    app.window().show();
+    app.window().windowHandle()->installEventFilter(&exposeWatch);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+        char chunk[4096];
+        const ssize_t count = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (count <= 0) {
+            QApplication::quit();
+            return;
+        }
+        pending.append(chunk, count);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            probe.handle(QString::fromUtf8(pending.left(end)));
+    });
+    return QApplication::exec();
+}

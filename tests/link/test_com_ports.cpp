@@ -1,0 +1,350 @@
+// Which device a COM number names, how it is told, and how the ports present
+// are found.
+#include "ComPortNames.h"
+#include "ComPortText.h"
+#include "OpenFailureText.h"
+#include "SerialPortSurvey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ardenza;
+
+namespace {
+
+using Environment = QHash<QString, QString>;
+
+SerialPortDescription adapter(const char* device, const char* byPath,
+                              SerialPortKind kind = SerialPortKind::UsbSerial)
+{
+    return {.device = QLatin1String(device), .kind = kind, .byPathName = QLatin1String(byPath)};
+}
+
+SerialPortDescription uart(const char* device)
+{
+    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
+}
+
+const SerialPortDescription ftdi{
+    .device = "/dev/ttyUSB0",
+    .kind = SerialPortKind::UsbSerial,
+    .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
+    .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
+    .description = "FT232R USB UART",
+    .manufacturer = "FTDI",
+    .vendorId = 0x0403,
+    .productId = 0x6001,
+    .serialNumber = "A10K1234",
+};
+
+EnvironmentLookup lookupIn(const Environment& environment)
+{
+    return [environment](const QString& name) { return environment.value(name); };
+}
+
+bool makeLink(const QString& target, const QString& link)
+{
+    return QDir().mkpath(QFileInfo(link).path()) && QFile::link(target, link);
+}
+
+} // namespace
+
+class ComPortsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void comNumbersTakeThePortsInOrder_data();
+    void comNumbersTakeThePortsInOrder();
+    void targetTellsWhatTheSystemKnows();
+    void environmentNamesAPresentPortByItsLinks_data();
+    void environmentNamesAPresentPortByItsLinks();
+    void comDevicePathUsesTheProcessEnvironmentFirst();
+    void toolTips_data();
+    void toolTips();
+    void presentPortsText_data();
+    void presentPortsText();
+    void openFailureOfNoDeviceCountsThePortsPresent();
+    void ttyKindFollowsTheBusBehindIt_data();
+    void ttyKindFollowsTheBusBehindIt();
+    void serialLinkNamesByDevice();
+    void fingerprintChangesWithTtysAndLinks();
+    void surveyIsRepeatedOnlyWhenTheFingerprintChanges();
+    void presentPortsAreThoseQtReports();
+};
+
+void ComPortsTest::comNumbersTakeThePortsInOrder_data()
+{
+    QTest::addColumn<QList<SerialPortDescription>>("present");
+    QTest::addColumn<Environment>("environment");
+    QTest::addColumn<QStringList>("devices"); // COM 1, COM 2, ...; every later number names none
+
+    QTest::newRow("one adapter") << QList{adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:2:1.0-port0")}
+                                 << Environment{} << QStringList{"/dev/ttyUSB0"};
+    QTest::newRow("two adapters in by-path order, not by device")
+        << QList{adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:3:1.0-port0"),
+                 adapter("/dev/ttyUSB1", "pci-0000:00:14.0-usb-0:1:1.0-port0")}
+        << Environment{} << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB0"};
+    QTest::newRow("USB port 2 before port 10")
+        << QList{adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:10:1.0-port0"),
+                 adapter("/dev/ttyUSB1", "pci-0000:00:14.0-usb-0:2:1.0-port0")}
+        << Environment{} << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB0"};
+    QTest::newRow("CDC-ACM and USB-serial adapters share one order")
+        << QList{adapter("/dev/ttyACM0", "pci-0000:00:14.0-usb-0:4:1.0", SerialPortKind::CdcAcm),
+                 adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:1:1.0-port0")}
+        << Environment{} << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"};
+    QTest::newRow("adapters, then a UART")
+        << QList{uart("/dev/ttyS0"), adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:2:1.0-port0"),
+                 adapter("/dev/ttyUSB1", "pci-0000:00:14.0-usb-0:1:1.0-port0")}
+        << Environment{} << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS0"};
+    QTest::newRow("adapters without a by-path name after the others, by device")
+        << QList{adapter("/dev/ttyUSB10", ""), uart("/dev/ttyS0"), adapter("/dev/ttyUSB2", ""),
+                 adapter("/dev/ttyUSB7", "pci-0000:00:14.0-usb-0:9:1.0-port0")}
+        << Environment{} << QStringList{"/dev/ttyUSB7", "/dev/ttyUSB2", "/dev/ttyUSB10", "/dev/ttyS0"};
+    QTest::newRow("UARTs by device number")
+        << QList{uart("/dev/ttyS10"), uart("/dev/ttyS2"), uart("/dev/ttyAMA0")} << Environment{}
+        << QStringList{"/dev/ttyAMA0", "/dev/ttyS2", "/dev/ttyS10"};
+    QTest::newRow("no ports") << QList<SerialPortDescription>{} << Environment{} << QStringList{};
+    QTest::newRow("a variable overrides its number only")
+        << QList{uart("/dev/ttyS0"), adapter("/dev/ttyUSB0", "pci-0000:00:14.0-usb-0:2:1.0-port0")}
+        << Environment{{"ARDENZA_COM2", "/dev/pts/4"}} << QStringList{"/dev/ttyUSB0", "/dev/pts/4"};
+    QTest::newRow("a variable beyond the ports present")
+        << QList{uart("/dev/ttyS0")} << Environment{{"ARDENZA_COM16", "/dev/ttyUSB9"}}
+        << QStringList{"/dev/ttyS0", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "/dev/ttyUSB9"};
+    QTest::newRow("an empty variable counts as unset")
+        << QList{uart("/dev/ttyS0")} << Environment{{"ARDENZA_COM1", ""}} << QStringList{"/dev/ttyS0"};
+}
+
+void ComPortsTest::comNumbersTakeThePortsInOrder()
+{
+    QFETCH(QList<SerialPortDescription>, present);
+    QFETCH(Environment, environment);
+    QFETCH(QStringList, devices);
+    for (int number = 1; number <= 16; ++number) {
+        const ComPortTarget target = comPortTarget(number, present, lookupIn(environment));
+        QCOMPARE(target.portNumber, number);
+        QCOMPARE(target.device, devices.value(number - 1));
+        QCOMPARE(target.fromEnvironment, !environment.value(comEnvironmentName(number)).isEmpty());
+        QCOMPARE(target.presentCount, int(present.size()));
+    }
+    QVERIFY(comPortTarget(0, present, lookupIn({{"ARDENZA_COM0", "/dev/ttyUSB0"}})).device.isEmpty());
+}
+
+void ComPortsTest::targetTellsWhatTheSystemKnows()
+{
+    const QList<SerialPortDescription> present{uart("/dev/ttyS0"), ftdi};
+    const ComPortTarget first = comPortTarget(1, present, lookupIn({}));
+    QVERIFY(first.port);
+    QCOMPARE(first.port->serialNumber, ftdi.serialNumber);
+    QCOMPARE(first.port->byIdName, ftdi.byIdName);
+    QCOMPARE(comPortTarget(2, present, lookupIn({})).port->device, QStringLiteral("/dev/ttyS0"));
+    QVERIFY(!comPortTarget(3, present, lookupIn({})).port);
+}
+
+void ComPortsTest::environmentNamesAPresentPortByItsLinks_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("isPresentPort");
+    QTest::newRow("its device") << "/dev/ttyUSB0" << true;
+    QTest::newRow("its by-path link") << "/dev/serial/by-path/" + ftdi.byPathName << true;
+    QTest::newRow("its by-id link") << "/dev/serial/by-id/" + ftdi.byIdName << true;
+    QTest::newRow("a pty") << "/dev/pts/3" << false;
+    QTest::newRow("the by-path folder itself") << "/dev/serial/by-path/" << false;
+}
+
+void ComPortsTest::environmentNamesAPresentPortByItsLinks()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, isPresentPort);
+    const ComPortTarget target =
+        comPortTarget(3, {uart("/dev/ttyS0"), ftdi}, lookupIn({{"ARDENZA_COM3", chosen}}));
+    QCOMPARE(target.device, chosen);
+    QVERIFY(target.fromEnvironment);
+    QCOMPARE(target.port.has_value(), isPresentPort);
+    if (isPresentPort)
+        QCOMPARE(target.port->description, ftdi.description);
+}
+
+void ComPortsTest::comDevicePathUsesTheProcessEnvironmentFirst()
+{
+    qputenv("ARDENZA_COM7", "/dev/pts/3");
+    QCOMPARE(comDevicePath(7), QStringLiteral("/dev/pts/3"));
+    qunsetenv("ARDENZA_COM7");
+    QCOMPARE(comDevicePath(7), comPortTarget(7, presentSerialPorts(), processEnvironment).device);
+    QCOMPARE(comDevicePath(0), QString());
+}
+
+void ComPortsTest::toolTips_data()
+{
+    QTest::addColumn<ComPortTarget>("target");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("an adapter with all it tells")
+        << ComPortTarget{.portNumber = 1, .device = ftdi.device, .port = ftdi, .presentCount = 2}
+        << "/dev/ttyUSB0\nUSB serial adapter\nFT232R USB UART, FTDI\nVID:PID 0403:6001\n"
+           "serial number A10K1234\nby-path: pci-0000:00:14.0-usb-0:2:1.0-port0\n"
+           "by-id: usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+    QTest::newRow("a CDC-ACM device whose maker is its description")
+        << ComPortTarget{.portNumber = 2,
+                         .device = "/dev/ttyACM0",
+                         .port = SerialPortDescription{.device = "/dev/ttyACM0",
+                                                       .kind = SerialPortKind::CdcAcm,
+                                                       .description = "Arduino",
+                                                       .manufacturer = "Arduino",
+                                                       .vendorId = 0x2341}}
+        << "/dev/ttyACM0\nUSB CDC-ACM device\nArduino"; // no PID, so no VID:PID
+    QTest::newRow("a UART") << ComPortTarget{.portNumber = 3,
+                                             .device = "/dev/ttyS0",
+                                             .port = uart("/dev/ttyS0")}
+                            << "/dev/ttyS0\nserial port of this machine";
+    QTest::newRow("a variable that names a pty")
+        << ComPortTarget{.portNumber = 4, .device = "/dev/pts/3", .fromEnvironment = true}
+        << "/dev/pts/3 (set by ARDENZA_COM4)";
+    QTest::newRow("a variable that names a present port")
+        << ComPortTarget{.portNumber = 5,
+                         .device = "/dev/ttyS0",
+                         .fromEnvironment = true,
+                         .port = uart("/dev/ttyS0")}
+        << "/dev/ttyS0 (set by ARDENZA_COM5)\nserial port of this machine";
+    QTest::newRow("nothing there, two present")
+        << ComPortTarget{.portNumber = 3, .presentCount = 2} << "No device: 2 serial ports are present";
+    QTest::newRow("nothing there, none present")
+        << ComPortTarget{.portNumber = 1} << "No device: no serial port is present";
+}
+
+void ComPortsTest::toolTips()
+{
+    QFETCH(ComPortTarget, target);
+    QTEST(comPortToolTip(target), "toolTip");
+}
+
+void ComPortsTest::presentPortsText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0 << "no serial port is present";
+    QTest::newRow("one") << 1 << "1 serial port is present";
+    QTest::newRow("three") << 3 << "3 serial ports are present";
+}
+
+void ComPortsTest::presentPortsText()
+{
+    QFETCH(int, count);
+    QTEST(ardenza::presentPortsText(count), "text");
+}
+
+void ComPortsTest::openFailureOfNoDeviceCountsThePortsPresent()
+{
+    const QString count = ardenza::presentPortsText(int(presentSerialPorts().size()));
+    QCOMPARE(openFailureText("COM 16", OpenFailure{}), "COM 16 names no device: " + count + ".");
+    QCOMPARE(openFailureText("COM 1", OpenFailure{.device = "/dev/ttyUSB0", .error = QSerialPort::DeviceNotFoundError}),
+             QStringLiteral("COM 1 (/dev/ttyUSB0): no such device."));
+}
+
+void ComPortsTest::ttyKindFollowsTheBusBehindIt_data()
+{
+    QTest::addColumn<QString>("bus"); // empty: the tty has no device behind it
+    QTest::addColumn<SerialPortKind>("kind");
+    QTest::newRow("usb-serial driver") << "usb-serial" << SerialPortKind::UsbSerial;
+    QTest::newRow("USB interface") << "usb" << SerialPortKind::CdcAcm;
+    QTest::newRow("8250 on the serial base") << "serial-base" << SerialPortKind::Uart;
+    QTest::newRow("platform device") << "platform" << SerialPortKind::Uart;
+    QTest::newRow("no device") << "" << SerialPortKind::Uart;
+}
+
+void ComPortsTest::ttyKindFollowsTheBusBehindIt()
+{
+    QFETCH(QString, bus);
+    QTemporaryDir sysfs;
+    const QString tty = sysfs.filePath("class/tty/ttyX");
+    QVERIFY(QDir().mkpath(tty));
+    if (!bus.isEmpty()) {
+        QVERIFY(QDir().mkpath(sysfs.filePath("bus/" + bus)));
+        QVERIFY(QDir().mkpath(sysfs.filePath("devices/port")));
+        QVERIFY(QFile::link(sysfs.filePath("devices/port"), tty + "/device"));
+        QVERIFY(QFile::link(sysfs.filePath("bus/" + bus), sysfs.filePath("devices/port/subsystem")));
+    }
+    QTEST(ttyKind(tty), "kind");
+}
+
+void ComPortsTest::serialLinkNamesByDevice()
+{
+    QTemporaryDir dev;
+    QFile(dev.filePath("ttyUSB0")).open(QIODevice::WriteOnly);
+    QFile(dev.filePath("ttyACM0")).open(QIODevice::WriteOnly);
+    QVERIFY(makeLink("../../ttyUSB0", dev.filePath("serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0")));
+    QVERIFY(makeLink("../../ttyACM0", dev.filePath("serial/by-path/pci-0000:00:14.0-usb-0:3:1.0")));
+    QVERIFY(makeLink("../../ttyGone", dev.filePath("serial/by-path/pci-0000:00:14.0-usb-0:4:1.0")));
+    const QHash<QString, QString> expected{
+        {QFileInfo(dev.filePath("ttyUSB0")).canonicalFilePath(), "pci-0000:00:14.0-usb-0:2:1.0-port0"},
+        {QFileInfo(dev.filePath("ttyACM0")).canonicalFilePath(), "pci-0000:00:14.0-usb-0:3:1.0"},
+    }; // a link that leads nowhere names no device
+    QCOMPARE(serialLinkNames(dev.filePath("serial/by-path")), expected);
+    QVERIFY(serialLinkNames(dev.filePath("serial/by-id")).isEmpty());
+}
+
+void ComPortsTest::fingerprintChangesWithTtysAndLinks()
+{
+    QTemporaryDir root;
+    const QString ttys = root.filePath("tty");
+    const QString links = root.filePath("serial");
+    QVERIFY(QDir().mkpath(ttys + "/ttyS0"));
+    QFile(root.filePath("ttyUSB0")).open(QIODevice::WriteOnly);
+    QFile(root.filePath("ttyUSB1")).open(QIODevice::WriteOnly);
+    QVERIFY(makeLink(root.filePath("ttyUSB0"), links + "/by-path/usb-0:1"));
+    QVERIFY(makeLink(root.filePath("ttyUSB1"), links + "/by-path/usb-0:2"));
+    const auto fingerprint = [&] { return serialPortFingerprint(ttys, links); };
+    QString seen = fingerprint();
+    QCOMPARE(fingerprint(), seen);
+
+    QVERIFY(QDir().mkpath(ttys + "/ttyUSB0")); // a tty came
+    QVERIFY(fingerprint() != seen);
+    seen = fingerprint();
+
+    // Two adapters that came back in the other order: the same names, other devices.
+    QVERIFY(QFile::remove(links + "/by-path/usb-0:1") && QFile::remove(links + "/by-path/usb-0:2"));
+    QVERIFY(makeLink(root.filePath("ttyUSB1"), links + "/by-path/usb-0:1"));
+    QVERIFY(makeLink(root.filePath("ttyUSB0"), links + "/by-path/usb-0:2"));
+    QVERIFY(fingerprint() != seen);
+    seen = fingerprint();
+
+    QVERIFY(makeLink(root.filePath("ttyUSB0"), links + "/by-id/usb-FTDI_A10K-if00-port0"));
+    QVERIFY(fingerprint() != seen);
+}
+
+void ComPortsTest::surveyIsRepeatedOnlyWhenTheFingerprintChanges()
+{
+    QString fingerprint = "a";
+    int surveys = 0;
+    CachedSurvey cache([&] { return fingerprint; },
+                       [&] {
+                           ++surveys;
+                           return QList{uart(qPrintable(QStringLiteral("/dev/ttyS%1").arg(surveys)))};
+                       });
+    QCOMPARE(cache.ports().front().device, QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(cache.ports().front().device, QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(surveys, 1);
+    fingerprint = "b";
+    QCOMPARE(cache.ports().front().device, QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(cache.ports().front().device, QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(surveys, 2);
+    fingerprint = "";
+    cache.ports();
+    QCOMPARE(surveys, 3); // an empty fingerprint is a fingerprint too
+}
+
+void ComPortsTest::presentPortsAreThoseQtReports()
+{
+    QStringList reported;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        reported.append(info.systemLocation());
+    QStringList present;
+    for (const SerialPortDescription& port : presentSerialPorts()) {
+        present.append(port.device);
+        QCOMPARE(port.kind, ttyKind("/sys/class/tty/" + QFileInfo(port.device).fileName()));
+    }
+    QCOMPARE(present, reported);
+}
+
+QTEST_GUILESS_MAIN(ComPortsTest)
+#include "test_com_ports.moc"
