@@ -3,6 +3,7 @@
 //   ardenza-bench [path of ardenza-sim]
 #include "ArdenzaApp.h"
 #include "BareRoundTrip.h"
+#include "ComPortNames.h"
 #include "EmulatorProcess.h"
 #include "RegisterFrames.h"
 #include "ModuleLink.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QPushButton>
+#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -212,6 +214,27 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
     }
 }
 
+// 4. What finding COM n among the ports present costs at each opening,
+// against a survey of QSerialPortInfo every time.
+void comNumberResolution()
+{
+    constexpr int portNumber = 16;
+    qunsetenv(qPrintable(comEnvironmentName(portNumber)));
+    QList<double> resolved;
+    QList<double> surveyed;
+    QElapsedTimer clock;
+    for (int i = 0; i < RoundTrips / 10; ++i) {
+        clock.start();
+        comDevicePath(portNumber);
+        resolved << clock.nsecsElapsed() / 1e9;
+        clock.start();
+        QSerialPortInfo::availablePorts();
+        surveyed << clock.nsecsElapsed() / 1e9;
+    }
+    printRow("COM number from the ports present vs a survey", ms(median(resolved)), ms(median(surveyed)),
+             times(median(resolved) / median(surveyed)), "(no target; medians)");
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -227,5 +250,6 @@ int main(int argc, char* argv[])
     roundTrips(simProgram);
     silentTransactions(simProgram);
     readAll(simProgram, dialogs);
+    comNumberResolution();
     return 0;
 }

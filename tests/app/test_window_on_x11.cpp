@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/prctl.h>
 
 namespace {
@@ -45,12 +46,14 @@ private slots:
     void onlyDigitsEnterByTyping();
     void commandKeepsTheFocusOnItsButton_data();
     void commandKeepsTheFocusOnItsButton();
+    void commandWithAFailureBoxKeepsTheFocusOnItsButton();
 
 private:
-    bool run(const QString& program, const QStringList& arguments);
-    bool xdotool(const QStringList& arguments) { return run(xdotool_, arguments); }
+    // What the program wrote on stdout, or nothing when it failed.
+    std::optional<QByteArray> run(const QString& program, const QStringList& arguments);
+    std::optional<QByteArray> xdotool(const QStringList& arguments) { return run(xdotool_, arguments); }
     // Space-separated xdotool key names, pressed one after the other.
-    bool keys(const QString& sequence)
+    std::optional<QByteArray> keys(const QString& sequence)
     {
         return xdotool(QStringList{"key", "--clearmodifiers", "--delay", "20"} + sequence.split(' '));
     }
@@ -60,6 +63,7 @@ private:
     QString fieldText(int panel) { return state().value("texts").toArray().at(panel).toString(); }
     QStringList list(const char* name);
     void click(const QString& control);
+    void answerTheBox();
 
     QString xvfb_, xdotool_, setxkbmap_;
     QString display_;
@@ -145,20 +149,20 @@ void WindowOnX11Test::cleanup()
     }
 }
 
-bool WindowOnX11Test::run(const QString& program, const QStringList& arguments)
+std::optional<QByteArray> WindowOnX11Test::run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     if (!process.waitForFinished(StateTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         qWarning("%s %s failed", qPrintable(program), qPrintable(arguments.join(' ')));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return process.readAllStandardOutput();
 }
 
 QJsonObject WindowOnX11Test::request(const QString& line)
@@ -259,6 +263,36 @@ void WindowOnX11Test::commandKeepsTheFocusOnItsButton()
     QCOMPARE(list("fieldFocus"), QStringList{});
     QCOMPARE(state().value("boxes").toInt(), 0);
     QCOMPARE(state().value("texts"), textsBefore); // no field was clamped on the way
+}
+
+void WindowOnX11Test::answerTheBox()
+{
+    const auto box = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Error$"});
+    QVERIFY(box);
+    QVERIFY(xdotool({"windowfocus", "--sync", QString::fromLatin1(box->trimmed())}));
+    QVERIFY(keys("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!state().value("boxOpen").toBool(), StateTimeoutMs);
+    // What a window manager does when a box goes away.
+    QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+}
+
+void WindowOnX11Test::commandWithAFailureBoxKeepsTheFocusOnItsButton()
+{
+    QVERIFY(request("device /nonexistent/ttyArdenza").isEmpty());
+    QVERIFY(request("forget").isEmpty());
+    click("CMD_READ_0");
+    answerTheBox();
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), QStringLiteral("CMD_READ_0"), StateTimeoutMs);
+    QVERIFY(state().value("commandsEnabled").toBool());
+    QCOMPARE(list("fieldFocus"), QStringList{"out Text_0"});
+    QVERIFY(request("forget").isEmpty());
+
+    QVERIFY(keys("space"));
+    answerTheBox();
+    QTRY_COMPARE_WITH_TIMEOUT(state().value("boxes").toInt(), 2, StateTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(focus(), QStringLiteral("CMD_READ_0"), StateTimeoutMs);
+    QCOMPARE(list("fieldFocus"), QStringList{});
+    QCOMPARE(state().value("frames").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(WindowOnX11Test)

@@ -2,15 +2,16 @@
 // through an X server. It reads one request a line on stdin and answers
 // each with one line of JSON on stdout:
 //   where NAME  the centre of control NAME in window coordinates
-//   state       focus, field texts, frames the module got, boxes shown,
+//   state       focus, field texts, frames the module got, boxes shown and open,
 //               whether the commands are enabled, the fields' focus changes
 //               and what reached them as typed text (keys and input method commits)
 //   forget      empties the two lists
+//   device PATH makes COM 1 name PATH from now on
 // Its first line is {"window": id} once the window is on the screen.
 #include "ArdenzaApp.h"
 #include "ModuleEmulator.h"
 #include "NumericField.h"
-#include "ScriptedDialogs.h"
+#include "QtUserDialogs.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -65,6 +66,23 @@ protected:
     }
 };
 
+// Real boxes, counted.
+class CountedDialogs : public UserDialogs {
+public:
+    QtUserDialogs real;
+    int messages = 0;
+
+    MessageAnswer showMessage(const MessageRequest& request) override
+    {
+        ++messages;
+        return real.showMessage(request);
+    }
+    std::optional<QString> chooseFile(const FileDialogRequest& request) override
+    {
+        return real.chooseFile(request);
+    }
+};
+
 // Answers once the window is exposed, so the driver can focus it.
 class ExposeWatch : public QObject {
 public:
@@ -87,7 +105,7 @@ private:
 
 class Probe {
 public:
-    Probe(MainWindow& window, const sim::ModuleEmulator& module, const testing::ScriptedDialogs& dialogs)
+    Probe(MainWindow& window, const sim::ModuleEmulator& module, const CountedDialogs& dialogs)
         : window_(window), module_(module), dialogs_(dialogs)
     {
         for (NumericField* field : window_.findChildren<NumericField*>())
@@ -105,6 +123,9 @@ public:
         else if (request == QLatin1String("forget")) {
             log_.focus = {};
             log_.typed = {};
+            answer({});
+        } else if (request == QLatin1String("device")) {
+            qputenv("ARDENZA_COM1", argument.toLocal8Bit());
             answer({});
         } else
             answer({{"error", QStringLiteral("unknown request '%1'").arg(line)}});
@@ -134,7 +155,8 @@ private:
         answer({{"focus", focus ? focus->objectName() : QString()},
                 {"texts", texts},
                 {"frames", int(module_.frames().size())},
-                {"boxes", int(dialogs_.messages.size())},
+                {"boxes", dialogs_.messages},
+                {"boxOpen", QApplication::activeModalWidget() != nullptr},
                 {"commandsEnabled", enabled},
                 {"fieldFocus", log_.focus},
                 {"typed", log_.typed}});
@@ -142,7 +164,7 @@ private:
 
     MainWindow& window_;
     const sim::ModuleEmulator& module_;
-    const testing::ScriptedDialogs& dialogs_;
+    const CountedDialogs& dialogs_;
     FieldEventLog log_;
 };
 
@@ -159,8 +181,9 @@ int main(int argc, char* argv[])
     }
     qputenv("ARDENZA_COM1", module.devicePath().toLocal8Bit());
 
-    testing::ScriptedDialogs dialogs;
+    CountedDialogs dialogs;
     ArdenzaApp app(dialogs);
+    dialogs.real.setParentWindow(&app.window());
     Probe probe(app.window(), module, dialogs);
     ExposeWatch exposeWatch(app.window());
     app.window().show();
