@@ -79,13 +79,17 @@ void WindowOnX11Test::initTestCase_data()
     // layout, and the dead keys of a German keyboard. Each sequence delivers
     // its letter as an input method commit or a key, as noted.
     QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("inForce"); // as setxkbmap -query tells it, blanks simplified
     QTest::addColumn<QStringList>("letterKeys");
     QTest::addColumn<QStringList>("lettersArrive");
+    QTest::newRow("us, as Xvfb starts") << QStringList{"-layout", "us", "-option", ""} << "layout: us"
+                                        << QStringList{} << QStringList{};
     QTest::newRow("us, compose key") << QStringList{"-layout", "us", "-option", "", "-option", "compose:ralt"}
+                                     << "layout: us options: compose:ralt"
                                      << QStringList{"Multi_key apostrophe e", "Multi_key asciicircum a",
                                                     "Multi_key quotedbl a"}
                                      << QStringList{"commit \u00e9", "commit \u00e2", "commit \u00e4"};
-    QTest::newRow("de, dead keys") << QStringList{"-layout", "de", "-option", ""}
+    QTest::newRow("de, dead keys") << QStringList{"-layout", "de", "-option", ""} << "layout: de"
                                    << QStringList{"dead_acute e", "dead_circumflex a", "adiaeresis", "ssharp"}
                                    << QStringList{"commit \u00e9", "commit \u00e2", "key \u00e4",
                                                   "key \u00df"};
@@ -98,10 +102,11 @@ void WindowOnX11Test::initTestCase()
     setxkbmap_ = findProgram("setxkbmap");
     QVERIFY(!xvfb_.isEmpty() && !xdotool_.isEmpty() && !setxkbmap_.isEmpty());
 
-    // -displayfd picks a free display and tells its number, so parallel runs never collide.
+    // -displayfd picks a free display and tells its number, so parallel runs never collide;
+    // -noreset keeps the layout set while no client is connected.
     dieWithParent(server_);
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.start(xvfb_, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server_.start(xvfb_, {"-displayfd", "1", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
     QVERIFY2(server_.waitForStarted(), qPrintable(server_.errorString()));
     while (!server_.canReadLine())
         QVERIFY2(server_.waitForReadyRead(StateTimeoutMs), "Xvfb told no display number");
@@ -117,8 +122,12 @@ void WindowOnX11Test::cleanupTestCase()
 void WindowOnX11Test::init()
 {
     QFETCH_GLOBAL(QStringList, layout);
+    QFETCH_GLOBAL(QString, inForce);
     // Set before the window starts, so it never meets a layout change.
     QVERIFY(run(setxkbmap_, layout));
+    const auto query = run(setxkbmap_, {"-query"});
+    QVERIFY(query);
+    QVERIFY2(QString::fromLatin1(*query).simplified().contains(inForce), query->constData());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
@@ -191,9 +200,10 @@ void WindowOnX11Test::click(const QString& control)
 {
     const QJsonObject where = request(QStringLiteral("where ") + control);
     QVERIFY2(where.contains("x"), qPrintable(control));
-    QVERIFY(xdotool({"mousemove", "--sync", "--window", window_, QString::number(where.value("x").toInt()),
-                     QString::number(where.value("y").toInt())}));
-    QVERIFY(xdotool({"click", "1"}));
+    // One client, so the click comes after the move. No --sync: it waits for
+    // a motion that never comes when the pointer is already there.
+    QVERIFY(xdotool({"mousemove", "--window", window_, QString::number(where.value("x").toInt()),
+                     QString::number(where.value("y").toInt()), "click", "1"}));
 }
 
 void WindowOnX11Test::deleteAndBackspaceEdit()
