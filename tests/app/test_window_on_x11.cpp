@@ -79,7 +79,7 @@ void WindowOnX11Test::initTestCase_data()
     // layout, and the dead keys of a German keyboard. Each sequence delivers
     // its letter as an input method commit or a key, as noted.
     QTest::addColumn<QStringList>("layout");
-    QTest::addColumn<QString>("inForce"); // as setxkbmap -query tells it, blanks simplified
+    QTest::addColumn<QString>("inForce"); // how setxkbmap -query ends, blanks simplified
     QTest::addColumn<QStringList>("letterKeys");
     QTest::addColumn<QStringList>("lettersArrive");
     QTest::newRow("us, as Xvfb starts") << QStringList{"-layout", "us", "-option", ""} << "layout: us"
@@ -127,7 +127,7 @@ void WindowOnX11Test::init()
     QVERIFY(run(setxkbmap_, layout));
     const auto query = run(setxkbmap_, {"-query"});
     QVERIFY(query);
-    QVERIFY2(QString::fromLatin1(*query).simplified().contains(inForce), query->constData());
+    QVERIFY2(QString::fromLatin1(*query).simplified().endsWith(inForce), query->constData());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
