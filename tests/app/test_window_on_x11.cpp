@@ -82,8 +82,8 @@ void WindowOnX11Test::initTestCase_data()
     QTest::addColumn<QString>("inForce"); // how setxkbmap -query ends, blanks simplified
     QTest::addColumn<QStringList>("letterKeys");
     QTest::addColumn<QStringList>("lettersArrive");
-    QTest::newRow("us, as Xvfb starts") << QStringList{"-layout", "us", "-option", ""} << "layout: us"
-                                        << QStringList{} << QStringList{};
+    QTest::newRow("us, as Xvfb starts")
+        << QStringList{"-layout", "us", "-option", ""} << "layout: us" << QStringList{} << QStringList{};
     QTest::newRow("us, compose key") << QStringList{"-layout", "us", "-option", "", "-option", "compose:ralt"}
                                      << "layout: us options: compose:ralt"
                                      << QStringList{"Multi_key apostrophe e", "Multi_key asciicircum a",

@@ -237,7 +237,8 @@ void ComPortsTest::openFailureOfNoDeviceCountsThePortsPresent()
 {
     const QString count = ardenza::presentPortsText(int(presentSerialPorts().size()));
     QCOMPARE(openFailureText("COM 16", OpenFailure{}), "COM 16 names no device: " + count + ".");
-    QCOMPARE(openFailureText("COM 1", OpenFailure{.device = "/dev/ttyUSB0", .error = QSerialPort::DeviceNotFoundError}),
+    QCOMPARE(openFailureText(
+                 "COM 1", OpenFailure{.device = "/dev/ttyUSB0", .error = QSerialPort::DeviceNotFoundError}),
              QStringLiteral("COM 1 (/dev/ttyUSB0): no such device."));
 }
 
