@@ -1,9 +1,8 @@
 #include "PanelCommands.h"
 
-#include "FieldValue.h"
+#include "EditorRegisterValue.h"
 #include "OpenFailureText.h"
 #include "RegisterCatalogue.h"
-#include "RegisterFrames.h"
 
 namespace ardenza {
 
@@ -26,10 +25,10 @@ bool PanelCommands::write(int panel)
 {
     lockCommands();
     // Read before the transaction: changes made during its wait are not taken.
-    const auto value = registerValue(panel);
+    const auto value = editorRegisterValue(view_, panel);
     if (value) {
         const ChosenPort port = view_.chosenPort();
-        noteOpening(link_.writeRegister(port.settings, panelEntry(panel).address, quint8(*value)), port);
+        noteOpening(link_.writeRegister(port.settings, panelEntry(panel).address, *value), port);
     }
     unlockCommands();
     return value.has_value();
@@ -80,28 +79,6 @@ void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPor
                           .buttons = MessageButtons::Ok,
                           .defaultAnswer = MessageAnswer::Ok,
                           .details = openFailureText(port.name, result.openFailure)});
-}
-
-std::optional<qint16> PanelCommands::registerValue(int panel) const
-{
-    const auto value = editorValue(panel);
-    if (value && isRegisterValue(*value))
-        return value;
-    return std::nullopt;
-}
-
-std::optional<qint16> PanelCommands::editorValue(int panel) const
-{
-    const PanelEntry& entry = panelEntry(panel);
-    switch (entry.kind) {
-    case EditorKind::Numeric:
-        return numericRegisterValue(fieldValue(view_.fieldText(panel)));
-    case EditorKind::Option:
-        return optionRegisterValue(view_.selectedIndex(panel));
-    case EditorKind::List:
-        return listRegisterValue(entry, view_.selectedIndex(panel));
-    }
-    return std::nullopt;
 }
 
 } // namespace ardenza

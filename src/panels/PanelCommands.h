@@ -4,8 +4,6 @@
 #include "PanelEditors.h"
 #include "UserDialogs.h"
 
-#include <optional>
-
 // What the Read and Write buttons of the panels, Write All and Read All do.
 // Every panel goes through the same steps, driven by the register catalogue.
 namespace ardenza {
@@ -27,8 +25,6 @@ private:
     void lockCommands();
     void unlockCommands();
     void noteOpening(const TransactionResult& result, const ChosenPort& port);
-    std::optional<qint16> registerValue(int panel) const;
-    std::optional<qint16> editorValue(int panel) const;
 
     PanelView& view_;
     ModuleLink& link_;

@@ -39,37 +39,40 @@ constexpr std::array<ListItem, 8> dataRateItems{{
     {"31.250", 7},
 }};
 
-constexpr PanelEntry numeric(const char* title, quint8 address, const char* caption, const char* startText)
+constexpr PanelEntry numeric(const char* title, const char* shortName, quint8 address, const char* caption,
+                             const char* startText)
 {
-    return PanelEntry{title, address, EditorKind::Numeric, "Text", caption, startText};
+    return PanelEntry{title, shortName, address, EditorKind::Numeric, "Text", caption, startText};
 }
 
-constexpr PanelEntry options(const char* title, quint8 address, const char* setName,
+constexpr PanelEntry options(const char* title, const char* shortName, quint8 address, const char* setName,
                              std::span<const char* const> captions, int startOption)
 {
-    return PanelEntry{title, address, EditorKind::Option, setName, nullptr, nullptr, captions, {}, startOption};
+    return PanelEntry{title, shortName, address, EditorKind::Option, setName, nullptr, nullptr, captions, {},
+                      startOption};
 }
 
-constexpr PanelEntry list(const char* title, quint8 address, const char* listName,
+constexpr PanelEntry list(const char* title, const char* shortName, quint8 address, const char* listName,
                           std::span<const ListItem> items, int startPosition)
 {
-    return PanelEntry{title, address, EditorKind::List, listName, nullptr, nullptr, {}, items, startPosition};
+    return PanelEntry{title, shortName, address, EditorKind::List, listName, nullptr, nullptr, {}, items,
+                      startPosition};
 }
 
 constexpr std::array<PanelEntry, PanelCount> catalogue{
-    numeric("Transmit Channel Register", 0x00, "Channel", "0"),
-    numeric("Receive Channel Register", 0x01, "Channel", "0"),
-    numeric("UART TX Timeout Register", 0x05, "1ms Ticks", "16"),
-    numeric("UART Buffer MTU Register", 0x09, "Bytes", "64"),
-    numeric("Network Group Register", 0x06, "Group ID", "0"),
-    options("Sleep Mode Register", 0x0D, "Option1", sleepModeCaptions, 0),
-    options("Version Output Register", 0x0A, "Option2", onOffCaptions, 1),
-    options("CRC Check Register", 0x08, "Option3", onOffCaptions, 1),
-    options("ACK on Wake Register", 0x0E, "Option4", onOffCaptions, 1),
-    options("CSMA Register", 0x0B, "Option5", onOffCaptions, 1),
-    list("Transceiver Mode Register", 0x02, "CMB_POWER", transceiverModeItems, 3),
-    list("Network Mode Register", 0x04, "CMB_MODE", networkModeItems, 0),
-    list("Data Rate Register", 0x03, "CMB_MBAUD", dataRateItems, 0),
+    numeric("Transmit Channel Register", "tx-channel", 0x00, "Channel", "0"),
+    numeric("Receive Channel Register", "rx-channel", 0x01, "Channel", "0"),
+    numeric("UART TX Timeout Register", "tx-timeout", 0x05, "1ms Ticks", "16"),
+    numeric("UART Buffer MTU Register", "mtu", 0x09, "Bytes", "64"),
+    numeric("Network Group Register", "group-id", 0x06, "Group ID", "0"),
+    options("Sleep Mode Register", "sleep-mode", 0x0D, "Option1", sleepModeCaptions, 0),
+    options("Version Output Register", "version-output", 0x0A, "Option2", onOffCaptions, 1),
+    options("CRC Check Register", "crc-check", 0x08, "Option3", onOffCaptions, 1),
+    options("ACK on Wake Register", "ack-on-wake", 0x0E, "Option4", onOffCaptions, 1),
+    options("CSMA Register", "csma", 0x0B, "Option5", onOffCaptions, 1),
+    list("Transceiver Mode Register", "power", 0x02, "CMB_POWER", transceiverModeItems, 3),
+    list("Network Mode Register", "network-mode", 0x04, "CMB_MODE", networkModeItems, 0),
+    list("Data Rate Register", "data-rate", 0x03, "CMB_MBAUD", dataRateItems, 0),
 };
 
 } // namespace

@@ -21,6 +21,8 @@ struct ListItem {
 
 struct PanelEntry {
     const char* title;
+    // What the command line calls the register, e.g. "tx-channel".
+    const char* shortName;
     quint8 address;
     EditorKind kind;
     // Control set of the editor: "Text", "Option1".."Option5", "CMB_POWER"...

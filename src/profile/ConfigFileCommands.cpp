@@ -1,27 +1,11 @@
 #include "ConfigFileCommands.h"
 
+#include "ConfigFileForms.h"
 #include "ConfigFileKeys.h"
 #include "ProfileFile.h"
 #include "RegisterCatalogue.h"
 
-#include <algorithm>
-
 namespace ardenza {
-namespace {
-
-// An optional minus sign and decimal digits, nothing else.
-std::optional<int> wholeNumber(const QString& text)
-{
-    const QStringView digits = text.startsWith(u'-') ? QStringView(text).sliced(1) : QStringView(text);
-    if (digits.isEmpty() ||
-        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    bool ok = false;
-    const int number = text.toInt(&ok, 10);
-    return ok ? std::optional<int>(number) : std::nullopt;
-}
-
-} // namespace
 
 ConfigFileCommands::ConfigFileCommands(PanelEditors& editors, UserDialogs& dialogs)
     : editors_(editors), dialogs_(dialogs), profile_(dialogs)
@@ -44,7 +28,7 @@ void ConfigFileCommands::saveToFile()
     }
     QList<ProfileEntry> entries;
     for (const ConfigFileKey& key : configFileKeys())
-        entries.append({key.section, key.key, savedValue(key.panel)});
+        entries.append({key.section, key.key, savedValueText(editors_, key.panel)});
     profile_.writeProfileValues(*path, entries);
 }
 
@@ -74,21 +58,6 @@ std::optional<QString> ConfigFileCommands::chooseFile(FileDialogMode mode) const
     return path;
 }
 
-QString ConfigFileCommands::savedValue(int panel) const
-{
-    const PanelEntry& entry = panelEntry(panel);
-    switch (entry.kind) {
-    case EditorKind::Numeric:
-        return editors_.fieldText(panel);
-    case EditorKind::Option:
-        // The register value of an option panel is its button index.
-        return QString::number(optionRegisterValue(editors_.selectedIndex(panel)));
-    case EditorKind::List:
-        return QString::number(editors_.selectedIndex(panel));
-    }
-    return {};
-}
-
 // A value that names no button or list position leaves the editor as it is.
 void ConfigFileCommands::applyLoadedValue(int panel, const QString& value)
 {
@@ -97,12 +66,8 @@ void ConfigFileCommands::applyLoadedValue(int panel, const QString& value)
         editors_.setFieldText(panel, value);
         return;
     }
-    const std::optional<int> number = wholeNumber(value);
-    if (!number)
-        return;
-    if ((entry.kind == EditorKind::Option && *number >= 0 && *number < qsizetype(entry.optionCaptions.size())) ||
-        (entry.kind == EditorKind::List && *number >= -1 && *number < qsizetype(entry.listItems.size())))
-        editors_.setSelectedIndex(panel, *number);
+    if (const std::optional<int> selection = loadedSelection(entry, value))
+        editors_.setSelectedIndex(panel, *selection);
 }
 
 } // namespace ardenza

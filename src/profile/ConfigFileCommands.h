@@ -18,7 +18,6 @@ public:
 
 private:
     std::optional<QString> chooseFile(FileDialogMode mode) const;
-    QString savedValue(int panel) const;
     void applyLoadedValue(int panel, const QString& value);
 
     PanelEditors& editors_;

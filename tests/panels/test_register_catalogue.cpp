@@ -12,7 +12,7 @@ class RegisterCatalogueTest : public QObject {
 private slots:
     void panelsHaveTheirTitlesAddressesAndKinds_data();
     void panelsHaveTheirTitlesAddressesAndKinds();
-    void addressesAreDistinct();
+    void addressesAndShortNamesAreDistinct();
     void readBack_data();
     void readBack();
     void listValuesFollowTheRegisterNotThePosition();
@@ -28,20 +28,21 @@ void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds_data()
     QTest::addColumn<int>("address");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("shortName");
     const auto N = int(EditorKind::Numeric), O = int(EditorKind::Option), L = int(EditorKind::List);
-    QTest::newRow("0") << 0 << "Transmit Channel Register" << 0x00 << N << "Text";
-    QTest::newRow("1") << 1 << "Receive Channel Register" << 0x01 << N << "Text";
-    QTest::newRow("2") << 2 << "UART TX Timeout Register" << 0x05 << N << "Text";
-    QTest::newRow("3") << 3 << "UART Buffer MTU Register" << 0x09 << N << "Text";
-    QTest::newRow("4") << 4 << "Network Group Register" << 0x06 << N << "Text";
-    QTest::newRow("5") << 5 << "Sleep Mode Register" << 0x0D << O << "Option1";
-    QTest::newRow("6") << 6 << "Version Output Register" << 0x0A << O << "Option2";
-    QTest::newRow("7") << 7 << "CRC Check Register" << 0x08 << O << "Option3";
-    QTest::newRow("8") << 8 << "ACK on Wake Register" << 0x0E << O << "Option4";
-    QTest::newRow("9") << 9 << "CSMA Register" << 0x0B << O << "Option5";
-    QTest::newRow("10") << 10 << "Transceiver Mode Register" << 0x02 << L << "CMB_POWER";
-    QTest::newRow("11") << 11 << "Network Mode Register" << 0x04 << L << "CMB_MODE";
-    QTest::newRow("12") << 12 << "Data Rate Register" << 0x03 << L << "CMB_MBAUD";
+    QTest::newRow("0") << 0 << "Transmit Channel Register" << 0x00 << N << "Text" << "tx-channel";
+    QTest::newRow("1") << 1 << "Receive Channel Register" << 0x01 << N << "Text" << "rx-channel";
+    QTest::newRow("2") << 2 << "UART TX Timeout Register" << 0x05 << N << "Text" << "tx-timeout";
+    QTest::newRow("3") << 3 << "UART Buffer MTU Register" << 0x09 << N << "Text" << "mtu";
+    QTest::newRow("4") << 4 << "Network Group Register" << 0x06 << N << "Text" << "group-id";
+    QTest::newRow("5") << 5 << "Sleep Mode Register" << 0x0D << O << "Option1" << "sleep-mode";
+    QTest::newRow("6") << 6 << "Version Output Register" << 0x0A << O << "Option2" << "version-output";
+    QTest::newRow("7") << 7 << "CRC Check Register" << 0x08 << O << "Option3" << "crc-check";
+    QTest::newRow("8") << 8 << "ACK on Wake Register" << 0x0E << O << "Option4" << "ack-on-wake";
+    QTest::newRow("9") << 9 << "CSMA Register" << 0x0B << O << "Option5" << "csma";
+    QTest::newRow("10") << 10 << "Transceiver Mode Register" << 0x02 << L << "CMB_POWER" << "power";
+    QTest::newRow("11") << 11 << "Network Mode Register" << 0x04 << L << "CMB_MODE" << "network-mode";
+    QTest::newRow("12") << 12 << "Data Rate Register" << 0x03 << L << "CMB_MBAUD" << "data-rate";
 }
 
 void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds()
@@ -52,14 +53,19 @@ void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds()
     QTEST(int(entry.address), "address");
     QTEST(int(entry.kind), "kind");
     QTEST(QString::fromUtf8(entry.editorName), "editor");
+    QTEST(QString::fromUtf8(entry.shortName), "shortName");
 }
 
-void RegisterCatalogueTest::addressesAreDistinct()
+void RegisterCatalogueTest::addressesAndShortNamesAreDistinct()
 {
     QSet<int> addresses;
-    for (int panel = 0; panel < PanelCount; ++panel)
+    QSet<QString> shortNames;
+    for (int panel = 0; panel < PanelCount; ++panel) {
         addresses.insert(panelEntry(panel).address);
+        shortNames.insert(QString::fromUtf8(panelEntry(panel).shortName));
+    }
     QCOMPARE(addresses.size(), PanelCount);
+    QCOMPARE(shortNames.size(), PanelCount);
     QVERIFY(!addresses.contains(0x07));
     QVERIFY(!addresses.contains(0x0C));
 }

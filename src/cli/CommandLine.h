@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ExitCode.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// What ardenza-cli was asked to do, as the command line said it; names
+// and values are checked later, against the catalogue.
+namespace ardenza::cli {
+
+enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor };
+enum class ReadFormat { Table, Json, Qcf };
+enum class Verbosity { Quiet, Normal, Verbose };
+
+struct Request {
+    Command command = Command::Read;
+    QStringList ports;                 // -p, in the order given
+    qint32 lineSpeed = 2400;
+    int timeoutMs = 200;
+    int retries = 2;
+    bool json = false;
+    QString trace;                     // empty: none; "-": standard error
+    Verbosity verbosity = Verbosity::Normal;
+    ReadFormat format = ReadFormat::Table;
+    QString outputFile;                // read -o
+    QStringList registers;             // get
+    QStringList assignments;           // set, apply --set: "REG=VALUE"
+    QString profilePath;               // apply, diff
+    bool all = false;
+    bool noVerify = false;
+    bool dryRun = false;
+    bool loop = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<Request> request; // nothing: exit with exitCode after printing
+    ExitCode exitCode = ExitCode::Success;
+    QString output;                  // --help or --version text for stdout
+    QString error;                   // for stderr
+};
+
+class CommandLine {
+public:
+    static ParsedCommandLine parse(int argc, const char* const* argv);
+};
+
+} // namespace ardenza::cli

@@ -1,0 +1,118 @@
+#include "RegisterNames.h"
+
+#include "ConfigFileKeys.h"
+#include "RegisterCatalogue.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace ardenza::cli {
+namespace {
+
+struct NamedValue {
+    QString caption;
+    quint8 value;
+};
+
+// The values an option or list register knows under their captions; with
+// readBackTexts, also under the window's read-back text where it differs.
+QList<NamedValue> namedValues(const PanelEntry& entry, bool readBackTexts)
+{
+    QList<NamedValue> values;
+    for (std::size_t index = 0; index < entry.optionCaptions.size(); ++index)
+        values.append({QString::fromUtf8(entry.optionCaptions[index]), quint8(index)});
+    for (const ListItem& item : entry.listItems) {
+        values.append({QString::fromUtf8(item.caption), quint8(item.registerValue)});
+        if (readBackTexts && item.readBackText)
+            values.append({QString::fromUtf8(item.readBackText), quint8(item.registerValue)});
+    }
+    return values;
+}
+
+std::optional<int> wholeNumber(QStringView text)
+{
+    bool ok = false;
+    const bool hex = text.startsWith(u"0x", Qt::CaseInsensitive);
+    const QStringView digits = hex ? text.sliced(2) : text;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+            return c.isDigit() || (hex && QStringLiteral("abcdefABCDEF").contains(c));
+        }))
+        return std::nullopt;
+    const int number = digits.toInt(&ok, hex ? 16 : 10);
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> registerPanel(QStringView name)
+{
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (name.compare(registerName(panel), Qt::CaseInsensitive) == 0 ||
+            name.compare(registerAddress(panel), Qt::CaseInsensitive) == 0 ||
+            name.compare(registerKey(panel), Qt::CaseInsensitive) == 0)
+            return panel;
+    return std::nullopt;
+}
+
+QString registerName(int panel)
+{
+    return QString::fromUtf8(panelEntry(panel).shortName);
+}
+
+QString registerAddress(int panel)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(panelEntry(panel).address, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString registerKey(int panel)
+{
+    const auto& keys = configFileKeys();
+    return std::find_if(keys.begin(), keys.end(), [panel](const ConfigFileKey& key) { return key.panel == panel; })
+        ->key;
+}
+
+QString registerNameList()
+{
+    QStringList names;
+    for (int panel = 0; panel < PanelCount; ++panel)
+        names.append(registerName(panel));
+    return names.join(QLatin1String(", "));
+}
+
+std::optional<quint8> registerValue(int panel, QStringView text, QString* error)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    const std::optional<int> number = wholeNumber(text);
+    if (entry.kind == EditorKind::Numeric) {
+        if (number && *number <= 255)
+            return quint8(*number);
+    } else {
+        for (const NamedValue& named : namedValues(entry, true))
+            if ((number && *number == named.value) || text.compare(named.caption, Qt::CaseInsensitive) == 0)
+                return named.value;
+    }
+    *error = QStringLiteral("%1 takes %2, not \"%3\"").arg(registerName(panel), acceptedValues(panel), text);
+    return std::nullopt;
+}
+
+std::optional<QString> valueMeaning(int panel, quint8 value)
+{
+    const std::optional<QString> text = readBackText(panelEntry(panel), value);
+    if (!text)
+        return std::nullopt;
+    return text->trimmed();
+}
+
+QString acceptedValues(int panel)
+{
+    const PanelEntry& entry = panelEntry(panel);
+    if (entry.kind == EditorKind::Numeric)
+        return QStringLiteral("0..255");
+    QStringList choices;
+    for (const NamedValue& named : namedValues(entry, false))
+        choices.append(QStringLiteral("%1 (%2)").arg(named.caption).arg(named.value));
+    return choices.join(QLatin1String(", "));
+}
+
+} // namespace ardenza::cli
