@@ -1,13 +1,36 @@
 #include "CommandLine.h"
 
+#include "LineSpeeds.h"
 #include "RegisterNames.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <sstream>
 
 namespace ardenza::cli {
 namespace {
+
+struct CommandEntry {
+    Command command;
+    const char* name;
+    const char* description;
+};
+
+constexpr std::array<CommandEntry, 7> commands{{
+    {Command::Ports, "ports",
+     "The serial ports present: COM number, device, by-path and by-id names, description, VID:PID, serial "
+     "number, busy"},
+    {Command::Read, "read", "All thirteen registers; qcf output is a profile the window loads"},
+    {Command::Get, "get", "Some registers"},
+    {Command::Set, "set", "Write registers, then read them back and compare"},
+    {Command::Apply, "apply", "Write what differs from the profile, read back every written register and compare"},
+    {Command::Diff, "diff", "Read and compare with the profile; write nothing"},
+    {Command::Doctor, "doctor",
+     "Why a port cannot be used, and the fix: group membership, a lock, ModemManager or brltty, a missing device"},
+}};
 
 QString footer()
 {
@@ -27,6 +50,14 @@ QString footer()
     return text;
 }
 
+std::vector<qint32> lineSpeedList()
+{
+    std::vector<qint32> speeds;
+    for (const LineSpeed& speed : lineSpeeds)
+        speeds.push_back(speed.speed);
+    return speeds;
+}
+
 QStringList toQt(const std::vector<std::string>& texts)
 {
     QStringList list;
@@ -36,6 +67,13 @@ QStringList toQt(const std::vector<std::string>& texts)
 }
 
 } // namespace
+
+QString commandName(Command command)
+{
+    return QLatin1String(
+        std::find_if(commands.begin(), commands.end(), [command](const CommandEntry& e) { return e.command == command; })
+            ->name);
+}
 
 ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
 {
@@ -58,50 +96,52 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     std::string output;
     Request request;
 
-    app.add_option("-p,--port", ports, "A port to work on; repeat for several")->type_name("PORT");
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string("ardenza-cli: ") + error.what() + "\nRun with --help or --help-all for more information.\n";
+    });
+    app.add_option("-p,--port", ports, "A port to work on; repeat for several")
+        ->type_name("PORT")
+        ->allow_extra_args(false);
     app.add_option("-b,--baud", request.lineSpeed, "Line speed, 8N1 (default 2400)")
-        ->check(CLI::IsMember({2400, 9600, 19200, 38400, 57600, 115200}));
+        ->type_name("BAUD")
+        ->check(CLI::IsMember(lineSpeedList()));
     app.add_option("--timeout", request.timeoutMs, "Reply time limit per transaction (default 200)")
         ->type_name("MS")
-        ->check(CLI::Range(1, 60000));
+        ->check(CLI::Range(1, 60000).description(""));
     app.add_option("--retries", request.retries, "Repeats of a transaction without a good reply (default 2)")
         ->type_name("N")
-        ->check(CLI::Range(0, 100));
+        ->check(CLI::Range(0, 100).description(""));
     app.add_flag("--json", request.json, "One JSON document on stdout, nothing else");
     app.add_option("--trace", trace, "Every opening, frame and reply per port; - for standard error")
         ->type_name("FILE|-");
-    auto* quiet = app.add_flag("-q,--quiet", "Print only errors");
-    app.add_flag("-v,--verbose", "Say more on standard error")->excludes(quiet);
+    bool quiet = false;
+    bool verbose = false;
+    auto* quietFlag = app.add_flag("-q,--quiet", quiet, "Print only errors");
+    app.add_flag("-v,--verbose", verbose, "Say more on standard error")->excludes(quietFlag);
 
-    auto* portsCommand = app.add_subcommand("ports", "The serial ports present: COM number, device, by-path and "
-                                                     "by-id names, description, VID:PID, serial number, busy");
-    auto* readCommand = app.add_subcommand("read", "All thirteen registers; qcf output is a profile the window "
-                                                   "loads");
+    std::map<Command, CLI::App*> subcommands;
+    for (const CommandEntry& entry : commands)
+        subcommands[entry.command] = app.add_subcommand(entry.name, entry.description);
+    CLI::App* readCommand = subcommands[Command::Read];
     readCommand->add_option("--format", format, "table, json or qcf (one port)")
         ->check(CLI::IsMember({"table", "json", "qcf"}));
     readCommand->add_option("-o,--output", output, "Write to this file instead of stdout")->type_name("FILE");
-    auto* getCommand = app.add_subcommand("get", "Some registers");
-    getCommand->add_option("REG", registers, "Registers to read")->required();
-    auto* setCommand = app.add_subcommand("set", "Write registers, then read them back and compare");
-    setCommand->add_option("REG=VALUE", assignments, "Registers and their values")->required();
-    auto* applyCommand = app.add_subcommand(
-        "apply", "Write what differs from the profile, read back every written register and compare");
+    subcommands[Command::Get]->add_option("REG", registers, "Registers to read")->required();
+    subcommands[Command::Set]->add_option("REG=VALUE", assignments, "Registers and their values")->required();
+    CLI::App* applyCommand = subcommands[Command::Apply];
     applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")->required();
     applyCommand->add_flag("--all", request.all, "Write every register, not only those that differ");
     applyCommand->add_flag("--no-verify", request.noVerify, "Do not read back what was written");
     auto* dryRun = applyCommand->add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
     applyCommand->add_option("--set", extraSets, "Take this value instead of the profile's")
-        ->type_name("REG=VALUE");
+        ->type_name("REG=VALUE")
+        ->allow_extra_args(false);
     applyCommand->add_flag("--loop", request.loop,
                            "Production: wait for each module, apply, wait for it to be taken out, repeat")
         ->excludes(dryRun);
-    auto* diffCommand = app.add_subcommand("diff", "Read and compare with the profile; write nothing");
-    diffCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")->required();
-    auto* doctorCommand =
-        app.add_subcommand("doctor", "Why a port cannot be used, and the fix: group membership, a lock, "
-                                     "ModemManager or brltty, a missing device");
+    subcommands[Command::Diff]->add_option("PROFILE", profile, "A .qcf file as the window saves it")->required();
     std::string doctorPort;
-    doctorCommand->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)");
+    subcommands[Command::Doctor]->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)");
 
     ParsedCommandLine parsed;
     try {
@@ -116,20 +156,14 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         return parsed;
     }
 
-    const std::pair<CLI::App*, Command> commands[] = {
-        {portsCommand, Command::Ports}, {readCommand, Command::Read},   {getCommand, Command::Get},
-        {setCommand, Command::Set},     {applyCommand, Command::Apply}, {diffCommand, Command::Diff},
-        {doctorCommand, Command::Doctor}};
-    for (const auto& [subcommand, command] : commands)
+    for (const auto& [command, subcommand] : subcommands)
         if (subcommand->parsed())
             request.command = command;
     request.ports = toQt(ports);
     if (!doctorPort.empty())
         request.ports.append(QString::fromStdString(doctorPort));
     request.trace = QString::fromStdString(trace);
-    request.verbosity = quiet->count() > 0                      ? Verbosity::Quiet
-                        : app.get_option("--verbose")->count() > 0 ? Verbosity::Verbose
-                                                                   : Verbosity::Normal;
+    request.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     request.format = format == "qcf" ? ReadFormat::Qcf : format == "json" ? ReadFormat::Json : ReadFormat::Table;
     if (request.format == ReadFormat::Json)
         request.json = true;

@@ -13,6 +13,9 @@
 namespace ardenza::cli {
 
 enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor };
+
+// The command's name on the command line: "ports", "read", ...
+QString commandName(Command command);
 enum class ReadFormat { Table, Json, Qcf };
 enum class Verbosity { Quiet, Normal, Verbose };
 

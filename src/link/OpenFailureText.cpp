@@ -7,21 +7,37 @@
 
 namespace ardenza {
 
-QString openFailureReason(const OpenFailure& failure)
+OpenFailureCause openFailureCause(const OpenFailure& failure)
 {
     switch (failure.error) {
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("no such device");
+        return OpenFailureCause::NoDevice;
     case QSerialPort::PermissionError:
-        // Qt reports both a refused device and a lock held by someone else this way.
         if (::access(failure.device.toLocal8Bit().constData(), R_OK | W_OK) != 0)
-            return QStringLiteral("permission denied (is the user in the dialout group?)");
-        return QStringLiteral("in use by another program");
+            return OpenFailureCause::PermissionDenied;
+        return OpenFailureCause::InUse;
     case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("not a serial device");
+        return OpenFailureCause::NotSerialDevice;
     default:
-        return failure.systemText;
+        return OpenFailureCause::Other;
     }
+}
+
+QString openFailureReason(const OpenFailure& failure)
+{
+    switch (openFailureCause(failure)) {
+    case OpenFailureCause::NoDevice:
+        return QStringLiteral("no such device");
+    case OpenFailureCause::PermissionDenied:
+        return QStringLiteral("permission denied (is the user in the dialout group?)");
+    case OpenFailureCause::InUse:
+        return QStringLiteral("in use by another program");
+    case OpenFailureCause::NotSerialDevice:
+        return QStringLiteral("not a serial device");
+    case OpenFailureCause::Other:
+        break;
+    }
+    return failure.systemText;
 }
 
 QString openFailureText(const QString& portName, const OpenFailure& failure)

@@ -7,6 +7,12 @@
 // Why a port did not open, in words a user can act on.
 namespace ardenza {
 
+enum class OpenFailureCause { NoDevice, PermissionDenied, InUse, NotSerialDevice, Other };
+
+// Qt reports both a refused device and a lock held by another program as a
+// permission error; the device's own permissions tell them apart.
+OpenFailureCause openFailureCause(const OpenFailure& failure);
+
 // "no such device", "permission denied (is the user in the dialout group?)",
 // "in use by another program", "not a serial device", or the system's own
 // text for reasons without a plainer wording.

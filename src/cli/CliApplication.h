@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "ExitCode.h"
+#include "JobPlan.h"
+#include "PortReport.h"
+#include "PortWorker.h"
+#include "ProfileReader.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// One run of ardenza-cli: checks the request against the catalogue and the
+// profile, runs the command on every port and prints what came of it.
+namespace ardenza::cli {
+
+class JobRunner;
+class TraceOutput;
+
+class CliApplication {
+public:
+    explicit CliApplication(Request request);
+
+    ExitCode run();
+
+private:
+    ExitCode failure(ExitCode code, const QString& message) const;
+    ExitCode checkUsage() const;
+    std::optional<JobPlan> plan(ExitCode* code);
+    // The registers that REG=VALUE assignments name, their values put into the plan.
+    std::optional<QList<int>> takeAssignments(JobPlan& plan, ExitCode* code) const;
+    ExitCode dryRun(const JobPlan& plan);
+    std::optional<QList<PortReport>> resolvePorts(ExitCode* code) const;
+    ExitCode runJobs(const JobPlan& plan, QList<PortReport> ports);
+    ExitCode runLoop(const JobPlan& plan, QList<PortReport> ports);
+    std::optional<WorkerSettings> workerSettings(const JobPlan& plan, qsizetype ports, TraceOutput& trace) const;
+    void interrupt(JobRunner& runner, const QString& inProgress) const;
+    ExitCode finishRead(const PortReport& report);
+    bool writeOutput(const QByteArray& bytes) const;
+    void say(const QString& message) const; // to stderr unless quiet
+
+    Request request_;
+    std::optional<Profile> profile_;
+};
+
+} // namespace ardenza::cli

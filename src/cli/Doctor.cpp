@@ -1,0 +1,224 @@
+#include "Doctor.h"
+
+#include "LinkSession.h"
+#include "OpenFailureText.h"
+#include "PortHolders.h"
+#include "PortResolver.h"
+#include "PortSurvey.h"
+#include "RegisterCatalogue.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ardenza::cli {
+namespace {
+
+const QString BrlttyFix = QStringLiteral(
+    "brltty runs and takes some USB serial adapters (CH340/CH341, CP210x) for braille displays, so that no "
+    "/dev/ttyUSB appears: sudo apt remove brltty, or sudo systemctl mask brltty-udev.service brltty.service");
+
+bool fail(DoctorReport& report, ExitCode code, const QString& name, const QString& detail, const QString& fix)
+{
+    report.checks.append({name, false, detail, fix});
+    report.exitCode = code;
+    return false;
+}
+
+void pass(DoctorReport& report, const QString& name, const QString& detail)
+{
+    report.checks.append({name, true, detail, {}});
+}
+
+QString presentPorts()
+{
+    QStringList devices;
+    for (const SurveyedPort& port : PortSurvey::ports())
+        devices.append(port.device);
+    return devices.isEmpty() ? QStringLiteral("no serial port is present")
+                             : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
+}
+
+QString missingDeviceFix()
+{
+    QString fix = QStringLiteral("plug the adapter in, or name one that is there (%1; ardenza-cli ports tells "
+                                 "them apart)")
+                      .arg(presentPorts());
+    if (isProgramRunning(QStringLiteral("brltty")))
+        fix += QStringLiteral("; ") + BrlttyFix;
+    return fix;
+}
+
+QString holderFix(const PortHolder& holder)
+{
+    if (holder.program == QLatin1String("ModemManager"))
+        return QStringLiteral("ModemManager probes serial ports for modems: sudo systemctl stop ModemManager, or "
+                              "keep it off this adapter with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+    if (holder.program == QLatin1String("brltty"))
+        return BrlttyFix;
+    return QStringLiteral("end %1 (pid %2), or wait until it lets go").arg(holder.program).arg(holder.pid);
+}
+
+bool inGroupFile(const group* entry, const passwd* user)
+{
+    if (user->pw_gid == entry->gr_gid)
+        return true;
+    for (char** member = entry->gr_mem; *member; ++member)
+        if (qstrcmp(*member, user->pw_name) == 0)
+            return true;
+    return false;
+}
+
+bool inSession(gid_t gid)
+{
+    QList<gid_t> groups(::getgroups(0, nullptr));
+    groups.resize(::getgroups(int(groups.size()), groups.data()));
+    return getegid() == gid || groups.contains(gid);
+}
+
+} // namespace
+
+Doctor::Doctor(qint32 lineSpeed, int timeoutMs) : lineSpeed_(lineSpeed), timeoutMs_(timeoutMs) {}
+
+DoctorReport Doctor::examine(const QString& port) const
+{
+    DoctorReport report{.port = port};
+    if (checkDevice(report) && checkPermission(report) && checkHolders(report))
+        checkOpeningAndModule(report);
+    return report;
+}
+
+bool Doctor::checkDevice(DoctorReport& report) const
+{
+    const ResolvedPort resolved = PortResolver::resolve(report.port);
+    report.device = resolved.device;
+    if (resolved.failure != ExitCode::Success)
+        return fail(report, resolved.failure, QStringLiteral("device"), resolved.problem, missingDeviceFix());
+    struct stat status {};
+    if (::stat(QFile::encodeName(resolved.device).constData(), &status) != 0)
+        return fail(report, ExitCode::Unavailable, QStringLiteral("device"),
+                    QStringLiteral("%1 does not exist").arg(resolved.device), missingDeviceFix());
+    if (!S_ISCHR(status.st_mode))
+        return fail(report, ExitCode::Unavailable, QStringLiteral("device"),
+                    QStringLiteral("%1 is not a character device, so no serial port").arg(resolved.device),
+                    QStringLiteral("name the serial device itself (%1)").arg(presentPorts()));
+    QString detail = QStringLiteral("%1 is there").arg(resolved.device);
+    if (resolved.usb)
+        detail += QStringLiteral(": %1, USB %2:%3, serial number %4")
+                      .arg(resolved.usb->description, resolved.usb->vendorId, resolved.usb->productId,
+                           resolved.usb->serialNumber.isEmpty() ? QStringLiteral("none") : resolved.usb->serialNumber);
+    pass(report, QStringLiteral("device"), detail);
+    return true;
+}
+
+bool Doctor::checkPermission(DoctorReport& report) const
+{
+    const QByteArray path = QFile::encodeName(report.device);
+    if (::access(path.constData(), R_OK | W_OK) == 0) {
+        pass(report, QStringLiteral("permission"), QStringLiteral("this user may read and write it"));
+        return true;
+    }
+    struct stat status {};
+    ::stat(path.constData(), &status);
+    const group* owningGroup = ::getgrgid(status.st_gid);
+    const passwd* user = ::getpwuid(::geteuid());
+    const QString groupName = owningGroup ? QString::fromLocal8Bit(owningGroup->gr_name) : QString::number(status.st_gid);
+    const QString userName = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+    const QString detail = QStringLiteral("%1 belongs to group %2 (mode %3) and %4 may not read and write it")
+                               .arg(report.device, groupName)
+                               .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'))
+                               .arg(userName);
+    QString fix;
+    if ((status.st_mode & S_IRWXG) != (S_IRGRP | S_IWGRP) && (status.st_mode & S_IRWXG) != S_IRWXG)
+        fix = QStringLiteral("the group may not use it either: a udev rule with GROUP=\"dialout\", MODE=\"0660\" for "
+                             "this adapter gives it to the dialout group");
+    else if (owningGroup && user && inGroupFile(owningGroup, user) && !inSession(status.st_gid))
+        fix = QStringLiteral("%1 is in group %2, but this session started before that: log out and in again (or "
+                             "run newgrp %2)")
+                  .arg(userName, groupName);
+    else
+        fix = QStringLiteral("sudo usermod -aG %1 %2, then log out and in again").arg(groupName, userName);
+    return fail(report, ExitCode::PermissionDenied, QStringLiteral("permission"), detail, fix);
+}
+
+bool Doctor::checkHolders(DoctorReport& report) const
+{
+    const QList<PortHolder> holders = portHolders(report.device);
+    if (holders.isEmpty()) {
+        pass(report, QStringLiteral("holders"), QStringLiteral("no other program holds it"));
+        return true;
+    }
+    QStringList details;
+    QStringList fixes;
+    for (const PortHolder& holder : holders) {
+        details.append(QStringLiteral("%1 (pid %2) %3").arg(holder.program).arg(holder.pid).arg(holder.how));
+        fixes.append(holderFix(holder));
+    }
+    fixes.removeDuplicates();
+    return fail(report, ExitCode::Busy, QStringLiteral("holders"), details.join(QLatin1String("; ")),
+                fixes.join(QLatin1String("; ")));
+}
+
+void Doctor::checkOpeningAndModule(DoctorReport& report) const
+{
+    const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
+    if (!opening.session) {
+        const OpenFailureCause cause = openFailureCause(opening.failure);
+        fail(report,
+             cause == OpenFailureCause::InUse              ? ExitCode::Busy
+             : cause == OpenFailureCause::PermissionDenied ? ExitCode::PermissionDenied
+                                                           : ExitCode::Unavailable,
+             QStringLiteral("opening"), openFailureReason(opening.failure),
+             QStringLiteral("the system said: %1").arg(opening.failure.systemText));
+        return;
+    }
+    pass(report, QStringLiteral("opening"), QStringLiteral("opens at %1 baud, 8N1").arg(lineSpeed_));
+    const TransactionResult result = opening.session->readRegister(panelEntry(0).address);
+    if (!result.acknowledged()) {
+        fail(report, ExitCode::Unavailable, QStringLiteral("module"),
+             QStringLiteral("no module answers at %1 baud within %2 ms (%3)")
+                 .arg(lineSpeed_)
+                 .arg(timeoutMs_)
+                 .arg(result.reply.isEmpty() ? QStringLiteral("nothing came back")
+                                             : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper())),
+             QStringLiteral("check the speed (-b, the module's Data Rate), the wiring (TX to RX, RX to TX, ground) and "
+                            "the module's power"));
+        return;
+    }
+    pass(report, QStringLiteral("module"), QStringLiteral("a module answers at %1 baud").arg(lineSpeed_));
+}
+
+QString Doctor::text(const DoctorReport& report)
+{
+    QString text = QStringLiteral("== %1%2\n")
+                       .arg(report.port, report.device.isEmpty() || report.device == report.port
+                                             ? QString()
+                                             : QStringLiteral(" (%1)").arg(report.device));
+    for (const DoctorCheck& check : report.checks) {
+        text += QStringLiteral("  %1 %2: %3\n").arg(check.passed ? QStringLiteral("ok     ") : QStringLiteral("PROBLEM"),
+                                                     check.name, check.detail);
+        if (!check.passed)
+            text += QStringLiteral("  fix     %1\n").arg(check.fix);
+    }
+    return text;
+}
+
+QJsonObject Doctor::json(const DoctorReport& report)
+{
+    QJsonArray checks;
+    for (const DoctorCheck& check : report.checks)
+        checks.append(QJsonObject{{QStringLiteral("check"), check.name},
+                                  {QStringLiteral("passed"), check.passed},
+                                  {QStringLiteral("detail"), check.detail},
+                                  {QStringLiteral("fix"), check.fix}});
+    return QJsonObject{{QStringLiteral("port"), report.port},
+                       {QStringLiteral("device"), report.device},
+                       {QStringLiteral("exit_code"), int(report.exitCode)},
+                       {QStringLiteral("checks"), checks}};
+}
+
+} // namespace ardenza::cli

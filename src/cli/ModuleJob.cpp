@@ -1,0 +1,149 @@
+#include "ModuleJob.h"
+
+#include "RegisterNames.h"
+
+#include <algorithm>
+
+namespace ardenza::cli {
+ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
+                     Progress progress)
+    : plan_(plan), session_(session), stopRequested_(stopRequested), progress_(std::move(progress))
+{
+}
+
+void ModuleJob::run(PortReport& report)
+{
+    report.registers.clear();
+    for (int panel : plan_.panels)
+        report.registers.append({.panel = panel, .expected = plan_.expected.at(std::size_t(panel))});
+    const bool readsFirst = plan_.kind != JobKind::Set;
+    const bool writes = plan_.kind == JobKind::Set || plan_.kind == JobKind::Apply;
+    total_ = int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
+
+    if (readsFirst)
+        for (RegisterRecord& record : report.registers) {
+            if (!transact(record, Step::Read, report))
+                return;
+            if (plan_.kind == JobKind::Read)
+                record.result = RegisterResult::Read;
+            else if (plan_.kind == JobKind::Diff || !needsWrite(record))
+                record.result = record.before == record.expected ? RegisterResult::Same : RegisterResult::Differs;
+        }
+    if (writes) {
+        for (RegisterRecord& record : report.registers) {
+            if (!needsWrite(record)) {
+                total_ -= plan_.verify ? 2 : 1;
+                continue;
+            }
+            if (!transact(record, Step::Write, report))
+                return;
+            record.result = RegisterResult::WrittenUnverified;
+        }
+        if (plan_.verify)
+            for (RegisterRecord& record : report.registers) {
+                if (!record.written)
+                    continue;
+                if (!transact(record, Step::ReadBack, report))
+                    return;
+                record.result = record.after == record.expected ? RegisterResult::Written
+                                                                : RegisterResult::VerifyDiffers;
+            }
+    }
+    const bool differs = std::any_of(report.registers.begin(), report.registers.end(), [](const RegisterRecord& r) {
+        return r.result == RegisterResult::Differs || r.result == RegisterResult::VerifyDiffers;
+    });
+    report.status = differs ? PortStatus::Differs : PortStatus::Ok;
+}
+
+QString ModuleJob::describe(Step step, int panel)
+{
+    const QString name = registerName(panel);
+    switch (step) {
+    case Step::Read:
+        return QStringLiteral("the read of ") + name;
+    case Step::Write:
+        return QStringLiteral("the write of ") + name;
+    case Step::ReadBack:
+        return QStringLiteral("the read-back of ") + name;
+    }
+    return name;
+}
+
+bool ModuleJob::needsWrite(const RegisterRecord& record) const
+{
+    return plan_.kind == JobKind::Set || (plan_.kind == JobKind::Apply && (plan_.writeAll || record.before != record.expected));
+}
+
+bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
+{
+    const quint8 address = panelEntry(record.panel).address;
+    TransactionResult result;
+    for (int attempt = 0; attempt <= plan_.retries; ++attempt) {
+        if (stopRequested_) {
+            report.status = PortStatus::Interrupted;
+            report.message = QStringLiteral("interrupted before ") + describe(step, record.panel);
+            return false;
+        }
+        result = step == Step::Write ? session_.writeRegister(address, *record.expected) : session_.readRegister(address);
+        ++record.attempts;
+        const TransactionOutcome outcome = result.outcome;
+        if (result.acknowledged() || outcome == TransactionOutcome::DeviceFailed ||
+            outcome == TransactionOutcome::Abandoned)
+            break;
+    }
+    if (!result.acknowledged()) {
+        fail(result, record, step, report);
+        return false;
+    }
+    answered_ = true;
+    switch (step) {
+    case Step::Read:
+        record.before = result.value;
+        break;
+    case Step::Write:
+        record.written = true;
+        break;
+    case Step::ReadBack:
+        record.after = result.value;
+        break;
+    }
+    if (progress_)
+        progress_(++done_, total_);
+    return true;
+}
+
+void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const
+{
+    const QString what = describe(step, record.panel);
+    const QString tries = record.attempts == 1 ? QStringLiteral("1 attempt")
+                                               : QStringLiteral("%1 attempts").arg(record.attempts);
+    record.result = RegisterResult::Failed;
+    switch (result.outcome) {
+    case TransactionOutcome::NoReply:
+        // Silence after answers means the module went away during the job.
+        report.status = answered_ ? PortStatus::DeviceFailed : PortStatus::NoReply;
+        report.message = answered_ ? QStringLiteral("the module stopped answering at %1 (%2)").arg(what, tries)
+                                   : QStringLiteral("no reply to %1 (%2)").arg(what, tries);
+        break;
+    case TransactionOutcome::NotAcknowledged:
+    case TransactionOutcome::ShortReply:
+        report.status = PortStatus::Refused;
+        report.message = QStringLiteral("%1 was answered with %2 (%3)")
+                             .arg(what, result.reply.isEmpty() ? QStringLiteral("nothing")
+                                                               : QString::fromLatin1(result.reply.toHex(' ').toUpper()),
+                                  tries);
+        break;
+    case TransactionOutcome::DeviceFailed:
+        report.status = PortStatus::DeviceFailed;
+        report.message = QStringLiteral("the device failed during %1").arg(what);
+        break;
+    case TransactionOutcome::Abandoned:
+    case TransactionOutcome::OpenFailed:
+    case TransactionOutcome::Acknowledged:
+        report.status = PortStatus::Interrupted;
+        report.message = QStringLiteral("interrupted during %1").arg(what);
+        break;
+    }
+}
+
+} // namespace ardenza::cli

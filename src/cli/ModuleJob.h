@@ -1,0 +1,44 @@
+#pragma once
+
+#include "JobPlan.h"
+#include "PortReport.h"
+
+#include "LinkSession.h"
+
+#include <atomic>
+#include <functional>
+
+// One module's whole job on one open session: the reads, the writes and the
+// read-backs of the plan, each transaction repeated as the plan allows. The
+// first transaction that gets no good reply ends the job.
+namespace ardenza::cli {
+
+class ModuleJob {
+public:
+    using Progress = std::function<void(int done, int total)>;
+
+    // stopRequested is looked at before every transaction.
+    ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
+              Progress progress = {});
+
+    // Fills the report's registers, status and message.
+    void run(PortReport& report);
+
+private:
+    enum class Step { Read, Write, ReadBack };
+
+    bool transact(RegisterRecord& record, Step step, PortReport& report);
+    void fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const;
+    bool needsWrite(const RegisterRecord& record) const;
+    static QString describe(Step step, int panel); // "the write of mtu"
+
+    const JobPlan& plan_;
+    LinkSession& session_;
+    const std::atomic<bool>& stopRequested_;
+    Progress progress_;
+    int done_ = 0;
+    int total_ = 0;
+    bool answered_ = false; // the module acknowledged something in this job
+};
+
+} // namespace ardenza::cli

@@ -1,0 +1,67 @@
+#include "PortReport.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ardenza::cli {
+namespace {
+
+struct StatusEntry {
+    PortStatus status;
+    const char* name;
+    ExitCode exitCode;
+};
+
+constexpr std::array<StatusEntry, 10> statuses{{
+    {PortStatus::Ok, "ok", ExitCode::Success},
+    {PortStatus::Differs, "differs", ExitCode::Differs},
+    {PortStatus::NotPresent, "not-present", ExitCode::Unavailable},
+    {PortStatus::NoReply, "no-reply", ExitCode::Unavailable},
+    {PortStatus::DeviceFailed, "device-failed", ExitCode::DeviceFailed},
+    {PortStatus::Refused, "refused", ExitCode::DeviceFailed},
+    {PortStatus::Busy, "busy", ExitCode::Busy},
+    {PortStatus::PermissionDenied, "permission-denied", ExitCode::PermissionDenied},
+    {PortStatus::OpenFailed, "open-failed", ExitCode::DeviceFailed},
+    {PortStatus::Interrupted, "interrupted", ExitCode::Interrupted},
+}};
+
+struct ResultEntry {
+    RegisterResult result;
+    const char* name;
+};
+
+constexpr std::array<ResultEntry, 8> results{{
+    {RegisterResult::NotReached, "not-reached"},
+    {RegisterResult::Read, "read"},
+    {RegisterResult::Same, "same"},
+    {RegisterResult::Differs, "differs"},
+    {RegisterResult::Written, "written"},
+    {RegisterResult::WrittenUnverified, "written-unverified"},
+    {RegisterResult::VerifyDiffers, "verify-differs"},
+    {RegisterResult::Failed, "failed"},
+}};
+
+const StatusEntry& entryOf(PortStatus status)
+{
+    return *std::find_if(statuses.begin(), statuses.end(), [status](const StatusEntry& e) { return e.status == status; });
+}
+
+} // namespace
+
+QString statusName(PortStatus status)
+{
+    return QLatin1String(entryOf(status).name);
+}
+
+ExitCode exitCodeOf(PortStatus status)
+{
+    return entryOf(status).exitCode;
+}
+
+QString resultName(RegisterResult result)
+{
+    return QLatin1String(
+        std::find_if(results.begin(), results.end(), [result](const ResultEntry& e) { return e.result == result; })->name);
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ExitCode.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// What one port's job found and did, for the tables and the JSON document.
+namespace ardenza::cli {
+
+enum class PortStatus {
+    Ok,
+    Differs,          // the module differs from what was asked, or a read-back after a write did
+    NotPresent,       // no such device, or not a serial port
+    NoReply,          // the module never answered
+    DeviceFailed,     // the device vanished, or the module stopped answering during the job
+    Refused,          // the module answered without its acknowledge, or too short
+    Busy,             // another program holds the port
+    PermissionDenied,
+    OpenFailed,       // any other reason the system gave
+    Interrupted,
+};
+
+QString statusName(PortStatus status); // "ok", "no-reply", ...
+ExitCode exitCodeOf(PortStatus status);
+
+enum class RegisterResult {
+    NotReached,        // the job ended before it
+    Read,              // read, get
+    Same,              // diff: as expected; apply: already as expected, not written
+    Differs,           // diff
+    Written,           // written and read back as expected
+    WrittenUnverified, // apply --no-verify
+    VerifyDiffers,     // written, but read back otherwise
+    Failed,            // its transaction got no good reply
+};
+
+QString resultName(RegisterResult result); // "not-reached", "written", ...
+
+struct RegisterRecord {
+    int panel = 0;
+    std::optional<quint8> expected; // set, apply, diff
+    std::optional<quint8> before;   // read before any write
+    std::optional<quint8> after;    // read back after the write
+    int attempts = 0;               // transactions made for it, retries included
+    bool written = false;           // a write was acknowledged
+    RegisterResult result = RegisterResult::NotReached;
+
+    // What the module holds as far as the job knows.
+    std::optional<quint8> value() const { return after ? after : before; }
+};
+
+struct UsbIdentity {
+    QString vendorId;  // four hex digits
+    QString productId;
+    QString serialNumber;
+    QString description;
+    QString manufacturer;
+};
+
+struct PortReport {
+    QString port;   // as given with -p
+    QString device; // what it named
+    std::optional<UsbIdentity> usb;
+    qint32 lineSpeed = 0;
+    PortStatus status = PortStatus::Ok;
+    QString message; // why, when not ok
+    double elapsedMs = 0;
+    QList<RegisterRecord> registers;
+    QStringList trace;  // the session's trace lines when they are kept for the end
+    int module = 0;     // apply --loop: the module's number on this port, from 1
+};
+
+} // namespace ardenza::cli
+
+Q_DECLARE_METATYPE(ardenza::cli::PortReport)

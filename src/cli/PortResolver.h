@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ExitCode.h"
+#include "PortReport.h"
+
+#include <QString>
+
+#include <optional>
+
+// What a -p PORT names: a device path, COM<n> as the window maps it, a
+// /dev/serial/by-id or by-path name, or usb:VID:PID[:SERIAL].
+namespace ardenza::cli {
+
+struct ResolvedPort {
+    QString device; // the device itself, links resolved; empty when the name names none
+    std::optional<UsbIdentity> usb;
+    ExitCode failure = ExitCode::Success; // Usage when ambiguous, Unavailable when nothing matches
+    QString problem;
+};
+
+class PortResolver {
+public:
+    static ResolvedPort resolve(const QString& spec);
+    // What the system knows of a USB adapter behind the device; nothing for others.
+    static std::optional<UsbIdentity> usbIdentity(const QString& device);
+};
+
+} // namespace ardenza::cli

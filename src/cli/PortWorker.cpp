@@ -1,0 +1,175 @@
+#include "PortWorker.h"
+
+#include "ModuleJob.h"
+#include "OpenFailureText.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace ardenza::cli {
+namespace {
+
+// Production mode asks this register whether a module is there.
+constexpr quint8 ProbeAddress = 0x00;
+
+PortStatus statusFor(const OpenFailure& failure)
+{
+    switch (openFailureCause(failure)) {
+    case OpenFailureCause::NoDevice:
+    case OpenFailureCause::NotSerialDevice:
+        return PortStatus::NotPresent;
+    case OpenFailureCause::PermissionDenied:
+        return PortStatus::PermissionDenied;
+    case OpenFailureCause::InUse:
+        return PortStatus::Busy;
+    case OpenFailureCause::Other:
+        break;
+    }
+    return PortStatus::OpenFailed;
+}
+
+} // namespace
+
+PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
+    : identity_(std::move(identity)), settings_(std::move(settings))
+{
+    identity_.lineSpeed = settings_.lineSpeed;
+}
+
+PortWorker::~PortWorker() = default;
+
+void PortWorker::requestStop()
+{
+    stopRequested_ = true;
+    QMetaObject::invokeMethod(this, &PortWorker::wakeUp, Qt::QueuedConnection);
+}
+
+void PortWorker::abandon()
+{
+    stopRequested_ = true;
+    abandoned_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (session_)
+                session_->abandon();
+            wakeUp();
+        },
+        Qt::QueuedConnection);
+}
+
+void PortWorker::run()
+{
+    if (settings_.loop)
+        runLoop();
+    else
+        runOnce();
+}
+
+void PortWorker::runOnce()
+{
+    PortReport report = identity_;
+    QElapsedTimer clock;
+    clock.start();
+    if (openSession(report))
+        runJob(report, stopRequested_);
+    session_.reset();
+    report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+    report.trace = std::exchange(trace_, {});
+    emit finished(report);
+}
+
+void PortWorker::runLoop()
+{
+    QString waitingFor;
+    const auto say = [&](const QString& what) {
+        if (what != waitingFor)
+            emit waiting(waitingFor = what);
+    };
+    int module = 0;
+    while (!stopRequested_) {
+        PortReport report = identity_;
+        if (!session_ && !openSession(report)) {
+            say(report.message);
+            pause(PollIntervalMs);
+            continue;
+        }
+        if (!moduleAnswers()) {
+            say(QStringLiteral("waiting for a module"));
+            pause(PollIntervalMs);
+            continue;
+        }
+        // A module in progress is finished even when a stop comes meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        report.module = ++module;
+        runJob(report, abandoned_);
+        report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
+        report.trace = std::exchange(trace_, {});
+        emit moduleFinished(report);
+        say(QStringLiteral("waiting for the module to be taken out"));
+        while (pause(PollIntervalMs) && moduleAnswers()) {
+        }
+    }
+    session_.reset();
+    PortReport last = identity_;
+    last.module = module;
+    emit finished(last);
+}
+
+bool PortWorker::openSession(PortReport& report)
+{
+    SessionOptions options{.replyTimeLimitMs = settings_.timeoutMs};
+    if (settings_.liveTrace)
+        options.trace = settings_.liveTrace;
+    else if (settings_.keepTrace)
+        options.trace = [this](const QString& line) { trace_.append(line); };
+    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, options);
+    if (!opening.session) {
+        report.status = statusFor(opening.failure);
+        report.message = openFailureReason(opening.failure);
+        return false;
+    }
+    session_ = std::move(opening.session);
+    return true;
+}
+
+bool PortWorker::moduleAnswers()
+{
+    if (!session_)
+        return false;
+    const bool answered = session_->readRegister(ProbeAddress).acknowledged();
+    // A device that failed is closed; it is looked for again at the next opening.
+    if (!session_->isOpen())
+        session_.reset();
+    return answered;
+}
+
+void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
+{
+    ModuleJob job(settings_.plan, *session_, stop, [this](int done, int total) { emit progressed(done, total); });
+    job.run(report);
+    if (!session_->isOpen())
+        session_.reset();
+}
+
+bool PortWorker::pause(int ms)
+{
+    if (stopRequested_)
+        return false;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    pause_ = &loop;
+    loop.exec();
+    pause_ = nullptr;
+    return !stopRequested_;
+}
+
+void PortWorker::wakeUp()
+{
+    if (pause_)
+        pause_->quit();
+}
+
+} // namespace ardenza::cli

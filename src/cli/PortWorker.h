@@ -1,0 +1,72 @@
+#pragma once
+
+#include "JobPlan.h"
+#include "PortReport.h"
+
+#include "LinkSession.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class QEventLoop;
+
+// One port's work, in a thread of its own with a session of its own: the
+// plan once, or in production mode module after module until stopped.
+namespace ardenza::cli {
+
+struct WorkerSettings {
+    JobPlan plan;
+    qint32 lineSpeed = 2400;
+    int timeoutMs = 200;
+    bool loop = false;
+    bool keepTrace = false; // the session's trace lines go into the report
+    TraceSink liveTrace;    // or straight here, from the worker's thread
+};
+
+class PortWorker : public QObject {
+    Q_OBJECT
+public:
+    // identity: the port, its device and USB identity; the rest is filled in.
+    PortWorker(PortReport identity, WorkerSettings settings);
+    ~PortWorker() override;
+
+    // Both may be called from any thread. A stop lets the transaction in
+    // progress end (in production mode: the module in progress), then ends
+    // the work; abandoning ends a wait at once as well.
+    void requestStop();
+    void abandon();
+
+    // Production mode: a read every this often while waiting for a module
+    // to be put in or taken out.
+    static constexpr int PollIntervalMs = 500;
+
+public slots:
+    void run();
+
+signals:
+    void progressed(int done, int total);
+    void moduleFinished(const ardenza::cli::PortReport& report); // production mode
+    void waiting(const QString& what);                          // production mode
+    void finished(const ardenza::cli::PortReport& report);
+
+private:
+    void runOnce();
+    void runLoop();
+    bool openSession(PortReport& report);
+    bool moduleAnswers();
+    void runJob(PortReport& report, const std::atomic<bool>& stop);
+    bool pause(int ms);
+    void wakeUp();
+
+    PortReport identity_;
+    WorkerSettings settings_;
+    std::unique_ptr<LinkSession> session_;
+    std::atomic<bool> stopRequested_ = false;
+    std::atomic<bool> abandoned_ = false;
+    QEventLoop* pause_ = nullptr;
+    QStringList trace_;
+};
+
+} // namespace ardenza::cli

@@ -1,0 +1,270 @@
+#include "ReportFormatter.h"
+
+#include "RegisterNames.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+namespace ardenza::cli {
+namespace {
+
+QString valueText(int panel, std::optional<quint8> value)
+{
+    if (!value)
+        return QStringLiteral("-");
+    if (panelEntry(panel).kind == EditorKind::Numeric)
+        return QString::number(*value);
+    return QStringLiteral("%1 (%2)").arg(*value).arg(valueMeaning(panel, *value).value_or(QStringLiteral("?")));
+}
+
+QJsonValue jsonValue(std::optional<quint8> value)
+{
+    return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue usbJson(const std::optional<UsbIdentity>& usb)
+{
+    if (!usb)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("vid"), usb->vendorId},
+                       {QStringLiteral("pid"), usb->productId},
+                       {QStringLiteral("serial"), usb->serialNumber},
+                       {QStringLiteral("description"), usb->description},
+                       {QStringLiteral("manufacturer"), usb->manufacturer}};
+}
+
+QStringList writtenRegisters(const PortReport& report)
+{
+    QStringList names;
+    for (const RegisterRecord& record : report.registers)
+        if (record.written)
+            names.append(registerName(record.panel));
+    return names;
+}
+
+QString milliseconds(double ms)
+{
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
+}
+
+} // namespace
+
+ReportFormatter::ReportFormatter(QString commandName, JobKind kind, std::optional<Profile> profile)
+    : commandName_(std::move(commandName)), kind_(kind), profile_(std::move(profile))
+{
+}
+
+QString ReportFormatter::portTitle(const PortReport& report) const
+{
+    QString title = report.port == report.device || report.device.isEmpty()
+                        ? report.port
+                        : QStringLiteral("%1 (%2)").arg(report.port, report.device);
+    if (report.usb)
+        title += QStringLiteral(" [%1:%2 %3]").arg(report.usb->vendorId, report.usb->productId, report.usb->serialNumber);
+    return title;
+}
+
+QString ReportFormatter::portText(const PortReport& report) const
+{
+    QString text = QStringLiteral("== %1, %2 baud: %3").arg(portTitle(report)).arg(report.lineSpeed).arg(statusName(report.status));
+    if (!report.message.isEmpty())
+        text += QStringLiteral(": ") + report.message;
+    if (report.elapsedMs > 0)
+        text += QStringLiteral(" (%1)").arg(milliseconds(report.elapsedMs));
+    text += QLatin1Char('\n');
+    const bool reached = std::any_of(report.registers.begin(), report.registers.end(),
+                                     [](const RegisterRecord& r) { return r.result != RegisterResult::NotReached; });
+    if (reached) {
+        QList<QStringList> rows{columns()};
+        for (const RegisterRecord& record : report.registers)
+            rows.append(cells(record));
+        text += alignedTable(rows);
+    }
+    if (report.status == PortStatus::Interrupted && kind_ != JobKind::Read && kind_ != JobKind::Diff) {
+        const QStringList written = writtenRegisters(report);
+        text += written.isEmpty() ? QStringLiteral("nothing was written\n")
+                                  : QStringLiteral("written: %1\n").arg(written.join(QLatin1String(", ")));
+    }
+    return text;
+}
+
+QStringList ReportFormatter::columns() const
+{
+    switch (kind_) {
+    case JobKind::Read:
+        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"), QStringLiteral("meaning")};
+    case JobKind::Set:
+        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
+                QStringLiteral("read back"), QStringLiteral("result")};
+    case JobKind::Apply:
+        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
+                QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("result")};
+    case JobKind::Diff:
+        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
+                QStringLiteral("module"), QStringLiteral("result")};
+    }
+    return {};
+}
+
+QStringList ReportFormatter::cells(const RegisterRecord& record) const
+{
+    const int panel = record.panel;
+    QStringList row{registerName(panel), registerAddress(panel)};
+    switch (kind_) {
+    case JobKind::Read:
+        row << (record.before ? QString::number(*record.before) : QStringLiteral("-"))
+            << (record.before ? valueMeaning(panel, *record.before).value_or(QStringLiteral("?")) : QStringLiteral("-"));
+        return row;
+    case JobKind::Set:
+        row << valueText(panel, record.expected) << valueText(panel, record.after);
+        break;
+    case JobKind::Apply:
+        row << valueText(panel, record.expected) << valueText(panel, record.before) << valueText(panel, record.after);
+        break;
+    case JobKind::Diff:
+        row << valueText(panel, record.expected) << valueText(panel, record.before);
+        break;
+    }
+    row << resultName(record.result);
+    return row;
+}
+
+QString ReportFormatter::moduleLine(const PortReport& report) const
+{
+    const int written = int(writtenRegisters(report).size());
+    QString line = QStringLiteral("%1 module %2: %3").arg(portTitle(report)).arg(report.module).arg(statusName(report.status));
+    if (!report.message.isEmpty())
+        line += QStringLiteral(": ") + report.message;
+    QStringList differing;
+    for (const RegisterRecord& record : report.registers)
+        if (record.result == RegisterResult::VerifyDiffers)
+            differing.append(QStringLiteral("%1 read back %2, not %3")
+                                 .arg(registerName(record.panel), valueText(record.panel, record.after),
+                                      valueText(record.panel, record.expected)));
+    if (!differing.isEmpty())
+        line += QStringLiteral(": ") + differing.join(QLatin1String("; "));
+    return line + QStringLiteral(", %1 written, %2\n").arg(written).arg(milliseconds(report.elapsedMs));
+}
+
+QString ReportFormatter::tallyText(const QList<LoopTally>& tallies) const
+{
+    QList<QStringList> rows{{QStringLiteral("port"), QStringLiteral("modules"), QStringLiteral("passed"),
+                             QStringLiteral("failed")}};
+    for (const LoopTally& tally : tallies)
+        rows.append({tally.port, QString::number(tally.modules), QString::number(tally.passed),
+                     QString::number(tally.modules - tally.passed)});
+    return alignedTable(rows);
+}
+
+QJsonObject ReportFormatter::header() const
+{
+    QJsonObject object{{QStringLiteral("schema_version"), SchemaVersion},
+                       {QStringLiteral("tool"), QStringLiteral("ardenza-cli")},
+                       {QStringLiteral("version"), QStringLiteral(ARDENZA_VERSION)},
+                       {QStringLiteral("command"), commandName_}};
+    object.insert(QStringLiteral("profile"),
+                  profile_ ? QJsonValue(QJsonObject{{QStringLiteral("path"), profile_->path},
+                                                    {QStringLiteral("sha256"), QString::fromLatin1(profile_->sha256.toHex())}})
+                           : QJsonValue(QJsonValue::Null));
+    return object;
+}
+
+QJsonObject ReportFormatter::portJson(const PortReport& report) const
+{
+    QJsonArray registers;
+    for (const RegisterRecord& record : report.registers) {
+        const std::optional<quint8> value = record.value();
+        const std::optional<QString> meaning = value ? valueMeaning(record.panel, *value) : std::nullopt;
+        registers.append(QJsonObject{
+            {QStringLiteral("name"), registerName(record.panel)},
+            {QStringLiteral("address"), registerAddress(record.panel)},
+            {QStringLiteral("key"), registerKey(record.panel)},
+            {QStringLiteral("expected"), jsonValue(record.expected)},
+            {QStringLiteral("before"), jsonValue(record.before)},
+            {QStringLiteral("after"), jsonValue(record.after)},
+            {QStringLiteral("value"), jsonValue(value)},
+            {QStringLiteral("meaning"), meaning ? QJsonValue(*meaning) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("attempts"), record.attempts},
+            {QStringLiteral("written"), record.written},
+            {QStringLiteral("result"), resultName(record.result)},
+        });
+    }
+    QJsonObject object{{QStringLiteral("port"), report.port},
+                       {QStringLiteral("device"), report.device},
+                       {QStringLiteral("usb"), usbJson(report.usb)},
+                       {QStringLiteral("speed"), report.lineSpeed},
+                       {QStringLiteral("status"), statusName(report.status)},
+                       {QStringLiteral("exit_code"), int(exitCodeOf(report.status))},
+                       {QStringLiteral("message"), report.message},
+                       {QStringLiteral("elapsed_ms"), report.elapsedMs},
+                       {QStringLiteral("registers"), registers}};
+    if (report.module > 0)
+        object.insert(QStringLiteral("module"), report.module);
+    return object;
+}
+
+QJsonObject ReportFormatter::document(const QList<PortReport>& reports, ExitCode exitCode, bool interrupted) const
+{
+    QJsonObject object = header();
+    QJsonArray ports;
+    for (const PortReport& report : reports)
+        ports.append(portJson(report));
+    object.insert(QStringLiteral("exit_code"), int(exitCode));
+    object.insert(QStringLiteral("interrupted"), interrupted);
+    object.insert(QStringLiteral("ports"), ports);
+    return object;
+}
+
+QJsonObject ReportFormatter::moduleJson(const PortReport& report) const
+{
+    QJsonObject object = header();
+    object.insert(QStringLiteral("event"), QStringLiteral("module"));
+    const QJsonObject port = portJson(report);
+    for (auto field = port.constBegin(); field != port.constEnd(); ++field)
+        object.insert(field.key(), field.value());
+    return object;
+}
+
+QJsonObject ReportFormatter::tallyJson(const QList<LoopTally>& tallies, ExitCode exitCode) const
+{
+    QJsonObject object = header();
+    object.insert(QStringLiteral("event"), QStringLiteral("summary"));
+    object.insert(QStringLiteral("exit_code"), int(exitCode));
+    QJsonArray ports;
+    for (const LoopTally& tally : tallies)
+        ports.append(QJsonObject{{QStringLiteral("port"), tally.port},
+                                 {QStringLiteral("device"), tally.device},
+                                 {QStringLiteral("modules"), tally.modules},
+                                 {QStringLiteral("passed"), tally.passed},
+                                 {QStringLiteral("failed"), tally.modules - tally.passed}});
+    object.insert(QStringLiteral("ports"), ports);
+    return object;
+}
+
+QByteArray ReportFormatter::line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString ReportFormatter::alignedTable(const QList<QStringList>& rows)
+{
+    QList<qsizetype> widths;
+    for (const QStringList& row : rows)
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (widths.size() <= column)
+                widths.append(0);
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype column = 0; column < row.size(); ++column)
+            line += column + 1 < row.size() ? row[column].leftJustified(widths[column] + 2) : row[column];
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ExitCode.h"
+#include "JobPlan.h"
+#include "PortReport.h"
+#include "ProfileReader.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The reports as people read them (tables, one line per module in
+// production) and as programs read them (JSON).
+namespace ardenza::cli {
+
+struct LoopTally {
+    QString port;
+    QString device;
+    int modules = 0;
+    int passed = 0;
+};
+
+class ReportFormatter {
+public:
+    static constexpr int SchemaVersion = 1;
+
+    ReportFormatter(QString commandName, JobKind kind, std::optional<Profile> profile);
+
+    QString portText(const PortReport& report) const;
+    QString moduleLine(const PortReport& report) const;
+    QString tallyText(const QList<LoopTally>& tallies) const;
+
+    QJsonObject portJson(const PortReport& report) const;
+    QJsonObject document(const QList<PortReport>& reports, ExitCode exitCode, bool interrupted) const;
+    QJsonObject moduleJson(const PortReport& report) const;
+    QJsonObject tallyJson(const QList<LoopTally>& tallies, ExitCode exitCode) const;
+
+    // Compact JSON followed by a line end.
+    static QByteArray line(const QJsonObject& object);
+    // Columns padded to their widest cell, two blanks apart.
+    static QString alignedTable(const QList<QStringList>& rows);
+
+private:
+    QJsonObject header() const;
+    QStringList columns() const;
+    QStringList cells(const RegisterRecord& record) const;
+    QString portTitle(const PortReport& report) const;
+
+    QString commandName_;
+    JobKind kind_;
+    std::optional<Profile> profile_;
+};
+
+} // namespace ardenza::cli

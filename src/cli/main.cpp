@@ -1,0 +1,21 @@
+// ardenza-cli: the command line for the lab and the production line.
+#include "CliApplication.h"
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ardenza-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ARDENZA_VERSION));
+
+    const ardenza::cli::ParsedCommandLine parsed = ardenza::cli::CommandLine::parse(argc, argv);
+    std::fputs(parsed.output.toLocal8Bit().constData(), stdout);
+    std::fputs(parsed.error.toLocal8Bit().constData(), stderr);
+    if (!parsed.request)
+        return int(parsed.exitCode);
+    return int(ardenza::cli::CliApplication(*parsed.request).run());
+}
