@@ -1,5 +1,7 @@
 #include "EmulatorOptions.h"
 
+#include "RegisterBank.h"
+
 #include <QString>
 
 #include <array>
@@ -21,6 +23,65 @@ std::optional<Fault> faultFromName(QStringView name)
         if (name == QLatin1String(named.name))
             return named.fault;
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<int> number(QStringView text, int base)
+{
+    if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        text = text.sliced(2);
+        base = 16;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok, base);
+    return ok && !text.isEmpty() ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> address(QStringView text, QString* error)
+{
+    const std::optional<int> found = number(text, 16);
+    if (!found || *found < 0 || *found >= RegisterCount) {
+        *error = QStringLiteral("%1 is no register address (00 to 0E)").arg(text);
+        return std::nullopt;
+    }
+    return found;
+}
+
+} // namespace
+
+std::optional<QMap<int, quint8>> registerValuesFromList(QStringView list, QString* error)
+{
+    QMap<int, quint8> values;
+    for (const QStringView item : list.split(u',')) {
+        const qsizetype equals = item.indexOf(u'=');
+        if (equals <= 0) {
+            *error = QStringLiteral("%1: write ADDRESS=VALUE").arg(item);
+            return std::nullopt;
+        }
+        const std::optional<int> at = address(item.first(equals), error);
+        if (!at)
+            return std::nullopt;
+        const std::optional<int> value = number(item.sliced(equals + 1), 10);
+        if (!value || *value < 0 || *value > 255) {
+            *error = QStringLiteral("%1 is no register value (0 to 255)").arg(item.sliced(equals + 1));
+            return std::nullopt;
+        }
+        values.insert(*at, quint8(*value));
+    }
+    return values;
+}
+
+std::optional<QList<int>> registerAddressesFromList(QStringView list, QString* error)
+{
+    QList<int> addresses;
+    for (const QStringView item : list.split(u',')) {
+        const std::optional<int> at = address(item, error);
+        if (!at)
+            return std::nullopt;
+        addresses.append(*at);
+    }
+    return addresses;
 }
 
 QByteArray applyFault(Fault fault, const QByteArray& reply)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -23,6 +26,13 @@ std::optional<Fault> faultFromName(QStringView name);
 // What goes on the wire instead of a correct reply; the registers are not affected.
 QByteArray applyFault(Fault fault, const QByteArray& reply);
 
+// "0x02=6,0x05=200": register addresses in hex (0x optional) and values in
+// decimal or 0x hex; nothing, with the reason in *error, for anything else.
+std::optional<QMap<int, quint8>> registerValuesFromList(QStringView list, QString* error);
+
+// "0x09,0x0D": register addresses in hex.
+std::optional<QList<int>> registerAddressesFromList(QStringView list, QString* error);
+
 struct EmulatorOptions {
     Fault fault = Fault::None;
     int replyDelayMs = 0;
@@ -32,6 +42,11 @@ struct EmulatorOptions {
     // Both pty sides close when this frame (counted from 1) arrives, as if
     // the adapter were pulled; 0 never.
     int vanishAtFrame = 0;
+    // Registers that start with other values than a fresh module's, and
+    // again every time a module is put in.
+    QMap<int, quint8> startValues;
+    // Registers that acknowledge writes and keep their value.
+    QList<int> stuckRegisters;
     bool verbose = false;
 };
 

@@ -4,7 +4,7 @@ namespace ardenza::sim {
 namespace {
 
 constexpr int StartTimeoutMs = 5000;
-const QString ReadyPrefix = QStringLiteral("ARDENZA_COM1=");
+const QString ReadyPrefix = QStringLiteral("ARDENZA_COM%1=");
 
 } // namespace
 
@@ -15,6 +15,8 @@ EmulatorProcess::~EmulatorProcess()
 
 bool EmulatorProcess::start(const QStringList& arguments, QString* error)
 {
+    devicePaths_.clear();
+    firstLine_.clear();
     process_.start(program_, arguments);
     if (!process_.waitForStarted(StartTimeoutMs)) {
         *error = process_.errorString();
@@ -25,12 +27,16 @@ bool EmulatorProcess::start(const QStringList& arguments, QString* error)
             break;
         while (process_.canReadLine()) {
             const QString line = QString::fromLocal8Bit(process_.readLine()).trimmed();
-            if (firstLine_.isEmpty())
+            if (firstLine_.isEmpty()) {
                 firstLine_ = line;
-            if (line.startsWith(ReadyPrefix)) {
-                devicePath_ = line.mid(ReadyPrefix.size());
-                return true;
+                continue;
             }
+            // The ready lines name the devices of the first line in order.
+            const QString prefix = ReadyPrefix.arg(devicePaths_.size() + 1);
+            if (line.startsWith(prefix))
+                devicePaths_.append(line.mid(prefix.size()));
+            if (!devicePaths_.isEmpty() && devicePaths_.size() == firstLine_.split(QLatin1Char(' ')).size())
+                return true;
         }
     }
     *error = QStringLiteral("no ready line from %1: %2").arg(program_, QString::fromLocal8Bit(diagnostics()));
@@ -40,6 +46,12 @@ bool EmulatorProcess::start(const QStringList& arguments, QString* error)
 QByteArray EmulatorProcess::diagnostics()
 {
     return process_.readAllStandardError();
+}
+
+void EmulatorProcess::control(const QString& line)
+{
+    process_.write((line + QLatin1Char('\n')).toUtf8());
+    process_.waitForBytesWritten(StartTimeoutMs);
 }
 
 void EmulatorProcess::stop()

@@ -15,9 +15,13 @@ public:
 
     // False with the reason when the program did not come up within a few seconds.
     bool start(const QStringList& arguments, QString* error);
-    QString devicePath() const { return devicePath_; }
-    // The first line the program printed, which names the device too.
+    QString devicePath() const { return devicePaths_.value(0); }
+    // One per module, for --count.
+    QStringList devicePaths() const { return devicePaths_; }
+    // The first line the program printed, which names the devices too.
     QString firstLine() const { return firstLine_; }
+    // A control line for the program's stdin, e.g. "out 2".
+    void control(const QString& line);
     // Everything the program wrote to stderr so far.
     QByteArray diagnostics();
     void stop();
@@ -25,7 +29,7 @@ public:
 private:
     QString program_;
     QProcess process_;
-    QString devicePath_;
+    QStringList devicePaths_;
     QString firstLine_;
 };
 

@@ -23,6 +23,30 @@ ModuleEmulator::ModuleEmulator(const EmulatorOptions& options, QObject* parent)
     : QObject(parent), options_(options)
 {
     connect(&sendAlarm_, &PreciseAlarm::rang, this, &ModuleEmulator::sendDueBytes);
+    loadStartValues();
+}
+
+void ModuleEmulator::loadStartValues()
+{
+    registers_ = RegisterBank();
+    for (auto value = options_.startValues.constBegin(); value != options_.startValues.constEnd(); ++value)
+        registers_.setValue(value.key(), value.value());
+    for (int address : options_.stuckRegisters)
+        registers_.setStuck(address);
+}
+
+void ModuleEmulator::takeOut()
+{
+    present_ = false;
+    outgoing_.clear();
+    log("--", {}, QStringLiteral("module taken out"));
+}
+
+void ModuleEmulator::putIn()
+{
+    loadStartValues();
+    present_ = true;
+    log("--", {}, QStringLiteral("module put in"));
 }
 
 ModuleEmulator::~ModuleEmulator()
@@ -76,6 +100,8 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
         vanish();
         return;
     }
+    if (!present_)
+        return;
 
     const QByteArray reply = applyFault(options_.fault, registers_.answer(frame));
     if (reply.isEmpty())

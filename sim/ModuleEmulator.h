@@ -37,6 +37,13 @@ public:
     // The device disappears now, as if the adapter were pulled.
     void vanish();
 
+    // The module is taken out of its fixture: the device stays, but nothing
+    // answers any more. Putting one in again brings a fresh module with the
+    // start values.
+    void takeOut();
+    void putIn();
+    bool isPresent() const { return present_; }
+
 signals:
     void frameReceived(const QByteArray& frame);
     // The last byte of a non-empty reply has gone out.
@@ -54,6 +61,7 @@ private:
     void takeFrame(const QByteArray& frame);
     void sendDueBytes();
     void log(const char* direction, const QByteArray& bytes, const QString& note = {}) const;
+    void loadStartValues();
 
     EmulatorOptions options_;
     PseudoTerminal pty_;
@@ -63,6 +71,7 @@ private:
     QList<ReceivedFrame> frames_;
     QList<PendingReply> outgoing_;
     PreciseAlarm sendAlarm_;
+    bool present_ = true;
 };
 
 } // namespace ardenza::sim

@@ -34,7 +34,8 @@ QByteArray RegisterBank::answer(const QByteArray& frame)
     const quint8 lowBits = byteAt(frame, highValue ? 4 : 3);
     if (address >= RegisterCount || lowBits > 0x7F || (highValue && byteAt(frame, 3) != HighValueMarker))
         return QByteArray(1, NotAcknowledge);
-    setValue(address, static_cast<quint8>(highValue ? lowBits + 0x80 : lowBits));
+    if (!stuck_.test(address))
+        setValue(address, static_cast<quint8>(highValue ? lowBits + 0x80 : lowBits));
     return QByteArray(1, Acknowledge);
 }
 

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <bitset>
 
 // The module's registers 0x00..0x0E and its answers to whole frames.
 namespace ardenza::sim {
@@ -23,6 +24,9 @@ public:
 
     quint8 value(int address) const { return registers_.at(static_cast<std::size_t>(address)); }
     void setValue(int address, quint8 value) { registers_.at(static_cast<std::size_t>(address)) = value; }
+    // A stuck register acknowledges writes and keeps its value, as a broken
+    // cell would; its read-back shows that the write was lost.
+    void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
 
     // A write: stores the value, answers 06. A read: answers 06, the
     // address, the value. A frame naming no register or badly formed
@@ -31,6 +35,7 @@ public:
 
 private:
     std::array<quint8, RegisterCount> registers_;
+    std::bitset<RegisterCount> stuck_;
 };
 
 } // namespace ardenza::sim

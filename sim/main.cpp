@@ -1,11 +1,16 @@
-// ardenza-sim: an Ardenza module on a pseudo-terminal, for trying the tool
+// ardenza-sim: Ardenza modules on pseudo-terminals, for trying the tool
 // without a module and for the tests.
+#include "ControlInput.h"
 #include "ModuleEmulator.h"
+#include "ProfileReader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using ardenza::sim::EmulatorOptions;
 using ardenza::sim::ModuleEmulator;
@@ -18,10 +23,10 @@ namespace {
     std::exit(2);
 }
 
-int numberOption(const QCommandLineParser& parser, const QString& name, int minimum)
+int numberOption(const QCommandLineParser& parser, const QString& name, int minimum, int fallback = 0)
 {
     if (!parser.isSet(name))
-        return 0;
+        return fallback;
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < minimum)
@@ -29,12 +34,32 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int mini
     return value;
 }
 
-EmulatorOptions parseOptions(const QCoreApplication& application)
+// The registers a module holds after Load of the profile and Write All.
+QMap<int, quint8> profileValues(const QString& path)
+{
+    const ardenza::cli::ProfileReading reading = ardenza::cli::ProfileReader::read(path);
+    if (!reading.profile)
+        fail(reading.problems.join(QLatin1String("\n")));
+    QMap<int, quint8> values;
+    for (int panel = 0; panel < ardenza::PanelCount; ++panel)
+        values.insert(ardenza::panelEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
+    return values;
+}
+
+struct Setup {
+    EmulatorOptions options;
+    int count = 1;
+};
+
+Setup parseOptions(const QCoreApplication& application)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Emulates a Quenmark Ardenza module on a pseudo-terminal and prints the line\n"
-                       "ARDENZA_COM1=<device> once it is ready."));
+        QStringLiteral("Emulates Quenmark Ardenza modules on pseudo-terminals and prints the devices on one line,\n"
+                       "then ARDENZA_COM1=<device> (and COM2... for --count) once they are ready.\n"
+                       "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
+                       "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
+                       "\"vanish [N]\" pulls the adapter."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("verbose"), QStringLiteral("Print every frame and reply in hex on stderr.")},
@@ -45,12 +70,22 @@ EmulatorOptions parseOptions(const QCoreApplication& application)
          QStringLiteral("baud")},
         {QStringLiteral("vanish-at-frame"), QStringLiteral("Disappear when the n-th frame arrives."),
          QStringLiteral("n")},
+        {QStringLiteral("count"), QStringLiteral("Emulate this many modules, each on its own pty."),
+         QStringLiteral("n")},
+        {QStringLiteral("registers"), QStringLiteral("Start with these values, e.g. 0x02=6,0x05=200."),
+         QStringLiteral("list")},
+        {QStringLiteral("profile"), QStringLiteral("Start with what this .qcf profile sends."),
+         QStringLiteral("file")},
+        {QStringLiteral("stuck"), QStringLiteral("These registers acknowledge writes and keep their value, "
+                                                 "e.g. 0x09."),
+         QStringLiteral("list")},
     });
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
-    EmulatorOptions options;
+    Setup setup;
+    EmulatorOptions& options = setup.options;
     options.verbose = parser.isSet(QStringLiteral("verbose"));
     if (parser.isSet(QStringLiteral("fault"))) {
         const auto fault = ardenza::sim::faultFromName(parser.value(QStringLiteral("fault")));
@@ -61,7 +96,23 @@ EmulatorOptions parseOptions(const QCoreApplication& application)
     options.replyDelayMs = numberOption(parser, QStringLiteral("delay"), 0);
     options.wireSpeed = numberOption(parser, QStringLiteral("wire-speed"), 1);
     options.vanishAtFrame = numberOption(parser, QStringLiteral("vanish-at-frame"), 1);
-    return options;
+    setup.count = numberOption(parser, QStringLiteral("count"), 1, 1);
+    if (parser.isSet(QStringLiteral("profile")))
+        options.startValues = profileValues(parser.value(QStringLiteral("profile")));
+    QString error;
+    if (parser.isSet(QStringLiteral("registers"))) {
+        const auto values = ardenza::sim::registerValuesFromList(parser.value(QStringLiteral("registers")), &error);
+        if (!values)
+            fail(QStringLiteral("--registers: ") + error);
+        options.startValues.insert(*values);
+    }
+    if (parser.isSet(QStringLiteral("stuck"))) {
+        const auto stuck = ardenza::sim::registerAddressesFromList(parser.value(QStringLiteral("stuck")), &error);
+        if (!stuck)
+            fail(QStringLiteral("--stuck: ") + error);
+        options.stuckRegisters = *stuck;
+    }
+    return setup;
 }
 
 } // namespace
@@ -71,12 +122,44 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ardenza-sim"));
 
-    ModuleEmulator emulator(parseOptions(application));
-    QString error;
-    if (!emulator.start(&error))
-        fail(error);
-    std::printf("%s\nARDENZA_COM1=%s\n", qPrintable(emulator.devicePath()),
-                qPrintable(emulator.devicePath()));
+    const Setup setup = parseOptions(application);
+    std::vector<std::unique_ptr<ModuleEmulator>> modules;
+    QStringList devices;
+    for (int instance = 0; instance < setup.count; ++instance) {
+        modules.push_back(std::make_unique<ModuleEmulator>(setup.options));
+        QString error;
+        if (!modules.back()->start(&error))
+            fail(error);
+        devices.append(modules.back()->devicePath());
+    }
+
+    ardenza::sim::ControlInput control;
+    QObject::connect(&control, &ardenza::sim::ControlInput::command, [&](const QString& verb, int instance) {
+        if (instance > int(modules.size()) || (verb != QLatin1String("out") && verb != QLatin1String("in") &&
+                                              verb != QLatin1String("vanish"))) {
+            std::fprintf(stderr, "ardenza-sim: ignored: %s %d\n", qPrintable(verb), instance);
+            return;
+        }
+        for (int index = 0; index < int(modules.size()); ++index) {
+            if (instance != 0 && instance != index + 1)
+                continue;
+            ModuleEmulator& module = *modules[std::size_t(index)];
+            if (verb == QLatin1String("out"))
+                module.takeOut();
+            else if (verb == QLatin1String("in"))
+                module.putIn();
+            else
+                module.vanish();
+        }
+    });
+    QObject::connect(&control, &ardenza::sim::ControlInput::unknown, [](const QString& line) {
+        std::fprintf(stderr, "ardenza-sim: ignored: %s\n", qPrintable(line));
+    });
+
+    QString ready = devices.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    for (int instance = 0; instance < devices.size(); ++instance)
+        ready += QStringLiteral("ARDENZA_COM%1=%2\n").arg(instance + 1).arg(devices[instance]);
+    std::fputs(qPrintable(ready), stdout);
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -2,7 +2,7 @@
 
 #include "RegisterNames.h"
 
-#include <algorithm>
+#include <QStringList>
 
 namespace ardenza::cli {
 ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
@@ -49,10 +49,17 @@ void ModuleJob::run(PortReport& report)
                                                                 : RegisterResult::VerifyDiffers;
             }
     }
-    const bool differs = std::any_of(report.registers.begin(), report.registers.end(), [](const RegisterRecord& r) {
-        return r.result == RegisterResult::Differs || r.result == RegisterResult::VerifyDiffers;
-    });
-    report.status = differs ? PortStatus::Differs : PortStatus::Ok;
+    QStringList differing;
+    for (const RegisterRecord& record : report.registers)
+        if (record.result == RegisterResult::Differs || record.result == RegisterResult::VerifyDiffers)
+            differing.append(QStringLiteral("%1 %2 %3, not %4")
+                                 .arg(registerName(record.panel),
+                                      record.result == RegisterResult::Differs ? QStringLiteral("holds")
+                                                                               : QStringLiteral("read back"))
+                                 .arg(*record.value())
+                                 .arg(*record.expected));
+    report.status = differing.isEmpty() ? PortStatus::Ok : PortStatus::Differs;
+    report.message = differing.join(QLatin1String("; "));
 }
 
 QString ModuleJob::describe(Step step, int panel)

@@ -137,14 +137,6 @@ QString ReportFormatter::moduleLine(const PortReport& report) const
     QString line = QStringLiteral("%1 module %2: %3").arg(portTitle(report)).arg(report.module).arg(statusName(report.status));
     if (!report.message.isEmpty())
         line += QStringLiteral(": ") + report.message;
-    QStringList differing;
-    for (const RegisterRecord& record : report.registers)
-        if (record.result == RegisterResult::VerifyDiffers)
-            differing.append(QStringLiteral("%1 read back %2, not %3")
-                                 .arg(registerName(record.panel), valueText(record.panel, record.after),
-                                      valueText(record.panel, record.expected)));
-    if (!differing.isEmpty())
-        line += QStringLiteral(": ") + differing.join(QLatin1String("; "));
     return line + QStringLiteral(", %1 written, %2\n").arg(written).arg(milliseconds(report.elapsedMs));
 }
 

@@ -1,0 +1,139 @@
+// Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
+// processes.
+#include "CliRun.h"
+#include "EmulatorProcess.h"
+#include "ExitCode.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+using namespace ardenza::testing;
+using ardenza::cli::ExitCode;
+using ardenza::sim::EmulatorProcess;
+
+Q_DECLARE_METATYPE(ardenza::cli::ExitCode)
+
+namespace {
+
+// What else the row needs around the run.
+enum class Setup { None, PortHeldByAnother, AsNobody };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class CliExitCodesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void exitCode_data();
+    void exitCode();
+};
+
+void CliExitCodesTest::exitCode_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @folder, @missing, @secret
+    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<QString>("message"); // on stderr
+    QTest::addColumn<bool>("moduleTouched");
+
+    const QStringList none;
+    const Setup plain = Setup::None;
+    QTest::newRow("all well") << none << plain << QStringList{"read", "-p", "@port"} << ExitCode::Success << ""
+                              << true;
+    QTest::newRow("module differs from the profile")
+        << none << plain << QStringList{"diff", "@profile", "-p", "@port"} << ExitCode::Differs
+        << "tx-channel holds 0, not 1" << true;
+    QTest::newRow("read-back after a write differs")
+        << QStringList{"--stuck", "0x09"} << plain << QStringList{"set", "mtu=60", "-p", "@port"}
+        << ExitCode::Differs << "mtu read back 64, not 60" << true;
+    QTest::newRow("unknown option") << none << plain << QStringList{"read", "--bogus", "-p", "@port"}
+                                    << ExitCode::Usage << "--bogus" << false;
+    QTest::newRow("no port") << none << plain << QStringList{"read"} << ExitCode::Usage << "read needs a port"
+                             << false;
+    QTest::newRow("unknown register") << none << plain << QStringList{"get", "nonsense", "-p", "@port"}
+                                      << ExitCode::Usage << "no register is named nonsense" << false;
+    QTest::newRow("bad value") << none << plain << QStringList{"set", "sleep-mode=3", "-p", "@port"}
+                               << ExitCode::BadData << "sleep-mode takes Wake (0), Sleep (1), Standby (2), not \"3\""
+                               << false;
+    QTest::newRow("bad profile") << none << plain << QStringList{"apply", "@bad", "-p", "@port"}
+                                 << ExitCode::BadData << "bad.qcf: [OPTIONS] para_0D = \"5\": names no option"
+                                 << false;
+    QTest::newRow("profile missing") << none << plain << QStringList{"apply", "@missing", "-p", "@port"}
+                                     << ExitCode::NoInput << "missing.qcf: no such file" << false;
+    QTest::newRow("profile is a folder") << none << plain << QStringList{"diff", "@folder", "-p", "@port"}
+                                         << ExitCode::NoInput << "not a regular file" << false;
+    QTest::newRow("profile unreadable") << none << Setup::AsNobody << QStringList{"apply", "@secret", "-p", "@port"}
+                                        << ExitCode::NoInput << "secret.qcf: cannot be read" << false;
+    QTest::newRow("no reply") << QStringList{"--fault", "no-reply"} << plain << QStringList{"read", "-p", "@port"}
+                              << ExitCode::Unavailable << "no reply to the read of tx-channel (3 attempts)" << true;
+    QTest::newRow("port not present") << none << plain << QStringList{"read", "-p", "/dev/ardenza-missing"}
+                                      << ExitCode::Unavailable << "no such device" << false;
+    QTest::newRow("COM number naming nothing") << none << plain << QStringList{"read", "-p", "COM0"}
+                                               << ExitCode::Unavailable << "COM0 names no device" << false;
+    QTest::newRow("NAK") << QStringList{"--fault", "nak"} << plain << QStringList{"read", "-p", "@port"}
+                         << ExitCode::DeviceFailed << "was answered with 15 00 00 (3 attempts)" << true;
+    QTest::newRow("short reply") << QStringList{"--fault", "short"} << plain << QStringList{"get", "mtu", "-p", "@port"}
+                                 << ExitCode::DeviceFailed << "was answered with 06 09 (3 attempts)" << true;
+    // 13 reads, then the third write finds the adapter gone.
+    QTest::newRow("module vanishes mid-apply")
+        << QStringList{"--vanish-at-frame", "16"} << plain << QStringList{"apply", "@profile", "-p", "@port"}
+        << ExitCode::DeviceFailed << "the device failed during the write of tx-timeout" << true;
+    QTest::newRow("port busy") << none << Setup::PortHeldByAnother << QStringList{"read", "-p", "@port"}
+                               << ExitCode::Busy << "in use by another program" << false;
+    QTest::newRow("permission denied") << none << Setup::AsNobody << QStringList{"read", "-p", "@port"}
+                                       << ExitCode::PermissionDenied << "permission denied" << false;
+}
+
+void CliExitCodesTest::exitCode()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, arguments);
+    QFETCH(ExitCode, expected);
+    QFETCH(QString, message);
+    QFETCH(bool, moduleTouched);
+    if (setup == Setup::AsNobody && ::geteuid() != 0)
+        QSKIP("running the tool as another user needs root");
+
+    EmulatorProcess sim(QStringLiteral(ARDENZA_SIM_PROGRAM));
+    QString error;
+    QVERIFY2(sim.start(simArguments << "--verbose", &error), qPrintable(error));
+
+    const TestFolder folder;
+    // Readable for nobody too, all but the secret profile.
+    QFile::setPermissions(folder.path(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther);
+    const QString secret = folder.write("secret.qcf", profileText());
+    QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+    const QMap<QString, QString> places{{"@port", sim.devicePath()},
+                                        {"@profile", folder.write("good.qcf", profileText())},
+                                        {"@bad", folder.write("bad.qcf", profileText({{"para_0D", "5"}}))},
+                                        {"@folder", folder.path(QString())},
+                                        {"@missing", folder.path("missing.qcf")},
+                                        {"@secret", secret}};
+    for (QString& argument : arguments)
+        argument = places.value(argument, argument);
+
+    QProcess holder;
+    if (setup == Setup::PortHeldByAnother) {
+        holder.start(QStringLiteral(PORT_HOLDER_PROGRAM), {sim.devicePath()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    }
+    const CliResult result = runCli(arguments, setup == Setup::AsNobody ? asNobody() : QStringList());
+    if (setup == Setup::PortHeldByAnother) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+
+    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), qPrintable(result.describe()));
+    sim.stop();
+    QCOMPARE(sim.diagnostics().contains("rx FF"), moduleTouched);
+}
+
+QTEST_GUILESS_MAIN(CliExitCodesTest)
+#include "test_cli_exit_codes.moc"
