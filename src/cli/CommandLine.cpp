@@ -124,12 +124,13 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         subcommands[entry.command] = app.add_subcommand(entry.name, entry.description);
     CLI::App* readCommand = subcommands[Command::Read];
     readCommand->add_option("--format", format, "table, json or qcf (one port)")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({"table", "json", "qcf"}));
     readCommand->add_option("-o,--output", output, "Write to this file instead of stdout")->type_name("FILE");
-    subcommands[Command::Get]->add_option("REG", registers, "Registers to read")->required();
-    subcommands[Command::Set]->add_option("REG=VALUE", assignments, "Registers and their values")->required();
+    subcommands[Command::Get]->add_option("REG", registers, "Registers to read")->type_name("")->required();
+    subcommands[Command::Set]->add_option("REG=VALUE", assignments, "Registers and their values")->type_name("")->required();
     CLI::App* applyCommand = subcommands[Command::Apply];
-    applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")->required();
+    applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")->type_name("")->required();
     applyCommand->add_flag("--all", request.all, "Write every register, not only those that differ");
     applyCommand->add_flag("--no-verify", request.noVerify, "Do not read back what was written");
     auto* dryRun = applyCommand->add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
@@ -139,9 +140,10 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     applyCommand->add_flag("--loop", request.loop,
                            "Production: wait for each module, apply, wait for it to be taken out, repeat")
         ->excludes(dryRun);
-    subcommands[Command::Diff]->add_option("PROFILE", profile, "A .qcf file as the window saves it")->required();
+    subcommands[Command::Diff]->add_option("PROFILE", profile, "A .qcf file as the window saves it")->type_name("")->required();
     std::string doctorPort;
-    subcommands[Command::Doctor]->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)");
+    subcommands[Command::Doctor]->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
+        ->type_name("");
 
     ParsedCommandLine parsed;
     try {

@@ -148,15 +148,18 @@ bool Doctor::checkPermission(DoctorReport& report) const
 bool Doctor::checkHolders(DoctorReport& report) const
 {
     const QList<PortHolder> holders = portHolders(report.device);
-    if (holders.isEmpty()) {
-        pass(report, QStringLiteral("holders"), QStringLiteral("no other program holds it"));
-        return true;
-    }
     QStringList details;
     QStringList fixes;
     for (const PortHolder& holder : holders) {
         details.append(QStringLiteral("%1 (pid %2) %3").arg(holder.program).arg(holder.pid).arg(holder.how));
-        fixes.append(holderFix(holder));
+        if (holder.blocking)
+            fixes.append(holderFix(holder));
+    }
+    if (fixes.isEmpty()) {
+        pass(report, QStringLiteral("holders"),
+             details.isEmpty() ? QStringLiteral("no other program holds it")
+                               : QStringLiteral("no other program keeps it (%1)").arg(details.join(QLatin1String("; "))));
+        return true;
     }
     fixes.removeDuplicates();
     return fail(report, ExitCode::Busy, QStringLiteral("holders"), details.join(QLatin1String("; ")),

@@ -23,6 +23,12 @@ bool isListed(const QList<PortHolder>& holders, qint64 pid)
     return std::any_of(holders.begin(), holders.end(), [pid](const PortHolder& holder) { return holder.pid == pid; });
 }
 
+// Programs that open serial ports of their own accord and send on them.
+bool talksOnTheLine(const QString& program)
+{
+    return program == QLatin1String("ModemManager") || program == QLatin1String("brltty");
+}
+
 bool isRunning(qint64 pid)
 {
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
@@ -44,7 +50,7 @@ void addLockHolders(const QString& device, qint64 self, QList<PortHolder>& holde
         // Qt writes the pid on the first line; UUCP-style locks hold it as ten characters.
         const qint64 pid = QString::fromLatin1(lock.readLine()).trimmed().toLongLong();
         if (pid != self && isRunning(pid) && !isListed(holders, pid))
-            holders.append({pid, programOf(pid), QStringLiteral("holds the lock file ") + lock.fileName()});
+            holders.append({pid, programOf(pid), QStringLiteral("holds the lock file ") + lock.fileName(), true});
     }
 }
 
@@ -69,7 +75,8 @@ void addOpenHolders(const QString& device, qint64 self, QList<PortHolder>& holde
         for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
             if (fd.symLinkTarget() != device)
                 continue;
-            holders.append({pid, programOf(pid), QStringLiteral("has it open")});
+            const QString program = programOf(pid);
+            holders.append({pid, program, QStringLiteral("has it open"), talksOnTheLine(program)});
             break;
         }
     }
@@ -86,6 +93,11 @@ QList<PortHolder> portHolders(const QString& device)
     addLockHolders(path, self, holders);
     addOpenHolders(path, self, holders);
     return holders;
+}
+
+bool isBusy(const QList<PortHolder>& holders)
+{
+    return std::any_of(holders.begin(), holders.end(), [](const PortHolder& holder) { return holder.blocking; });
 }
 
 bool isProgramRunning(const QString& program)

@@ -76,7 +76,8 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
             numbers.append(QStringLiteral("COM%1").arg(number));
         QStringList holders;
         for (const PortHolder& holder : port.holders)
-            holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
+            if (holder.blocking)
+                holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
         rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPath.join(QLatin1Char(' '))),
                      orDash(port.byId.join(QLatin1Char(' '))), orDash(port.description),
                      port.usb ? port.usb->vendorId + QLatin1Char(':') + port.usb->productId : QStringLiteral("-"),
@@ -97,7 +98,8 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
         for (const PortHolder& holder : port.holders)
             holders.append(QJsonObject{{QStringLiteral("pid"), holder.pid},
                                        {QStringLiteral("program"), holder.program},
-                                       {QStringLiteral("how"), holder.how}});
+                                       {QStringLiteral("how"), holder.how},
+                                       {QStringLiteral("blocking"), holder.blocking}});
         array.append(QJsonObject{
             {QStringLiteral("device"), port.device},
             {QStringLiteral("com"), numbers},
@@ -107,7 +109,7 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
             {QStringLiteral("vid"), port.usb ? QJsonValue(port.usb->vendorId) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("pid"), port.usb ? QJsonValue(port.usb->productId) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("serial"), port.usb ? QJsonValue(port.usb->serialNumber) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("busy"), !port.holders.isEmpty()},
+            {QStringLiteral("busy"), isBusy(port.holders)},
             {QStringLiteral("holders"), holders},
         });
     }
