@@ -147,8 +147,11 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
     case TransactionOutcome::Abandoned:
     case TransactionOutcome::OpenFailed:
     case TransactionOutcome::Acknowledged:
+        record.result = RegisterResult::Abandoned;
         report.status = PortStatus::Interrupted;
-        report.message = QStringLiteral("interrupted during %1").arg(what);
+        report.message = step == Step::Write
+                             ? QStringLiteral("abandoned %1, which may or may not have taken").arg(what)
+                             : QStringLiteral("abandoned %1").arg(what);
         break;
     }
 }

@@ -30,7 +30,7 @@ struct ResultEntry {
     const char* name;
 };
 
-constexpr std::array<ResultEntry, 8> results{{
+constexpr std::array<ResultEntry, 9> results{{
     {RegisterResult::NotReached, "not-reached"},
     {RegisterResult::Read, "read"},
     {RegisterResult::Same, "same"},
@@ -39,6 +39,7 @@ constexpr std::array<ResultEntry, 8> results{{
     {RegisterResult::WrittenUnverified, "written-unverified"},
     {RegisterResult::VerifyDiffers, "verify-differs"},
     {RegisterResult::Failed, "failed"},
+    {RegisterResult::Abandoned, "abandoned"},
 }};
 
 const StatusEntry& entryOf(PortStatus status)

@@ -38,6 +38,7 @@ enum class RegisterResult {
     WrittenUnverified, // apply --no-verify
     VerifyDiffers,     // written, but read back otherwise
     Failed,            // its transaction got no good reply
+    Abandoned,         // its transaction was cut short: a write may or may not have taken
 };
 
 QString resultName(RegisterResult result); // "not-reached", "written", ...

@@ -69,25 +69,30 @@ public:
         return result;
     }
 
-    // Waits until a line of stdout (or stderr) holds the text; keeps what it read.
+    // Waits until stdout (or stderr) says the text after what an earlier
+    // wait found; keeps everything it read.
     bool waitForOutput(const QByteArray& text, bool onStderr = false)
     {
-        QByteArray& seen = onStderr ? err_ : out_;
-        while (!seen.contains(text)) {
-            if (process_.state() != QProcess::Running && !process_.bytesAvailable())
+        const QByteArray& seen = onStderr ? err_ : out_;
+        qsizetype& from = onStderr ? errFound_ : outFound_;
+        qsizetype at = -1;
+        while ((at = seen.indexOf(text, from)) < 0) {
+            if (process_.state() != QProcess::Running)
                 return false;
-            process_.waitForReadyRead(1000);
+            process_.waitForReadyRead(100);
             out_ += process_.readAllStandardOutput();
             err_ += process_.readAllStandardError();
         }
+        from = at + text.size();
         return true;
     }
-    const QByteArray& outputSoFar() const { return out_; }
 
 private:
     QProcess process_;
     QByteArray out_;
     QByteArray err_;
+    qsizetype outFound_ = 0;
+    qsizetype errFound_ = 0;
 };
 
 inline CliResult runCli(const QStringList& arguments, const QStringList& wrapper = {})

@@ -1,0 +1,219 @@
+// ardenza-cli on several ports at once, interrupted, and in production mode
+// with modules that come and go, against ardenza-sim.
+#include "CliRun.h"
+#include "EmulatorProcess.h"
+#include "ExitCode.h"
+
+#include <QJsonArray>
+
+#include <csignal>
+
+using namespace ardenza::testing;
+using ardenza::cli::ExitCode;
+using ardenza::sim::EmulatorProcess;
+
+namespace {
+
+QList<QJsonObject> jsonLines(const QByteArray& out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            objects.append(QJsonDocument::fromJson(line).object());
+    return objects;
+}
+
+QStringList namesWhere(const QJsonObject& port, const char* field, const QJsonValue& value)
+{
+    QStringList names;
+    for (const QJsonValue& entry : port["registers"].toArray())
+        if (entry[field] == value)
+            names.append(entry["name"].toString());
+    return names;
+}
+
+} // namespace
+
+class CliProductionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void fourPortsAtOnce_oneFailing_reportedInTheOrderGiven();
+    void interruptedApply_saysWhatWasWrittenAndClosesThePort_data();
+    void interruptedApply_saysWhatWasWrittenAndClosesThePort();
+    void loop_appliesEachModuleAsItComesAndGoes();
+    void loop_countsAFailedModule();
+
+private:
+    QStringList startSims(const QStringList& arguments);
+
+    EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
+    TestFolder folder_;
+};
+
+void CliProductionTest::cleanup()
+{
+    sim_.stop();
+}
+
+QStringList CliProductionTest::startSims(const QStringList& arguments)
+{
+    QString error;
+    if (!sim_.start(arguments, &error))
+        qFatal("ardenza-sim: %s", qPrintable(error));
+    return sim_.devicePaths();
+}
+
+void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
+{
+    const QStringList devices = startSims({"--count", "4"});
+    sim_.control("out 3");
+    const QString profile = folder_.write("line.qcf", profileText());
+    // Not in the emulator's order, so that the order given is what shows.
+    const QStringList order{devices[3], devices[2], devices[0], devices[1]};
+    QStringList arguments{"apply", profile};
+    for (const QString& device : order)
+        arguments << "-p" << device;
+
+    const CliResult json = runCli(QStringList{"--json"} + arguments);
+    QVERIFY2(json.exitCode == int(ExitCode::Unavailable), qPrintable(json.describe()));
+    const QJsonArray ports = json.json()["ports"].toArray();
+    QCOMPARE(ports.size(), 4);
+    for (int index = 0; index < 4; ++index) {
+        const bool failing = order[index] == devices[2];
+        QCOMPARE(ports[index]["device"].toString(), order[index]);
+        QCOMPARE(ports[index]["status"].toString(), failing ? "no-reply" : "ok");
+        QCOMPARE(ports[index]["exit_code"].toInt(), failing ? 69 : 0);
+        QCOMPARE(namesWhere(ports[index].toObject(), "written", true).size(), failing ? 0 : 13);
+    }
+
+    // Again as tables: one block per port, in the order given, none mixed into another.
+    const CliResult tables = runCli(arguments);
+    QCOMPARE(tables.exitCode, int(ExitCode::Unavailable));
+    const QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList headers;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("== ")))
+            headers.append(line.section(QLatin1Char(','), 0, 0).mid(3));
+    QCOMPARE(headers, order);
+    QCOMPARE(lines.size(), 4 * (1 + 1 + 13));
+    for (int block = 0; block < 4; ++block) {
+        QVERIFY(lines[block * 15].startsWith(QLatin1String("== ")));
+        QVERIFY(lines[block * 15 + 1].startsWith(QLatin1String("register ")));
+    }
+    QVERIFY2(tables.err.contains(QStringLiteral("%1: no-reply: no reply to the read of tx-channel").arg(devices[2]).toUtf8()),
+             qPrintable(tables.describe()));
+}
+
+void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort_data()
+{
+    QTest::addColumn<QList<int>>("signalsSent");
+    QTest::newRow("SIGINT") << QList<int>{SIGINT};
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    QTest::newRow("SIGINT twice: the wait is abandoned") << QList<int>{SIGINT, SIGINT};
+}
+
+void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort()
+{
+    QFETCH(QList<int>, signalsSent);
+    const QString device = startSims({"--delay", "60", "--verbose"}).first();
+    const QString profile = folder_.write("line.qcf", profileText());
+    CliProcess apply({"--json", "apply", profile, "-p", device});
+    // The first write frame shows that the job is past its reads.
+    QByteArray log;
+    while (!log.contains("rx FF 02 00 01")) {
+        QVERIFY(apply.process().state() == QProcess::Running);
+        QTest::qWait(5);
+        log += sim_.diagnostics();
+    }
+    for (int signalNumber : signalsSent)
+        ::kill(pid_t(apply.process().processId()), signalNumber);
+    const CliResult result = apply.finish();
+
+    QVERIFY2(result.exitCode == int(ExitCode::Interrupted), qPrintable(result.describe()));
+    const QJsonObject document = result.json();
+    QCOMPARE(document["interrupted"].toBool(), true);
+    QCOMPARE(document["exit_code"].toInt(), 130);
+    const QJsonObject port = document["ports"][0].toObject();
+    QCOMPARE(port["status"].toString(), "interrupted");
+    const QStringList written = namesWhere(port, "written", true);
+    QVERIFY(written.size() < 13);
+    QVERIFY(!namesWhere(port, "result", "not-reached").isEmpty());
+    // Only a second signal cuts a transaction short.
+    QVERIFY(!written.isEmpty() || !namesWhere(port, "result", "abandoned").isEmpty());
+    if (signalsSent.size() == 1)
+        QVERIFY(namesWhere(port, "result", "abandoned").isEmpty());
+
+    // The module holds exactly what the report says was written, and the
+    // port is free again.
+    const CliResult after = runCli({"--json", "read", "-p", device});
+    QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
+    const QJsonArray reported = port["registers"].toArray();
+    const QJsonArray held = after.json()["ports"][0]["registers"].toArray();
+    for (int index = 0; index < 13; ++index) {
+        const QJsonValue entry = reported[index];
+        const int value = held[index]["value"].toInt();
+        if (entry["result"] == "abandoned")
+            QVERIFY(value == entry["before"].toInt() || value == entry["expected"].toInt());
+        else
+            QCOMPARE(value, entry[entry["written"].toBool() ? "expected" : "before"].toInt());
+    }
+}
+
+void CliProductionTest::loop_appliesEachModuleAsItComesAndGoes()
+{
+    const QStringList devices = startSims({"--count", "2"});
+    sim_.control("out 2"); // the second fixture stays empty
+    const QString profile = folder_.write("line.qcf", profileText());
+    CliProcess loop({"--json", "-v", "apply", profile, "--loop", "-p", devices[0], "-p", devices[1]});
+
+    for (int module = 1; module <= 2; ++module) {
+        QVERIFY(loop.waitForOutput(QStringLiteral("\"module\":%1").arg(module).toUtf8()));
+        QVERIFY(loop.waitForOutput(QStringLiteral("%1: waiting for the module to be taken out").arg(devices[0]).toUtf8(),
+                                   true));
+        sim_.control("out 1");
+        QVERIFY(loop.waitForOutput(QStringLiteral("%1: waiting for a module").arg(devices[0]).toUtf8(), true));
+        sim_.control("in 1"); // a fresh module with the factory's values
+    }
+    QVERIFY(loop.waitForOutput("\"module\":3"));
+    ::kill(pid_t(loop.process().processId()), SIGINT);
+    const CliResult result = loop.finish();
+
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const QList<QJsonObject> lines = jsonLines(result.out);
+    QCOMPARE(lines.size(), 4);
+    for (int module = 0; module < 3; ++module) {
+        const QJsonObject& line = lines[module];
+        QCOMPARE(line["event"].toString(), "module");
+        QCOMPARE(line["module"].toInt(), module + 1);
+        QCOMPARE(line["device"].toString(), devices[0]);
+        QCOMPARE(line["status"].toString(), "ok");
+        QCOMPARE(namesWhere(line, "result", "written").size(), 13);
+        QCOMPARE(line["profile"]["path"].toString(), profile);
+    }
+    const QJsonObject summary = lines.last();
+    QCOMPARE(summary["event"].toString(), "summary");
+    QCOMPARE(summary["exit_code"].toInt(), 0);
+    QCOMPARE(summary["ports"][0]["modules"].toInt(), 3);
+    QCOMPARE(summary["ports"][0]["passed"].toInt(), 3);
+    QCOMPARE(summary["ports"][1]["modules"].toInt(), 0);
+}
+
+void CliProductionTest::loop_countsAFailedModule()
+{
+    const QString device = startSims({"--stuck", "0x09"}).first();
+    const QString profile = folder_.write("line.qcf", profileText());
+    CliProcess loop({"apply", profile, "--loop", "-p", device});
+    QVERIFY(loop.waitForOutput(" module 1: "));
+    ::kill(pid_t(loop.process().processId()), SIGTERM);
+    const CliResult result = loop.finish();
+    QVERIFY2(result.exitCode == int(ExitCode::Differs), qPrintable(result.describe()));
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(QStringLiteral("%1 module 1: differs: mtu read back 64, not 48, 13 written").arg(device)),
+             qPrintable(out));
+    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),
+             qPrintable(out));
+}
+
+QTEST_GUILESS_MAIN(CliProductionTest)
+#include "test_cli_production.moc"
