@@ -1,19 +1,15 @@
 #pragma once
 
+#include "TestProfiles.h"
+
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-
-// Runs the real ardenza-cli as a child and keeps what it said, and writes
-// the profiles the tests hand it.
+// Runs the real ardenza-cli as a child and keeps what it said.
 namespace ardenza::testing {
 
 struct CliResult {
@@ -99,50 +95,5 @@ inline CliResult runCli(const QStringList& arguments, const QStringList& wrapper
 {
     return CliProcess(arguments, wrapper).finish();
 }
-
-// A profile whose every value differs from a fresh module's, with changes
-// of one's own: a key mapped to nullptr is left out.
-inline QByteArray profileText(const std::map<QByteArray, const char*>& changes = {})
-{
-    const QList<std::pair<QByteArray, QList<std::pair<QByteArray, QByteArray>>>> sections{
-        {"VALUES", {{"para_00", "1"}, {"para_01", "2"}, {"para_05", "30"}, {"para_06", "4"}, {"para_09", "48"}}},
-        {"OPTIONS", {{"para_08", "0"}, {"para_0A", "0"}, {"para_0B", "0"}, {"para_0D", "1"}, {"para_0E", "0"}}},
-        {"DROPDOWN", {{"para_02", "5"}, {"para_03", "2"}, {"para_04", "1"}}},
-    };
-    QByteArray text;
-    for (const auto& [section, keys] : sections) {
-        text += '[' + section + "]\r\n";
-        for (const auto& [key, value] : keys) {
-            const auto change = changes.find(key);
-            if (change == changes.end())
-                text += key + '=' + value + "\r\n";
-            else if (change->second)
-                text += key + '=' + change->second + "\r\n";
-        }
-    }
-    return text;
-}
-
-// What a module holds after Load of profileText() and Write All, as the
-// emulator's --registers takes it.
-inline QString profileRegisters()
-{
-    return QStringLiteral("0x00=1,0x01=2,0x05=30,0x06=4,0x09=48,0x08=0,0x0A=0,0x0B=0,0x0D=1,0x0E=0,0x02=5,0x03=2,0x04=0");
-}
-
-class TestFolder {
-public:
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(dir_.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 } // namespace ardenza::testing
