@@ -1,19 +1,23 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
-//   ardenza-bench [path of ardenza-sim]
+//   ardenza-bench [path of ardenza-sim [path of ardenza-cli]]
 #include "ArdenzaApp.h"
 #include "BareRoundTrip.h"
 #include "ComPortNames.h"
 #include "EmulatorProcess.h"
-#include "RegisterFrames.h"
+#include "JobRunner.h"
 #include "ModuleLink.h"
+#include "ProfileWriter.h"
+#include "RegisterFrames.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +32,8 @@ constexpr int RoundTrips = 300;
 constexpr int SilentTransactions = 10;
 constexpr int ReadAllRuns = 3;
 constexpr int BytesPerPanel = 4 + 3; // read frame and reply
+constexpr int ApplyRuns = 3;
+constexpr int ManyModules = 8;
 constexpr double BitsPerByte = 10;
 
 // Any box means the bench measured something other than it meant to.
@@ -235,6 +241,169 @@ void comNumberResolution()
              times(median(resolved) / median(surveyed)), "(no target; medians)");
 }
 
+// Two sets of register values, by panel, that differ in every register, so
+// that every apply of one after the other writes all thirteen.
+const std::array<std::array<quint8, PanelCount>, 2> everyRegisterDiffers{{
+    {1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2},
+    {0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 128, 0},
+}};
+
+cli::JobPlan applyPlan(const std::array<quint8, PanelCount>& values)
+{
+    cli::JobPlan plan{.kind = cli::JobKind::Apply};
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        plan.panels.append(panel);
+        plan.expected.at(std::size_t(panel)) = values.at(std::size_t(panel));
+    }
+    return plan;
+}
+
+// The line time of an apply that writes every register: each register's
+// read, write and read-back, frames and replies.
+double applyLineSeconds(const std::array<quint8, PanelCount>& values, qint32 baud)
+{
+    qsizetype bytes = 0;
+    for (int panel = 0; panel < PanelCount; ++panel)
+        bytes += 2 * BytesPerPanel + encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel))).size() +
+                 WriteReplyLength;
+    return double(bytes) * BitsPerByte / baud;
+}
+
+// One apply on every device at once, as ardenza-cli runs it: a thread and
+// a session per port. Its wall time.
+double applyOnSessions(const QStringList& devices, qint32 baud, const std::array<quint8, PanelCount>& values)
+{
+    QList<cli::PortReport> ports;
+    for (const QString& device : devices)
+        ports.append({.port = device, .device = device, .lineSpeed = baud});
+    cli::JobRunner runner(ports, {.plan = applyPlan(values), .lineSpeed = baud});
+    QElapsedTimer clock;
+    clock.start();
+    const QList<cli::PortReport> reports = runner.run();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    for (const cli::PortReport& report : reports)
+        if (report.status != cli::PortStatus::Ok ||
+            std::count_if(report.registers.begin(), report.registers.end(),
+                          [](const cli::RegisterRecord& r) { return r.result == cli::RegisterResult::Written; }) !=
+                PanelCount)
+            fail(QStringLiteral("the apply on %1 did not write every register: %2").arg(report.device, report.message));
+    return seconds;
+}
+
+// The same 39 transactions the window's way: an opening for each.
+double applyPerTransaction(const QString& device, qint32 baud, const std::array<quint8, PanelCount>& values)
+{
+    ModuleLink link;
+    const PortSettings port{device, baud};
+    QElapsedTimer clock;
+    clock.start();
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (!link.readRegister(port, panelEntry(panel).address).acknowledged())
+            fail(QStringLiteral("a read went unanswered"));
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (!link.writeRegister(port, panelEntry(panel).address, values.at(std::size_t(panel))).acknowledged())
+            fail(QStringLiteral("a write went unanswered"));
+    for (int panel = 0; panel < PanelCount; ++panel)
+        if (link.readRegister(port, panelEntry(panel).address).value != values.at(std::size_t(panel)))
+            fail(QStringLiteral("a read-back differs"));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The same transactions on bare termios, one opening.
+double applyBare(const QString& device, qint32 baud, const std::array<quint8, PanelCount>& values)
+{
+    QList<QByteArray> frames;
+    QList<int> replyLengths;
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        frames << encodeReadFrame(panelEntry(panel).address);
+        replyLengths << ReadReplyLength;
+    }
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        frames << encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel)));
+        replyLengths << WriteReplyLength;
+    }
+    frames += frames.mid(0, PanelCount);
+    replyLengths += replyLengths.mid(0, PanelCount);
+    const std::optional<double> seconds = bench::bareTransactions(device, baud, frames, replyLengths, ReplyTimeLimitMs);
+    if (!seconds)
+        fail(QStringLiteral("a bare transaction went unanswered"));
+    return *seconds;
+}
+
+// The whole ardenza-cli program, its start and end included.
+double applyThroughTheProgram(const QString& cliProgram, const QString& device, qint32 baud, const QString& profile)
+{
+    QProcess cli;
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"), QString::number(baud), QStringLiteral("apply"),
+                           profile, QStringLiteral("-p"), device});
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
+        fail(QStringLiteral("ardenza-cli apply failed: %1").arg(QString::fromLocal8Bit(cli.readAllStandardError())));
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Median of runs of a job that alternates between the two value sets.
+template <typename Job> double medianOfApplies(Job job)
+{
+    QList<double> runs;
+    for (int run = 0; run < 2 * ApplyRuns; ++run)
+        runs << job(everyRegisterDiffers.at(std::size_t(run % 2)));
+    return median(runs);
+}
+
+// 5. ardenza-cli's apply and verify against the line, on one and on many
+// modules at once, and the same job with an opening per transaction.
+void applyJobs(const QString& simProgram, const QString& cliProgram)
+{
+    struct Speed {
+        qint32 baud;
+        const char* figure;
+        const char* target;
+    };
+    const QList<Speed> speeds{{2400, "apply+verify at 2400 baud vs its line time", "target <= 1.05x"},
+                              {115200, "apply+verify at 115200 baud vs its line time", "target <= 1.5x"}};
+    QTemporaryDir folder;
+    QStringList profiles;
+    for (const auto& values : everyRegisterDiffers) {
+        QStringList problems;
+        QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
+        if (!file.open(QIODevice::WriteOnly) || file.write(*cli::ProfileWriter::bytesFor(values, &problems)) < 0)
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        profiles.append(file.fileName());
+    }
+    for (const Speed& speed : speeds) {
+        EmulatorProcess emulator(simProgram);
+        startEmulator(emulator, {QStringLiteral("--count"), QString::number(ManyModules), QStringLiteral("--wire-speed"),
+                                 QString::number(speed.baud)},
+                      1);
+        const QStringList devices = emulator.devicePaths();
+        const double line = applyLineSeconds(everyRegisterDiffers[0], speed.baud);
+        const double one = medianOfApplies([&](const auto& values) {
+            return applyOnSessions({devices.first()}, speed.baud, values);
+        });
+        printRow(speed.figure, ms(one), ms(line), times(one / line), speed.target);
+        const double bare = medianOfApplies([&](const auto& values) {
+            return applyBare(devices.first(), speed.baud, values);
+        });
+        printRow("  the same transactions on bare termios", ms(bare), ms(line), times(bare / line), "");
+        const double many = medianOfApplies([&](const auto& values) {
+            return applyOnSessions(devices, speed.baud, values);
+        });
+        printRow("  eight modules at once vs one", ms(many), ms(one), times(many / one),
+                 speed.baud == 2400 ? "target <= 1.15x" : "");
+        const double windowsWay = medianOfApplies([&](const auto& values) {
+            return applyPerTransaction(devices.first(), speed.baud, values);
+        });
+        printRow("  one opening per transaction (the window's)", ms(windowsWay), ms(one), times(windowsWay / one), "");
+        int next = 0;
+        const double program = medianOfApplies([&](const auto&) {
+            return applyThroughTheProgram(cliProgram, devices.first(), speed.baud, profiles.at(next++ % 2));
+        });
+        printRow("  the whole ardenza-cli program, start included", ms(program), ms(line), times(program / line), "");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -244,6 +413,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const QString simProgram =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ARDENZA_SIM_PROGRAM);
+    const QString cliProgram =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(ARDENZA_CLI_PROGRAM);
 
     NoBoxes dialogs;
     std::printf("%-46s %14s %14s %9s\n", "", "measured", "reference", "ratio");
@@ -251,5 +422,6 @@ int main(int argc, char* argv[])
     silentTransactions(simProgram);
     readAll(simProgram, dialogs);
     comNumberResolution();
+    applyJobs(simProgram, cliProgram);
     return 0;
 }
