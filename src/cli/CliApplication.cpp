@@ -1,5 +1,6 @@
 #include "CliApplication.h"
 
+#include "ComPortText.h"
 #include "Doctor.h"
 #include "JobRunner.h"
 #include "ProfileFile.h"
@@ -94,10 +95,10 @@ ExitCode CliApplication::run()
     if (request_.command == Command::Doctor) {
         QStringList ports = request_.ports;
         if (ports.isEmpty())
-            for (const SurveyedPort& port : PortSurvey::ports())
-                ports.append(port.device);
+            for (const SurveyedPort& surveyed : PortSurvey::ports())
+                ports.append(surveyed.port.device);
         if (ports.isEmpty())
-            return failure(ExitCode::Unavailable, QStringLiteral("no serial port is present"));
+            return failure(ExitCode::Unavailable, presentPortsText(0));
         const Doctor doctor(request_.lineSpeed, request_.timeoutMs);
         ExitCode code = ExitCode::Success;
         QJsonArray reports;

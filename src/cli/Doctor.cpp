@@ -1,5 +1,6 @@
 #include "Doctor.h"
 
+#include "ComPortText.h"
 #include "LinkSession.h"
 #include "OpenFailureText.h"
 #include "PortHolders.h"
@@ -37,10 +38,9 @@ void pass(DoctorReport& report, const QString& name, const QString& detail)
 QString presentPorts()
 {
     QStringList devices;
-    for (const SurveyedPort& port : PortSurvey::ports())
-        devices.append(port.device);
-    return devices.isEmpty() ? QStringLiteral("no serial port is present")
-                             : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
+    for (const SurveyedPort& surveyed : PortSurvey::ports())
+        devices.append(surveyed.port.device);
+    return devices.isEmpty() ? presentPortsText(0) : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
 }
 
 QString missingDeviceFix()

@@ -1,10 +1,10 @@
 #include "PortResolver.h"
 
 #include "ComPortNames.h"
+#include "SerialPortSurvey.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 
 namespace ardenza::cli {
 namespace {
@@ -27,6 +27,12 @@ ResolvedPort notFound(const QString& problem)
     return {.failure = ExitCode::Unavailable, .problem = problem};
 }
 
+ResolvedPort found(const QString& path)
+{
+    const QString device = devicePath(path);
+    return {.device = device, .usb = PortResolver::usbIdentity(device)};
+}
+
 ResolvedPort byUsbIdentity(const QString& spec)
 {
     static const QRegularExpression form(QStringLiteral("^usb:([0-9a-fA-F]{4}):([0-9a-fA-F]{4})(?::(.+))?$"));
@@ -35,11 +41,11 @@ ResolvedPort byUsbIdentity(const QString& spec)
         return {.failure = ExitCode::Usage,
                 .problem = QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(spec)};
     QStringList devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        if (info.hasVendorIdentifier() && hex4(info.vendorIdentifier()) == match.captured(1).toLower() &&
-            info.hasProductIdentifier() && hex4(info.productIdentifier()) == match.captured(2).toLower() &&
-            (!match.hasCaptured(3) || info.serialNumber() == match.captured(3)))
-            devices.append(info.systemLocation());
+    for (const SerialPortDescription& port : presentSerialPorts())
+        if (port.vendorId && hex4(*port.vendorId) == match.captured(1).toLower() && port.productId &&
+            hex4(*port.productId) == match.captured(2).toLower() &&
+            (!match.hasCaptured(3) || port.serialNumber == match.captured(3)))
+            devices.append(port.device);
     if (devices.isEmpty())
         return notFound(QStringLiteral("%1: no serial port with this USB identity is present").arg(spec));
     if (devices.size() > 1)
@@ -48,7 +54,18 @@ ResolvedPort byUsbIdentity(const QString& spec)
                                .arg(spec)
                                .arg(devices.size())
                                .arg(devices.join(QLatin1String(", ")))};
-    return {.device = devices.first(), .usb = PortResolver::usbIdentity(devices.first())};
+    return found(devices.first());
+}
+
+// A bare name: a /dev/serial/by-id or by-path name, or a device below /dev.
+ResolvedPort byName(const QString& spec)
+{
+    for (const SerialPortDescription& port : presentSerialPorts())
+        if (spec == port.byIdName || spec == port.byPathName)
+            return found(port.device);
+    if (QFileInfo::exists(QStringLiteral("/dev/") + spec))
+        return found(QStringLiteral("/dev/") + spec);
+    return notFound(QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(spec));
 }
 
 } // namespace
@@ -59,33 +76,23 @@ ResolvedPort PortResolver::resolve(const QString& spec)
         return byUsbIdentity(spec);
     static const QRegularExpression comForm(QStringLiteral("^COM ?([0-9]+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    QString path;
     if (const QRegularExpressionMatch com = comForm.match(spec); com.hasMatch()) {
-        path = comDevicePath(com.captured(1).toInt());
+        const QString path = comDevicePath(com.captured(1).toInt());
         if (path.isEmpty())
             return notFound(QStringLiteral("%1 names no device").arg(spec));
-    } else if (spec.contains(QLatin1Char('/'))) {
-        path = spec;
-    } else {
-        for (const char* folder : {"/dev/serial/by-id/", "/dev/serial/by-path/", "/dev/"})
-            if (QFileInfo::exists(QLatin1String(folder) + spec)) {
-                path = QLatin1String(folder) + spec;
-                break;
-            }
-        if (path.isEmpty())
-            return notFound(
-                QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(spec));
+        return found(path);
     }
-    const QString device = devicePath(path);
-    return {.device = device, .usb = usbIdentity(device)};
+    if (spec.contains(QLatin1Char('/')))
+        return found(spec);
+    return byName(spec);
 }
 
 std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)
 {
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        if (info.systemLocation() == device && info.hasVendorIdentifier() && info.hasProductIdentifier())
-            return UsbIdentity{hex4(info.vendorIdentifier()), hex4(info.productIdentifier()), info.serialNumber(),
-                               info.description(), info.manufacturer()};
+    for (const SerialPortDescription& port : presentSerialPorts())
+        if (port.device == device && port.vendorId && port.productId)
+            return UsbIdentity{hex4(*port.vendorId), hex4(*port.productId), port.serialNumber, port.description,
+                               port.manufacturer};
     return std::nullopt;
 }
 

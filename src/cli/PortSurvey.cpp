@@ -1,13 +1,12 @@
 #include "PortSurvey.h"
 
 #include "ComPortNames.h"
-#include "PortResolver.h"
+#include "ComPortText.h"
 #include "ReportFormatter.h"
+#include "SerialPortSurvey.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSerialPortInfo>
 
 namespace ardenza::cli {
 namespace {
@@ -18,71 +17,61 @@ QString canonical(const QString& path)
     return resolved.isEmpty() ? path : resolved;
 }
 
-} // namespace
-
-QStringList PortSurvey::linkNames(const QString& folder, const QString& device)
+QString hex4(std::optional<quint16> number)
 {
-    QStringList names;
-    const QDir links(folder);
-    for (const QFileInfo& link : links.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        if (canonical(link.absoluteFilePath()) == device)
-            names.append(link.fileName());
-    return names;
+    return number ? QStringLiteral("%1").arg(*number, 4, 16, QLatin1Char('0')) : QString();
 }
+
+QJsonValue textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+} // namespace
 
 QList<SurveyedPort> PortSurvey::ports()
 {
+    const QList<SerialPortDescription> present = comPortOrder(presentSerialPorts());
     QList<SurveyedPort> ports;
-    QStringList devices;
-    QStringList descriptions;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        devices.append(canonical(info.systemLocation()));
-        descriptions.append(info.description());
-    }
+    for (const SerialPortDescription& port : present)
+        ports.append({port});
     for (int number = 1; number <= ComNumbers; ++number) {
-        const QString device = comDevicePath(number);
-        // A ttyS node the system does not list has no UART behind it.
-        if (!device.isEmpty() && QFileInfo::exists(device) && !devices.contains(canonical(device)) &&
-            !canonical(device).startsWith(QLatin1String("/dev/ttyS"))) {
-            devices.append(canonical(device));
-            descriptions.append(QString());
-        }
+        const ComPortTarget target = comPortTarget(number, present, processEnvironment);
+        if (target.device.isEmpty())
+            continue;
+        const QString device = target.port ? target.port->device : canonical(target.device);
+        auto known = std::find_if(ports.begin(), ports.end(), [&](const SurveyedPort& p) { return p.port.device == device; });
+        if (known == ports.end() && QFileInfo::exists(device))
+            known = ports.insert(ports.end(), {SerialPortDescription{.device = device}});
+        if (known != ports.end())
+            known->comNumbers.append(number);
     }
-    for (qsizetype index = 0; index < devices.size(); ++index) {
-        SurveyedPort port{.device = devices[index], .description = descriptions[index]};
-        for (int number = 1; number <= ComNumbers; ++number)
-            if (canonical(comDevicePath(number)) == port.device)
-                port.comNumbers.append(number);
-        port.byPath = linkNames(QStringLiteral("/dev/serial/by-path"), port.device);
-        port.byId = linkNames(QStringLiteral("/dev/serial/by-id"), port.device);
-        port.usb = PortResolver::usbIdentity(port.device);
-        port.holders = portHolders(port.device);
-        ports.append(port);
-    }
+    for (SurveyedPort& port : ports)
+        port.holders = portHolders(port.port.device);
     return ports;
 }
 
 QString PortSurvey::text(const QList<SurveyedPort>& ports)
 {
     if (ports.isEmpty())
-        return QStringLiteral("no serial port is present\n");
+        return presentPortsText(0) + QLatin1Char('\n');
     QList<QStringList> rows{{QStringLiteral("COM"), QStringLiteral("device"), QStringLiteral("by-path"),
                              QStringLiteral("by-id"), QStringLiteral("description"), QStringLiteral("VID:PID"),
                              QStringLiteral("serial"), QStringLiteral("busy")}};
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    for (const SurveyedPort& port : ports) {
+    for (const SurveyedPort& surveyed : ports) {
+        const SerialPortDescription& port = surveyed.port;
         QStringList numbers;
-        for (int number : port.comNumbers)
+        for (int number : surveyed.comNumbers)
             numbers.append(QStringLiteral("COM%1").arg(number));
         QStringList holders;
-        for (const PortHolder& holder : port.holders)
+        for (const PortHolder& holder : surveyed.holders)
             if (holder.blocking)
                 holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
-        rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPath.join(QLatin1Char(' '))),
-                     orDash(port.byId.join(QLatin1Char(' '))), orDash(port.description),
-                     port.usb ? port.usb->vendorId + QLatin1Char(':') + port.usb->productId : QStringLiteral("-"),
-                     port.usb ? orDash(port.usb->serialNumber) : QStringLiteral("-"),
-                     holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
+        rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPathName),
+                     orDash(port.byIdName), orDash(port.description),
+                     port.vendorId ? hex4(port.vendorId) + QLatin1Char(':') + hex4(port.productId) : QStringLiteral("-"),
+                     orDash(port.serialNumber), holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
     }
     return ReportFormatter::alignedTable(rows);
 }
@@ -90,12 +79,13 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
 QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
 {
     QJsonArray array;
-    for (const SurveyedPort& port : ports) {
+    for (const SurveyedPort& surveyed : ports) {
+        const SerialPortDescription& port = surveyed.port;
         QJsonArray numbers;
-        for (int number : port.comNumbers)
+        for (int number : surveyed.comNumbers)
             numbers.append(number);
         QJsonArray holders;
-        for (const PortHolder& holder : port.holders)
+        for (const PortHolder& holder : surveyed.holders)
             holders.append(QJsonObject{{QStringLiteral("pid"), holder.pid},
                                        {QStringLiteral("program"), holder.program},
                                        {QStringLiteral("how"), holder.how},
@@ -103,13 +93,15 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
         array.append(QJsonObject{
             {QStringLiteral("device"), port.device},
             {QStringLiteral("com"), numbers},
-            {QStringLiteral("by_path"), QJsonArray::fromStringList(port.byPath)},
-            {QStringLiteral("by_id"), QJsonArray::fromStringList(port.byId)},
-            {QStringLiteral("description"), port.description},
-            {QStringLiteral("vid"), port.usb ? QJsonValue(port.usb->vendorId) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("pid"), port.usb ? QJsonValue(port.usb->productId) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("serial"), port.usb ? QJsonValue(port.usb->serialNumber) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("busy"), isBusy(port.holders)},
+            {QStringLiteral("by_path"), textOrNull(port.byPathName)},
+            {QStringLiteral("by_id"), textOrNull(port.byIdName)},
+            {QStringLiteral("kind"), portKindText(port.kind)},
+            {QStringLiteral("description"), textOrNull(port.description)},
+            {QStringLiteral("manufacturer"), textOrNull(port.manufacturer)},
+            {QStringLiteral("vid"), textOrNull(hex4(port.vendorId))},
+            {QStringLiteral("pid"), textOrNull(hex4(port.productId))},
+            {QStringLiteral("serial"), textOrNull(port.serialNumber)},
+            {QStringLiteral("busy"), isBusy(surveyed.holders)},
             {QStringLiteral("holders"), holders},
         });
     }

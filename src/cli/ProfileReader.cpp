@@ -5,6 +5,7 @@
 #include "EditorRegisterValue.h"
 #include "EditorState.h"
 #include "IniDocument.h"
+#include "ProfileFile.h"
 #include "ProfileValues.h"
 #include "RegisterNames.h"
 
@@ -37,19 +38,17 @@ ProfileReading failed(ExitCode code, const QString& problem)
     return ProfileReading{std::nullopt, code, {problem}};
 }
 
-std::optional<QByteArray> contents(const QString& path, QString* reason)
+// Why the profile code refused the file.
+QString whyRefused(const QString& path)
 {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() > ProfileFile::SizeLimit)
+        return QStringLiteral("larger than %1 bytes, which no profile is").arg(ProfileFile::SizeLimit);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.read(ProfileReader::MaximumSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
+    file.open(QIODevice::ReadOnly);
+    return QStringLiteral("cannot be read: ") + file.errorString();
 }
 
 bool isDecimalDigits(const QString& text)
@@ -102,23 +101,16 @@ std::optional<QString> problemWith(int panel, const QString& value, EditorState&
 
 ProfileReading ProfileReader::read(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const ProfileFile::ReadResult file = ProfileFile::read(path);
+    if (file.status == ProfileFile::ReadStatus::Missing)
         return failed(ExitCode::NoInput, QStringLiteral("%1: no such file").arg(path));
-    // A FIFO or a device would block or never end.
-    if (!info.isFile())
-        return failed(ExitCode::NoInput, QStringLiteral("%1: not a regular file").arg(path));
-    QString reason;
-    const std::optional<QByteArray> bytes = contents(path, &reason);
-    if (!bytes)
-        return failed(ExitCode::NoInput, QStringLiteral("%1: cannot be read: %2").arg(path, reason));
-    if (bytes->size() > MaximumSize)
-        return failed(ExitCode::BadData,
-                      QStringLiteral("%1: larger than %2 bytes, which no profile is").arg(path).arg(MaximumSize));
+    if (file.status == ProfileFile::ReadStatus::Refused)
+        return failed(ExitCode::NoInput, QStringLiteral("%1: %2").arg(path, whyRefused(path)));
+    const QByteArray& bytes = file.bytes;
 
-    Profile profile{path, QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256)};
+    Profile profile{path, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
     ProfileReading reading;
-    const IniDocument document(*bytes);
+    const IniDocument document(bytes);
     WarningCounter dialogs;
     const ProfileValues values(dialogs);
     EditorState editors;
@@ -146,7 +138,7 @@ ProfileReading ProfileReader::read(const QString& path)
     }
     // The keys were read one file access each, like Load; a file replaced
     // meanwhile would mix two profiles.
-    if (contents(path, &reason) != bytes)
+    if (ProfileFile::read(path).bytes != bytes)
         return failed(ExitCode::NoInput, QStringLiteral("%1: changed while it was read").arg(path));
     reading.profile = profile;
     return reading;

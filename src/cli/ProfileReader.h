@@ -30,9 +30,6 @@ struct ProfileReading {
 
 class ProfileReader {
 public:
-    // Larger than any profile: such a file is refused unread.
-    static constexpr qint64 MaximumSize = 1 << 20;
-
     static ProfileReading read(const QString& path);
 };
 

@@ -3,6 +3,7 @@
 // it refuses is one that the window would skip or send otherwise than written.
 #include "ArdenzaApp.h"
 #include "ModuleEmulator.h"
+#include "ProfileFile.h"
 #include "ProfileReader.h"
 #include "ScriptedDialogs.h"
 #include "TestProfiles.h"
@@ -199,7 +200,8 @@ void ProfileReaderTest::fileThatIsNoProfile_data()
     QTest::newRow("a folder") << "folder" << ExitCode::NoInput << "not a regular file";
     QTest::newRow("a FIFO, which would block") << "fifo" << ExitCode::NoInput << "not a regular file";
     QTest::newRow("/dev/zero, which never ends") << "/dev/zero" << ExitCode::NoInput << "not a regular file";
-    QTest::newRow("far larger than a profile") << "large.qcf" << ExitCode::BadData << "larger than 1048576 bytes, which no profile is";
+    QTest::newRow("far larger than a profile") << "large.qcf" << ExitCode::NoInput
+                                               << "larger than 4194304 bytes, which no profile is";
 }
 
 void ProfileReaderTest::fileThatIsNoProfile()
@@ -210,7 +212,7 @@ void ProfileReaderTest::fileThatIsNoProfile()
     const TestFolder folder;
     QDir().mkdir(folder.path("folder"));
     QCOMPARE(::mkfifo(qPrintable(folder.path("fifo")), 0600), 0);
-    folder.write("large.qcf", profileText() + QByteArray(ProfileReader::MaximumSize, ' '));
+    folder.write("large.qcf", profileText() + QByteArray(ProfileFile::SizeLimit, ' '));
     const QString path = name.startsWith('/') ? name : folder.path(name);
     const ProfileReading reading = ProfileReader::read(path);
     QVERIFY(!reading.profile);
