@@ -31,8 +31,8 @@ int transact(int fd, const QByteArray& frame, unsigned char* reply, int wanted, 
         return 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     while (received < wanted) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd readable{fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
             break;
@@ -86,7 +86,8 @@ std::optional<double> bareTransactions(const QString& device, qint32 baud, const
     bool answered = true;
     for (qsizetype index = 0; index < frames.size() && answered; ++index) {
         unsigned char reply[8] = {};
-        answered = transact(fd, frames[index], reply, replyLengths[index], timeLimitMs) == replyLengths[index];
+        answered =
+            transact(fd, frames[index], reply, replyLengths[index], timeLimitMs) == replyLengths[index];
     }
     ::close(fd);
     if (!answered)

@@ -264,7 +264,8 @@ double applyLineSeconds(const std::array<quint8, PanelCount>& values, qint32 bau
 {
     qsizetype bytes = 0;
     for (int panel = 0; panel < PanelCount; ++panel)
-        bytes += 2 * BytesPerPanel + encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel))).size() +
+        bytes += 2 * BytesPerPanel +
+                 encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel))).size() +
                  WriteReplyLength;
     return double(bytes) * BitsPerByte / baud;
 }
@@ -283,10 +284,11 @@ double applyOnSessions(const QStringList& devices, qint32 baud, const std::array
     const double seconds = clock.nsecsElapsed() / 1e9;
     for (const cli::PortReport& report : reports)
         if (report.status != cli::PortStatus::Ok ||
-            std::count_if(report.registers.begin(), report.registers.end(),
-                          [](const cli::RegisterRecord& r) { return r.result == cli::RegisterResult::Written; }) !=
-                PanelCount)
-            fail(QStringLiteral("the apply on %1 did not write every register: %2").arg(report.device, report.message));
+            std::count_if(report.registers.begin(), report.registers.end(), [](const cli::RegisterRecord& r) {
+                return r.result == cli::RegisterResult::Written;
+            }) != PanelCount)
+            fail(QStringLiteral("the apply on %1 did not write every register: %2")
+                     .arg(report.device, report.message));
     return seconds;
 }
 
@@ -301,7 +303,8 @@ double applyPerTransaction(const QString& device, qint32 baud, const std::array<
         if (!link.readRegister(port, panelEntry(panel).address).acknowledged())
             fail(QStringLiteral("a read went unanswered"));
     for (int panel = 0; panel < PanelCount; ++panel)
-        if (!link.writeRegister(port, panelEntry(panel).address, values.at(std::size_t(panel))).acknowledged())
+        if (!link.writeRegister(port, panelEntry(panel).address, values.at(std::size_t(panel)))
+                 .acknowledged())
             fail(QStringLiteral("a write went unanswered"));
     for (int panel = 0; panel < PanelCount; ++panel)
         if (link.readRegister(port, panelEntry(panel).address).value != values.at(std::size_t(panel)))
@@ -324,22 +327,25 @@ double applyBare(const QString& device, qint32 baud, const std::array<quint8, Pa
     }
     frames += frames.mid(0, PanelCount);
     replyLengths += replyLengths.mid(0, PanelCount);
-    const std::optional<double> seconds = bench::bareTransactions(device, baud, frames, replyLengths, ReplyTimeLimitMs);
+    const std::optional<double> seconds =
+        bench::bareTransactions(device, baud, frames, replyLengths, ReplyTimeLimitMs);
     if (!seconds)
         fail(QStringLiteral("a bare transaction went unanswered"));
     return *seconds;
 }
 
 // The whole ardenza-cli program, its start and end included.
-double applyThroughTheProgram(const QString& cliProgram, const QString& device, qint32 baud, const QString& profile)
+double applyThroughTheProgram(const QString& cliProgram, const QString& device, qint32 baud,
+                              const QString& profile)
 {
     QProcess cli;
     QElapsedTimer clock;
     clock.start();
-    cli.start(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"), QString::number(baud), QStringLiteral("apply"),
-                           profile, QStringLiteral("-p"), device});
+    cli.start(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"), QString::number(baud),
+                           QStringLiteral("apply"), profile, QStringLiteral("-p"), device});
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
-        fail(QStringLiteral("ardenza-cli apply failed: %1").arg(QString::fromLocal8Bit(cli.readAllStandardError())));
+        fail(QStringLiteral("ardenza-cli apply failed: %1")
+                 .arg(QString::fromLocal8Bit(cli.readAllStandardError())));
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -368,39 +374,39 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
     for (const auto& values : everyRegisterDiffers) {
         QStringList problems;
         QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
-        if (!file.open(QIODevice::WriteOnly) || file.write(*cli::ProfileWriter::bytesFor(values, &problems)) < 0)
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(*cli::ProfileWriter::bytesFor(values, &problems)) < 0)
             fail(QStringLiteral("cannot write %1").arg(file.fileName()));
         profiles.append(file.fileName());
     }
     for (const Speed& speed : speeds) {
         EmulatorProcess emulator(simProgram);
-        startEmulator(emulator, {QStringLiteral("--count"), QString::number(ManyModules), QStringLiteral("--wire-speed"),
-                                 QString::number(speed.baud)},
+        startEmulator(emulator,
+                      {QStringLiteral("--count"), QString::number(ManyModules),
+                       QStringLiteral("--wire-speed"), QString::number(speed.baud)},
                       1);
         const QStringList devices = emulator.devicePaths();
         const double line = applyLineSeconds(everyRegisterDiffers[0], speed.baud);
-        const double one = medianOfApplies([&](const auto& values) {
-            return applyOnSessions({devices.first()}, speed.baud, values);
-        });
+        const double one = medianOfApplies(
+            [&](const auto& values) { return applyOnSessions({devices.first()}, speed.baud, values); });
         printRow(speed.figure, ms(one), ms(line), times(one / line), speed.target);
-        const double bare = medianOfApplies([&](const auto& values) {
-            return applyBare(devices.first(), speed.baud, values);
-        });
+        const double bare = medianOfApplies(
+            [&](const auto& values) { return applyBare(devices.first(), speed.baud, values); });
         printRow("  the same transactions on bare termios", ms(bare), ms(line), times(bare / line), "");
-        const double many = medianOfApplies([&](const auto& values) {
-            return applyOnSessions(devices, speed.baud, values);
-        });
+        const double many =
+            medianOfApplies([&](const auto& values) { return applyOnSessions(devices, speed.baud, values); });
         printRow("  eight modules at once vs one", ms(many), ms(one), times(many / one),
                  speed.baud == 2400 ? "target <= 1.15x" : "");
-        const double windowsWay = medianOfApplies([&](const auto& values) {
-            return applyPerTransaction(devices.first(), speed.baud, values);
-        });
-        printRow("  one opening per transaction (the window's)", ms(windowsWay), ms(one), times(windowsWay / one), "");
+        const double windowsWay = medianOfApplies(
+            [&](const auto& values) { return applyPerTransaction(devices.first(), speed.baud, values); });
+        printRow("  one opening per transaction (the window's)", ms(windowsWay), ms(one),
+                 times(windowsWay / one), "");
         int next = 0;
         const double program = medianOfApplies([&](const auto&) {
             return applyThroughTheProgram(cliProgram, devices.first(), speed.baud, profiles.at(next++ % 2));
         });
-        printRow("  the whole ardenza-cli program, start included", ms(program), ms(line), times(program / line), "");
+        printRow("  the whole ardenza-cli program, start included", ms(program), ms(line),
+                 times(program / line), "");
     }
 }
 

@@ -54,12 +54,12 @@ struct Setup {
 Setup parseOptions(const QCoreApplication& application)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Emulates Quenmark Ardenza modules on pseudo-terminals and prints the devices on one line,\n"
-                       "then ARDENZA_COM1=<device> (and COM2... for --count) once they are ready.\n"
-                       "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
-                       "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
-                       "\"vanish [N]\" pulls the adapter."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Emulates Quenmark Ardenza modules on pseudo-terminals and prints the devices on one line,\n"
+        "then ARDENZA_COM1=<device> (and COM2... for --count) once they are ready.\n"
+        "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
+        "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
+        "\"vanish [N]\" pulls the adapter."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("verbose"), QStringLiteral("Print every frame and reply in hex on stderr.")},
@@ -76,8 +76,9 @@ Setup parseOptions(const QCoreApplication& application)
          QStringLiteral("list")},
         {QStringLiteral("profile"), QStringLiteral("Start with what this .qcf profile sends."),
          QStringLiteral("file")},
-        {QStringLiteral("stuck"), QStringLiteral("These registers acknowledge writes and keep their value, "
-                                                 "e.g. 0x09."),
+        {QStringLiteral("stuck"),
+         QStringLiteral("These registers acknowledge writes and keep their value, "
+                        "e.g. 0x09."),
          QStringLiteral("list")},
     });
     parser.process(application);
@@ -101,13 +102,15 @@ Setup parseOptions(const QCoreApplication& application)
         options.startValues = profileValues(parser.value(QStringLiteral("profile")));
     QString error;
     if (parser.isSet(QStringLiteral("registers"))) {
-        const auto values = ardenza::sim::registerValuesFromList(parser.value(QStringLiteral("registers")), &error);
+        const auto values =
+            ardenza::sim::registerValuesFromList(parser.value(QStringLiteral("registers")), &error);
         if (!values)
             fail(QStringLiteral("--registers: ") + error);
         options.startValues.insert(*values);
     }
     if (parser.isSet(QStringLiteral("stuck"))) {
-        const auto stuck = ardenza::sim::registerAddressesFromList(parser.value(QStringLiteral("stuck")), &error);
+        const auto stuck =
+            ardenza::sim::registerAddressesFromList(parser.value(QStringLiteral("stuck")), &error);
         if (!stuck)
             fail(QStringLiteral("--stuck: ") + error);
         options.stuckRegisters = *stuck;
@@ -136,7 +139,7 @@ int main(int argc, char* argv[])
     ardenza::sim::ControlInput control;
     QObject::connect(&control, &ardenza::sim::ControlInput::command, [&](const QString& verb, int instance) {
         if (instance > int(modules.size()) || (verb != QLatin1String("out") && verb != QLatin1String("in") &&
-                                              verb != QLatin1String("vanish"))) {
+                                               verb != QLatin1String("vanish"))) {
             std::fprintf(stderr, "ardenza-sim: ignored: %s %d\n", qPrintable(verb), instance);
             return;
         }

@@ -3,11 +3,11 @@
 #include "ComPortText.h"
 #include "Doctor.h"
 #include "JobRunner.h"
+#include "PortResolver.h"
+#include "PortSurvey.h"
 #include "ProfileFile.h"
 #include "ProfileWriter.h"
 #include "ProgressLine.h"
-#include "PortResolver.h"
-#include "PortSurvey.h"
 #include "RegisterFrames.h"
 #include "RegisterNames.h"
 #include "ReportFormatter.h"
@@ -111,11 +111,12 @@ ExitCode CliApplication::run()
                 printOut(Doctor::text(report).toUtf8());
         }
         if (request_.json)
-            printOut(QJsonDocument(QJsonObject{{QStringLiteral("schema_version"), ReportFormatter::SchemaVersion},
-                                               {QStringLiteral("command"), commandName(request_.command)},
-                                               {QStringLiteral("exit_code"), int(code)},
-                                               {QStringLiteral("ports"), reports}})
-                         .toJson());
+            printOut(
+                QJsonDocument(QJsonObject{{QStringLiteral("schema_version"), ReportFormatter::SchemaVersion},
+                                          {QStringLiteral("command"), commandName(request_.command)},
+                                          {QStringLiteral("exit_code"), int(code)},
+                                          {QStringLiteral("ports"), reports}})
+                    .toJson());
         return code;
     }
 
@@ -125,22 +126,29 @@ ExitCode CliApplication::run()
         return code;
     if (request_.dryRun)
         return dryRun(*jobPlan);
-    std::optional<QList<PortReport>> ports = resolvePorts(&code);
+    const std::optional<QList<PortReport>> ports = resolvePorts(&code);
     if (!ports)
         return code;
-    return request_.loop ? runLoop(*jobPlan, *ports) : runJobs(*jobPlan, *ports);
+    const std::optional<WorkerSettings> settings = workerSettings(*jobPlan, ports->size());
+    if (!settings)
+        return ExitCode::Usage;
+    formatter_.emplace(commandName(request_.command), jobPlan->kind, profile_);
+    return request_.loop ? runLoop(*settings, *ports) : runJobs(*settings, *ports);
 }
 
 ExitCode CliApplication::checkUsage() const
 {
-    const bool needsPorts = request_.command != Command::Ports && request_.command != Command::Doctor &&
-                            !request_.dryRun;
+    const bool needsPorts =
+        request_.command != Command::Ports && request_.command != Command::Doctor && !request_.dryRun;
     if (needsPorts && request_.ports.isEmpty())
-        return failure(ExitCode::Usage, QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request_.command)));
+        return failure(ExitCode::Usage,
+                       QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request_.command)));
     if (request_.format == ReadFormat::Qcf && request_.ports.size() != 1)
-        return failure(ExitCode::Usage, QStringLiteral("read --format qcf reads one port, not %1").arg(request_.ports.size()));
+        return failure(ExitCode::Usage,
+                       QStringLiteral("read --format qcf reads one port, not %1").arg(request_.ports.size()));
     if (request_.loop && request_.noVerify)
-        return failure(ExitCode::Usage, QStringLiteral("--loop verifies every module; leave out --no-verify"));
+        return failure(ExitCode::Usage,
+                       QStringLiteral("--loop verifies every module; leave out --no-verify"));
     return ExitCode::Success;
 }
 
@@ -155,8 +163,9 @@ std::optional<JobPlan> CliApplication::plan(ExitCode* code)
         for (const QString& name : request_.registers) {
             const std::optional<int> panel = registerPanel(name);
             if (!panel) {
-                *code = failure(ExitCode::Usage,
-                                QStringLiteral("no register is named %1 (try %2)").arg(name, registerNameList()));
+                *code =
+                    failure(ExitCode::Usage,
+                            QStringLiteral("no register is named %1 (try %2)").arg(name, registerNameList()));
                 return std::nullopt;
             }
             if (plan.panels.contains(*panel)) {
@@ -201,8 +210,8 @@ std::optional<QList<int>> CliApplication::takeAssignments(JobPlan& plan, ExitCod
     QList<int> assigned;
     for (const QString& assignment : request_.assignments) {
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-        const std::optional<int> panel = equals > 0 ? registerPanel(QStringView(assignment).first(equals))
-                                                    : std::nullopt;
+        const std::optional<int> panel =
+            equals > 0 ? registerPanel(QStringView(assignment).first(equals)) : std::nullopt;
         if (equals <= 0) {
             *code = failure(ExitCode::Usage, QStringLiteral("%1: write REG=VALUE").arg(assignment));
             return std::nullopt;
@@ -217,7 +226,8 @@ std::optional<QList<int>> CliApplication::takeAssignments(JobPlan& plan, ExitCod
             return std::nullopt;
         }
         QString error;
-        const std::optional<quint8> value = registerValue(*panel, QStringView(assignment).sliced(equals + 1), &error);
+        const std::optional<quint8> value =
+            registerValue(*panel, QStringView(assignment).sliced(equals + 1), &error);
         if (!value) {
             *code = failure(ExitCode::BadData, error);
             return std::nullopt;
@@ -235,7 +245,8 @@ ExitCode CliApplication::dryRun(const JobPlan& plan)
     QJsonArray frames;
     for (int panel : plan.panels) {
         const quint8 value = *plan.expected.at(std::size_t(panel));
-        const QString frame = QString::fromLatin1(encodeWriteFrame(panelEntry(panel).address, value).toHex(' ').toUpper());
+        const QString frame =
+            QString::fromLatin1(encodeWriteFrame(panelEntry(panel).address, value).toHex(' ').toUpper());
         rows.append({registerName(panel), registerAddress(panel), QString::number(value), frame});
         frames.append(QJsonObject{{QStringLiteral("name"), registerName(panel)},
                                   {QStringLiteral("address"), registerAddress(panel)},
@@ -243,7 +254,8 @@ ExitCode CliApplication::dryRun(const JobPlan& plan)
                                   {QStringLiteral("frame"), frame}});
     }
     if (request_.json) {
-        QJsonObject document = ReportFormatter(commandName(request_.command), plan.kind, profile_).document({}, ExitCode::Success, false);
+        QJsonObject document = ReportFormatter(commandName(request_.command), plan.kind, profile_)
+                                   .document({}, ExitCode::Success, false);
         document.insert(QStringLiteral("dry_run"), true);
         document.insert(QStringLiteral("frames"), frames);
         printOut(QJsonDocument(document).toJson());
@@ -267,11 +279,13 @@ std::optional<QList<PortReport>> CliApplication::resolvePorts(ExitCode* code) co
             return std::nullopt;
         }
         if (!resolved.device.isEmpty() && devices.contains(resolved.device)) {
-            *code = failure(ExitCode::Usage, QStringLiteral("%1 names %2, which is given already").arg(spec, resolved.device));
+            *code = failure(ExitCode::Usage,
+                            QStringLiteral("%1 names %2, which is given already").arg(spec, resolved.device));
             return std::nullopt;
         }
         devices.append(resolved.device);
-        PortReport report{.port = spec, .device = resolved.device, .usb = resolved.usb, .lineSpeed = request_.lineSpeed};
+        PortReport report{
+            .port = spec, .device = resolved.device, .usb = resolved.usb, .lineSpeed = request_.lineSpeed};
         if (resolved.failure != ExitCode::Success) {
             report.status = PortStatus::NotPresent;
             report.message = resolved.problem;
@@ -281,25 +295,23 @@ std::optional<QList<PortReport>> CliApplication::resolvePorts(ExitCode* code) co
     return reports;
 }
 
-ExitCode CliApplication::runJobs(const JobPlan& plan, QList<PortReport> ports)
+ExitCode CliApplication::runJobs(const WorkerSettings& settings, const QList<PortReport>& ports)
 {
-    TraceOutput trace;
-    const std::optional<WorkerSettings> settings = workerSettings(plan, ports.size(), trace);
-    if (!settings)
-        return ExitCode::Usage;
-
-    const ReportFormatter formatter(commandName(request_.command), plan.kind, profile_);
-    const bool tables = !request_.json && request_.format == ReadFormat::Table && request_.outputFile.isEmpty();
+    const ReportFormatter& formatter = *formatter_;
+    const bool tables =
+        !request_.json && request_.format == ReadFormat::Table && request_.outputFile.isEmpty();
     ProgressLine progress(int(ports.size()), request_.verbosity != Verbosity::Quiet);
-    JobRunner runner(ports, *settings);
+    JobRunner runner(ports, settings);
     QObject::connect(&runner, &JobRunner::progressed, &runner,
                      [&progress](int port, int done, int total) { progress.update(port, done, total); });
     QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& report) {
         progress.clear();
-        trace.write(report.trace);
+        trace_.write(report.trace);
         if (report.status != PortStatus::Ok)
-            failure(exitCodeOf(report.status), QStringLiteral("%1: %2%3").arg(report.port, statusName(report.status),
-                                                                              report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message));
+            failure(exitCodeOf(report.status),
+                    QStringLiteral("%1: %2%3")
+                        .arg(report.port, statusName(report.status),
+                             report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message));
         if (tables && request_.verbosity != Verbosity::Quiet)
             printOut(formatter.portText(report).toUtf8());
     });
@@ -315,7 +327,8 @@ ExitCode CliApplication::runJobs(const JobPlan& plan, QList<PortReport> ports)
     if (request_.format == ReadFormat::Qcf)
         return code == ExitCode::Success ? finishRead(reports.first()) : code;
     if (request_.json) {
-        const QByteArray document = QJsonDocument(formatter.document(reports, code, runner.wasInterrupted())).toJson();
+        const QByteArray document =
+            QJsonDocument(formatter.document(reports, code, runner.wasInterrupted())).toJson();
         if (!writeOutput(document))
             code = ExitCode::DeviceFailed;
     } else if (!request_.outputFile.isEmpty()) {
@@ -355,8 +368,7 @@ bool CliApplication::writeOutput(const QByteArray& bytes) const
     return false;
 }
 
-std::optional<WorkerSettings> CliApplication::workerSettings(const JobPlan& plan, qsizetype ports,
-                                                            TraceOutput& trace) const
+std::optional<WorkerSettings> CliApplication::workerSettings(const JobPlan& plan, qsizetype ports)
 {
     WorkerSettings settings{.plan = plan,
                             .lineSpeed = request_.lineSpeed,
@@ -365,14 +377,14 @@ std::optional<WorkerSettings> CliApplication::workerSettings(const JobPlan& plan
     if (request_.trace.isEmpty())
         return settings;
     QString error;
-    if (!trace.open(request_.trace, &error)) {
+    if (!trace_.open(request_.trace, &error)) {
         failure(ExitCode::Usage, error);
         return std::nullopt;
     }
     // One port's trace, and production mode's, go out as they come; several
     // ports' are kept for the end so that no two ports' lines mix.
     if (ports == 1 || request_.loop)
-        settings.liveTrace = [&trace](const QString& line) { trace.write({line}); };
+        settings.liveTrace = [this](const QString& line) { trace_.write({line}); };
     else
         settings.keepTrace = true;
     return settings;
@@ -386,19 +398,14 @@ void CliApplication::interrupt(JobRunner& runner, const QString& inProgress) con
     runner.interrupt();
 }
 
-ExitCode CliApplication::runLoop(const JobPlan& plan, QList<PortReport> ports)
+ExitCode CliApplication::runLoop(const WorkerSettings& settings, const QList<PortReport>& ports)
 {
-    TraceOutput trace;
-    const std::optional<WorkerSettings> settings = workerSettings(plan, ports.size(), trace);
-    if (!settings)
-        return ExitCode::Usage;
-
-    const ReportFormatter formatter(commandName(request_.command), plan.kind, profile_);
+    const ReportFormatter& formatter = *formatter_;
     QList<LoopTally> tallies;
     for (const PortReport& port : ports)
         tallies.append({port.port, port.device});
     ExitCode code = ExitCode::Success;
-    JobRunner runner(ports, *settings);
+    JobRunner runner(ports, settings);
     QObject::connect(&runner, &JobRunner::moduleFinished, &runner, [&](const PortReport& report) {
         const auto tally = std::find_if(tallies.begin(), tallies.end(),
                                         [&report](const LoopTally& t) { return t.port == report.port; });

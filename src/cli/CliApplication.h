@@ -6,6 +6,8 @@
 #include "PortReport.h"
 #include "PortWorker.h"
 #include "ProfileReader.h"
+#include "ReportFormatter.h"
+#include "TraceOutput.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,7 +19,6 @@
 namespace ardenza::cli {
 
 class JobRunner;
-class TraceOutput;
 
 class CliApplication {
 public:
@@ -33,9 +34,10 @@ private:
     std::optional<QList<int>> takeAssignments(JobPlan& plan, ExitCode* code) const;
     ExitCode dryRun(const JobPlan& plan);
     std::optional<QList<PortReport>> resolvePorts(ExitCode* code) const;
-    ExitCode runJobs(const JobPlan& plan, QList<PortReport> ports);
-    ExitCode runLoop(const JobPlan& plan, QList<PortReport> ports);
-    std::optional<WorkerSettings> workerSettings(const JobPlan& plan, qsizetype ports, TraceOutput& trace) const;
+    // Opens the trace; nothing when it cannot be written.
+    std::optional<WorkerSettings> workerSettings(const JobPlan& plan, qsizetype ports);
+    ExitCode runJobs(const WorkerSettings& settings, const QList<PortReport>& ports);
+    ExitCode runLoop(const WorkerSettings& settings, const QList<PortReport>& ports);
     void interrupt(JobRunner& runner, const QString& inProgress) const;
     ExitCode finishRead(const PortReport& report);
     bool writeOutput(const QByteArray& bytes) const;
@@ -43,6 +45,8 @@ private:
 
     Request request_;
     std::optional<Profile> profile_;
+    std::optional<ReportFormatter> formatter_;
+    TraceOutput trace_;
 };
 
 } // namespace ardenza::cli

@@ -26,10 +26,12 @@ constexpr std::array<CommandEntry, 7> commands{{
     {Command::Read, "read", "All thirteen registers; qcf output is a profile the window loads"},
     {Command::Get, "get", "Some registers"},
     {Command::Set, "set", "Write registers, then read them back and compare"},
-    {Command::Apply, "apply", "Write what differs from the profile, read back every written register and compare"},
+    {Command::Apply, "apply",
+     "Write what differs from the profile, read back every written register and compare"},
     {Command::Diff, "diff", "Read and compare with the profile; write nothing"},
     {Command::Doctor, "doctor",
-     "Why a port cannot be used, and the fix: group membership, a lock, ModemManager or brltty, a missing device"},
+     "Why a port cannot be used, and the fix: group membership, a lock, ModemManager or brltty, a missing "
+     "device"},
 }};
 
 QString footer()
@@ -70,9 +72,9 @@ QStringList toQt(const std::vector<std::string>& texts)
 
 QString commandName(Command command)
 {
-    return QLatin1String(
-        std::find_if(commands.begin(), commands.end(), [command](const CommandEntry& e) { return e.command == command; })
-            ->name);
+    return QLatin1String(std::find_if(commands.begin(), commands.end(), [command](const CommandEntry& e) {
+                             return e.command == command;
+                         })->name);
 }
 
 ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
@@ -97,7 +99,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     Request request;
 
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return std::string("ardenza-cli: ") + error.what() + "\nRun with --help or --help-all for more information.\n";
+        return std::string("ardenza-cli: ") + error.what() +
+               "\nRun with --help or --help-all for more information.\n";
     });
     app.add_option("-p,--port", ports, "A port to work on; repeat for several")
         ->type_name("PORT")
@@ -128,21 +131,32 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         ->check(CLI::IsMember({"table", "json", "qcf"}));
     readCommand->add_option("-o,--output", output, "Write to this file instead of stdout")->type_name("FILE");
     subcommands[Command::Get]->add_option("REG", registers, "Registers to read")->type_name("")->required();
-    subcommands[Command::Set]->add_option("REG=VALUE", assignments, "Registers and their values")->type_name("")->required();
+    subcommands[Command::Set]
+        ->add_option("REG=VALUE", assignments, "Registers and their values")
+        ->type_name("")
+        ->required();
     CLI::App* applyCommand = subcommands[Command::Apply];
-    applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")->type_name("")->required();
+    applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")
+        ->type_name("")
+        ->required();
     applyCommand->add_flag("--all", request.all, "Write every register, not only those that differ");
     applyCommand->add_flag("--no-verify", request.noVerify, "Do not read back what was written");
-    auto* dryRun = applyCommand->add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
+    auto* dryRun =
+        applyCommand->add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
     applyCommand->add_option("--set", extraSets, "Take this value instead of the profile's")
         ->type_name("REG=VALUE")
         ->allow_extra_args(false);
-    applyCommand->add_flag("--loop", request.loop,
-                           "Production: wait for each module, apply, wait for it to be taken out, repeat")
+    applyCommand
+        ->add_flag("--loop", request.loop,
+                   "Production: wait for each module, apply, wait for it to be taken out, repeat")
         ->excludes(dryRun);
-    subcommands[Command::Diff]->add_option("PROFILE", profile, "A .qcf file as the window saves it")->type_name("")->required();
+    subcommands[Command::Diff]
+        ->add_option("PROFILE", profile, "A .qcf file as the window saves it")
+        ->type_name("")
+        ->required();
     std::string doctorPort;
-    subcommands[Command::Doctor]->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
+    subcommands[Command::Doctor]
+        ->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
         ->type_name("");
 
     ParsedCommandLine parsed;
@@ -166,7 +180,9 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         request.ports.append(QString::fromStdString(doctorPort));
     request.trace = QString::fromStdString(trace);
     request.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
-    request.format = format == "qcf" ? ReadFormat::Qcf : format == "json" ? ReadFormat::Json : ReadFormat::Table;
+    request.format = format == "qcf"    ? ReadFormat::Qcf
+                     : format == "json" ? ReadFormat::Json
+                                        : ReadFormat::Table;
     if (request.format == ReadFormat::Json)
         request.json = true;
     request.outputFile = QString::fromStdString(output);

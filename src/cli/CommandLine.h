@@ -21,18 +21,18 @@ enum class Verbosity { Quiet, Normal, Verbose };
 
 struct Request {
     Command command = Command::Read;
-    QStringList ports;                 // -p, in the order given
+    QStringList ports; // -p, in the order given
     qint32 lineSpeed = 2400;
     int timeoutMs = 200;
     int retries = 2;
     bool json = false;
-    QString trace;                     // empty: none; "-": standard error
+    QString trace; // empty: none; "-": standard error
     Verbosity verbosity = Verbosity::Normal;
     ReadFormat format = ReadFormat::Table;
-    QString outputFile;                // read -o
-    QStringList registers;             // get
-    QStringList assignments;           // set, apply --set: "REG=VALUE"
-    QString profilePath;               // apply, diff
+    QString outputFile;      // read -o
+    QStringList registers;   // get
+    QStringList assignments; // set, apply --set: "REG=VALUE"
+    QString profilePath;     // apply, diff
     bool all = false;
     bool noVerify = false;
     bool dryRun = false;
@@ -42,8 +42,8 @@ struct Request {
 struct ParsedCommandLine {
     std::optional<Request> request; // nothing: exit with exitCode after printing
     ExitCode exitCode = ExitCode::Success;
-    QString output;                  // --help or --version text for stdout
-    QString error;                   // for stderr
+    QString output; // --help or --version text for stdout
+    QString error;  // for stderr
 };
 
 class CommandLine {

@@ -40,14 +40,16 @@ QString presentPorts()
     QStringList devices;
     for (const SurveyedPort& surveyed : PortSurvey::ports())
         devices.append(surveyed.port.device);
-    return devices.isEmpty() ? presentPortsText(0) : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
+    return devices.isEmpty() ? presentPortsText(0)
+                             : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
 }
 
 QString missingDeviceFix()
 {
-    QString fix = QStringLiteral("plug the adapter in, or name one that is there (%1; ardenza-cli ports tells "
-                                 "them apart)")
-                      .arg(presentPorts());
+    QString fix =
+        QStringLiteral("plug the adapter in, or name one that is there (%1; ardenza-cli ports tells "
+                       "them apart)")
+            .arg(presentPorts());
     if (isProgramRunning(QStringLiteral("brltty")))
         fix += QStringLiteral("; ") + BrlttyFix;
     return fix;
@@ -56,8 +58,9 @@ QString missingDeviceFix()
 QString holderFix(const PortHolder& holder)
 {
     if (holder.program == QLatin1String("ModemManager"))
-        return QStringLiteral("ModemManager probes serial ports for modems: sudo systemctl stop ModemManager, or "
-                              "keep it off this adapter with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+        return QStringLiteral(
+            "ModemManager probes serial ports for modems: sudo systemctl stop ModemManager, or "
+            "keep it off this adapter with a udev rule setting ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
     if (holder.program == QLatin1String("brltty"))
         return BrlttyFix;
     return QStringLiteral("end %1 (pid %2), or wait until it lets go").arg(holder.program).arg(holder.pid);
@@ -110,7 +113,8 @@ bool Doctor::checkDevice(DoctorReport& report) const
     if (resolved.usb)
         detail += QStringLiteral(": %1, USB %2:%3, serial number %4")
                       .arg(resolved.usb->description, resolved.usb->vendorId, resolved.usb->productId,
-                           resolved.usb->serialNumber.isEmpty() ? QStringLiteral("none") : resolved.usb->serialNumber);
+                           resolved.usb->serialNumber.isEmpty() ? QStringLiteral("none")
+                                                                : resolved.usb->serialNumber);
     pass(report, QStringLiteral("device"), detail);
     return true;
 }
@@ -126,7 +130,8 @@ bool Doctor::checkPermission(DoctorReport& report) const
     ::stat(path.constData(), &status);
     const group* owningGroup = ::getgrgid(status.st_gid);
     const passwd* user = ::getpwuid(::geteuid());
-    const QString groupName = owningGroup ? QString::fromLocal8Bit(owningGroup->gr_name) : QString::number(status.st_gid);
+    const QString groupName =
+        owningGroup ? QString::fromLocal8Bit(owningGroup->gr_name) : QString::number(status.st_gid);
     const QString userName = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
     const QString detail = QStringLiteral("%1 belongs to group %2 (mode %3) and %4 may not read and write it")
                                .arg(report.device, groupName)
@@ -134,11 +139,13 @@ bool Doctor::checkPermission(DoctorReport& report) const
                                .arg(userName);
     QString fix;
     if ((status.st_mode & S_IRWXG) != (S_IRGRP | S_IWGRP) && (status.st_mode & S_IRWXG) != S_IRWXG)
-        fix = QStringLiteral("the group may not use it either: a udev rule with GROUP=\"dialout\", MODE=\"0660\" for "
-                             "this adapter gives it to the dialout group");
+        fix = QStringLiteral(
+            "the group may not use it either: a udev rule with GROUP=\"dialout\", MODE=\"0660\" for "
+            "this adapter gives it to the dialout group");
     else if (owningGroup && user && inGroupFile(owningGroup, user) && !inSession(status.st_gid))
-        fix = QStringLiteral("%1 is in group %2, but this session started before that: log out and in again (or "
-                             "run newgrp %2)")
+        fix = QStringLiteral(
+                  "%1 is in group %2, but this session started before that: log out and in again (or "
+                  "run newgrp %2)")
                   .arg(userName, groupName);
     else
         fix = QStringLiteral("sudo usermod -aG %1 %2, then log out and in again").arg(groupName, userName);
@@ -157,8 +164,9 @@ bool Doctor::checkHolders(DoctorReport& report) const
     }
     if (fixes.isEmpty()) {
         pass(report, QStringLiteral("holders"),
-             details.isEmpty() ? QStringLiteral("no other program holds it")
-                               : QStringLiteral("no other program keeps it (%1)").arg(details.join(QLatin1String("; "))));
+             details.isEmpty()
+                 ? QStringLiteral("no other program holds it")
+                 : QStringLiteral("no other program keeps it (%1)").arg(details.join(QLatin1String("; "))));
         return true;
     }
     fixes.removeDuplicates();
@@ -186,10 +194,12 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
              QStringLiteral("no module answers at %1 baud within %2 ms (%3)")
                  .arg(lineSpeed_)
                  .arg(timeoutMs_)
-                 .arg(result.reply.isEmpty() ? QStringLiteral("nothing came back")
-                                             : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper())),
-             QStringLiteral("check the speed (-b, the module's Data Rate), the wiring (TX to RX, RX to TX, ground) and "
-                            "the module's power"));
+                 .arg(result.reply.isEmpty()
+                          ? QStringLiteral("nothing came back")
+                          : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper())),
+             QStringLiteral(
+                 "check the speed (-b, the module's Data Rate), the wiring (TX to RX, RX to TX, ground) and "
+                 "the module's power"));
         return;
     }
     pass(report, QStringLiteral("module"), QStringLiteral("a module answers at %1 baud").arg(lineSpeed_));
@@ -202,8 +212,9 @@ QString Doctor::text(const DoctorReport& report)
                                              ? QString()
                                              : QStringLiteral(" (%1)").arg(report.device));
     for (const DoctorCheck& check : report.checks) {
-        text += QStringLiteral("  %1 %2: %3\n").arg(check.passed ? QStringLiteral("ok     ") : QStringLiteral("PROBLEM"),
-                                                     check.name, check.detail);
+        text += QStringLiteral("  %1 %2: %3\n")
+                    .arg(check.passed ? QStringLiteral("ok     ") : QStringLiteral("PROBLEM"), check.name,
+                         check.detail);
         if (!check.passed)
             text += QStringLiteral("  fix     %1\n").arg(check.fix);
     }

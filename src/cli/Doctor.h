@@ -13,10 +13,10 @@
 namespace ardenza::cli {
 
 struct DoctorCheck {
-    QString name;   // "device", "permission", "holders", "opening", "module"
+    QString name; // "device", "permission", "holders", "opening", "module"
     bool passed = false;
     QString detail;
-    QString fix;    // what to do when it did not pass
+    QString fix; // what to do when it did not pass
 };
 
 struct DoctorReport {

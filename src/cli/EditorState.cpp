@@ -17,8 +17,9 @@ bool EditorState::setRegisterValue(int panel, quint8 value)
         setSelectedIndex(panel, value);
         return true;
     case EditorKind::List: {
-        const auto item = std::find_if(entry.listItems.begin(), entry.listItems.end(),
-                                       [value](const ListItem& candidate) { return candidate.registerValue == value; });
+        const auto item =
+            std::find_if(entry.listItems.begin(), entry.listItems.end(),
+                         [value](const ListItem& candidate) { return candidate.registerValue == value; });
         if (item == entry.listItems.end())
             return false;
         setSelectedIndex(panel, int(item - entry.listItems.begin()));

@@ -8,9 +8,9 @@ namespace ardenza::cli {
 ExitCode mostSevere(ExitCode a, ExitCode b)
 {
     constexpr std::array<ExitCode, 10> ascending{
-        ExitCode::Success,  ExitCode::Differs,          ExitCode::Unavailable, ExitCode::DeviceFailed,
-        ExitCode::Busy,     ExitCode::PermissionDenied, ExitCode::BadData,     ExitCode::NoInput,
-        ExitCode::Usage,    ExitCode::Interrupted};
+        ExitCode::Success, ExitCode::Differs,          ExitCode::Unavailable, ExitCode::DeviceFailed,
+        ExitCode::Busy,    ExitCode::PermissionDenied, ExitCode::BadData,     ExitCode::NoInput,
+        ExitCode::Usage,   ExitCode::Interrupted};
     const auto rank = [&](ExitCode code) { return std::find(ascending.begin(), ascending.end(), code); };
     return rank(a) >= rank(b) ? a : b;
 }
@@ -19,12 +19,15 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
 {
     static const QList<ExitCodeMeaning> meanings{
         {ExitCode::Success, QStringLiteral("all well")},
-        {ExitCode::Differs, QStringLiteral("a module differs from the profile, or a read-back after a write differs")},
+        {ExitCode::Differs,
+         QStringLiteral("a module differs from the profile, or a read-back after a write differs")},
         {ExitCode::Usage, QStringLiteral("bad usage")},
         {ExitCode::BadData, QStringLiteral("a bad profile or value")},
         {ExitCode::NoInput, QStringLiteral("the profile cannot be read")},
         {ExitCode::Unavailable, QStringLiteral("no reply, or the port is not present")},
-        {ExitCode::DeviceFailed, QStringLiteral("the device failed during the job (it vanished, refused or garbled a reply)")},
+        {ExitCode::DeviceFailed,
+         QStringLiteral("the device failed during the job (it vanished, refused or cut short a reply), or an "
+                        "output file could not be written")},
         {ExitCode::Busy, QStringLiteral("the port is busy (another program holds it)")},
         {ExitCode::PermissionDenied, QStringLiteral("permission denied")},
         {ExitCode::Interrupted, QStringLiteral("interrupted (SIGINT or SIGTERM)")},

@@ -8,13 +8,13 @@ namespace ardenza::cli {
 
 enum class ExitCode {
     Success = 0,
-    Differs = 1,          // a module differs from the profile, or a read-back after a write differs
-    Usage = 64,           // bad usage
-    BadData = 65,         // a bad profile or value
-    NoInput = 66,         // the profile cannot be read
-    Unavailable = 69,     // no reply, or the port is not present
-    DeviceFailed = 74,    // the device failed during the job
-    Busy = 75,            // the port is busy
+    Differs = 1,       // a module differs from the profile, or a read-back after a write differs
+    Usage = 64,        // bad usage
+    BadData = 65,      // a bad profile or value
+    NoInput = 66,      // the profile cannot be read
+    Unavailable = 69,  // no reply, or the port is not present
+    DeviceFailed = 74, // the device failed during the job
+    Busy = 75,         // the port is busy
     PermissionDenied = 77,
     Interrupted = 130,
 };

@@ -53,7 +53,8 @@ QList<PortReport> JobRunner::run()
         if (slot.thread)
             slot.thread->start();
     // Ports that were never run may already be due.
-    QMetaObject::invokeMethod(this, [this] { takeReport(-1, {}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { takeReport(-1, {}); }, Qt::QueuedConnection);
     allFinished.exec();
 
     QList<PortReport> reports;

@@ -35,7 +35,7 @@ public:
 signals:
     void portFinished(const ardenza::cli::PortReport& report);   // in port order
     void moduleFinished(const ardenza::cli::PortReport& report); // production mode, as they come
-    void waiting(const QString& port, const QString& what);     // production mode
+    void waiting(const QString& port, const QString& what);      // production mode
     void progressed(int port, int done, int total);
 
 private:

@@ -27,7 +27,8 @@ void ModuleJob::run(PortReport& report)
             if (plan_.kind == JobKind::Read)
                 record.result = RegisterResult::Read;
             else if (plan_.kind == JobKind::Diff || !needsWrite(record))
-                record.result = record.before == record.expected ? RegisterResult::Same : RegisterResult::Differs;
+                record.result =
+                    record.before == record.expected ? RegisterResult::Same : RegisterResult::Differs;
         }
     if (writes) {
         for (RegisterRecord& record : report.registers) {
@@ -45,21 +46,25 @@ void ModuleJob::run(PortReport& report)
                     continue;
                 if (!transact(record, Step::ReadBack, report))
                     return;
-                record.result = record.after == record.expected ? RegisterResult::Written
-                                                                : RegisterResult::VerifyDiffers;
+                record.result =
+                    record.after == record.expected ? RegisterResult::Written : RegisterResult::VerifyDiffers;
             }
     }
     QStringList differing;
     for (const RegisterRecord& record : report.registers)
         if (record.result == RegisterResult::Differs || record.result == RegisterResult::VerifyDiffers)
             differing.append(QStringLiteral("%1 %2 %3, not %4")
-                                 .arg(registerName(record.panel),
-                                      record.result == RegisterResult::Differs ? QStringLiteral("holds")
-                                                                               : QStringLiteral("read back"))
+                                 .arg(registerName(record.panel), record.result == RegisterResult::Differs
+                                                                      ? QStringLiteral("holds")
+                                                                      : QStringLiteral("read back"))
                                  .arg(*record.value())
                                  .arg(*record.expected));
     report.status = differing.isEmpty() ? PortStatus::Ok : PortStatus::Differs;
-    report.message = differing.join(QLatin1String("; "));
+    // A few in words; the registers list says it all.
+    constexpr qsizetype named = 3;
+    report.message = differing.mid(0, named).join(QLatin1String("; "));
+    if (differing.size() > named)
+        report.message += QStringLiteral(" and %1 more").arg(differing.size() - named);
 }
 
 QString ModuleJob::describe(Step step, int panel)
@@ -78,7 +83,8 @@ QString ModuleJob::describe(Step step, int panel)
 
 bool ModuleJob::needsWrite(const RegisterRecord& record) const
 {
-    return plan_.kind == JobKind::Set || (plan_.kind == JobKind::Apply && (plan_.writeAll || record.before != record.expected));
+    return plan_.kind == JobKind::Set ||
+           (plan_.kind == JobKind::Apply && (plan_.writeAll || record.before != record.expected));
 }
 
 bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
@@ -91,7 +97,8 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
             report.message = QStringLiteral("interrupted before ") + describe(step, record.panel);
             return false;
         }
-        result = step == Step::Write ? session_.writeRegister(address, *record.expected) : session_.readRegister(address);
+        result = step == Step::Write ? session_.writeRegister(address, *record.expected)
+                                     : session_.readRegister(address);
         ++record.attempts;
         const TransactionOutcome outcome = result.outcome;
         if (result.acknowledged() || outcome == TransactionOutcome::DeviceFailed ||
@@ -119,7 +126,8 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
     return true;
 }
 
-void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const
+void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step,
+                     PortReport& report) const
 {
     const QString what = describe(step, record.panel);
     const QString tries = record.attempts == 1 ? QStringLiteral("1 attempt")
@@ -129,16 +137,19 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
     case TransactionOutcome::NoReply:
         // Silence after answers means the module went away during the job.
         report.status = answered_ ? PortStatus::DeviceFailed : PortStatus::NoReply;
-        report.message = answered_ ? QStringLiteral("the module stopped answering at %1 (%2)").arg(what, tries)
-                                   : QStringLiteral("no reply to %1 (%2)").arg(what, tries);
+        report.message = answered_
+                             ? QStringLiteral("the module stopped answering at %1 (%2)").arg(what, tries)
+                             : QStringLiteral("no reply to %1 (%2)").arg(what, tries);
         break;
     case TransactionOutcome::NotAcknowledged:
     case TransactionOutcome::ShortReply:
         report.status = PortStatus::Refused;
-        report.message = QStringLiteral("%1 was answered with %2 (%3)")
-                             .arg(what, result.reply.isEmpty() ? QStringLiteral("nothing")
-                                                               : QString::fromLatin1(result.reply.toHex(' ').toUpper()),
-                                  tries);
+        report.message =
+            QStringLiteral("%1 was answered with %2 (%3)")
+                .arg(what,
+                     result.reply.isEmpty() ? QStringLiteral("nothing")
+                                            : QString::fromLatin1(result.reply.toHex(' ').toUpper()),
+                     tries);
         break;
     case TransactionOutcome::DeviceFailed:
         report.status = PortStatus::DeviceFailed;

@@ -20,7 +20,8 @@ QString programOf(qint64 pid)
 
 bool isListed(const QList<PortHolder>& holders, qint64 pid)
 {
-    return std::any_of(holders.begin(), holders.end(), [pid](const PortHolder& holder) { return holder.pid == pid; });
+    return std::any_of(holders.begin(), holders.end(),
+                       [pid](const PortHolder& holder) { return holder.pid == pid; });
 }
 
 // Programs that open serial ports of their own accord and send on them.
@@ -50,7 +51,8 @@ void addLockHolders(const QString& device, qint64 self, QList<PortHolder>& holde
         // Qt writes the pid on the first line; UUCP-style locks hold it as ten characters.
         const qint64 pid = QString::fromLatin1(lock.readLine()).trimmed().toLongLong();
         if (pid != self && isRunning(pid) && !isListed(holders, pid))
-            holders.append({pid, programOf(pid), QStringLiteral("holds the lock file ") + lock.fileName(), true});
+            holders.append(
+                {pid, programOf(pid), QStringLiteral("holds the lock file ") + lock.fileName(), true});
     }
 }
 
@@ -97,13 +99,15 @@ QList<PortHolder> portHolders(const QString& device)
 
 bool isBusy(const QList<PortHolder>& holders)
 {
-    return std::any_of(holders.begin(), holders.end(), [](const PortHolder& holder) { return holder.blocking; });
+    return std::any_of(holders.begin(), holders.end(),
+                       [](const PortHolder& holder) { return holder.blocking; });
 }
 
 bool isProgramRunning(const QString& program)
 {
     const QList<qint64> pids = processes();
-    return std::any_of(pids.begin(), pids.end(), [&program](qint64 pid) { return programOf(pid) == program; });
+    return std::any_of(pids.begin(), pids.end(),
+                       [&program](qint64 pid) { return programOf(pid) == program; });
 }
 
 } // namespace ardenza::cli

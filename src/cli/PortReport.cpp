@@ -44,7 +44,8 @@ constexpr std::array<ResultEntry, 9> results{{
 
 const StatusEntry& entryOf(PortStatus status)
 {
-    return *std::find_if(statuses.begin(), statuses.end(), [status](const StatusEntry& e) { return e.status == status; });
+    return *std::find_if(statuses.begin(), statuses.end(),
+                         [status](const StatusEntry& e) { return e.status == status; });
 }
 
 } // namespace
@@ -61,8 +62,9 @@ ExitCode exitCodeOf(PortStatus status)
 
 QString resultName(RegisterResult result)
 {
-    return QLatin1String(
-        std::find_if(results.begin(), results.end(), [result](const ResultEntry& e) { return e.result == result; })->name);
+    return QLatin1String(std::find_if(results.begin(), results.end(), [result](const ResultEntry& e) {
+                             return e.result == result;
+                         })->name);
 }
 
 } // namespace ardenza::cli

@@ -15,14 +15,14 @@ namespace ardenza::cli {
 
 enum class PortStatus {
     Ok,
-    Differs,          // the module differs from what was asked, or a read-back after a write did
-    NotPresent,       // no such device, or not a serial port
-    NoReply,          // the module never answered
-    DeviceFailed,     // the device vanished, or the module stopped answering during the job
-    Refused,          // the module answered without its acknowledge, or too short
-    Busy,             // another program holds the port
+    Differs,      // the module differs from what was asked, or a read-back after a write did
+    NotPresent,   // no such device, or not a serial port
+    NoReply,      // the module never answered
+    DeviceFailed, // the device vanished, or the module stopped answering during the job
+    Refused,      // the module answered without its acknowledge, or too short
+    Busy,         // another program holds the port
     PermissionDenied,
-    OpenFailed,       // any other reason the system gave
+    OpenFailed, // any other reason the system gave
     Interrupted,
 };
 
@@ -57,7 +57,7 @@ struct RegisterRecord {
 };
 
 struct UsbIdentity {
-    QString vendorId;  // four hex digits
+    QString vendorId; // four hex digits
     QString productId;
     QString serialNumber;
     QString description;
@@ -73,8 +73,8 @@ struct PortReport {
     QString message; // why, when not ok
     double elapsedMs = 0;
     QList<RegisterRecord> registers;
-    QStringList trace;  // the session's trace lines when they are kept for the end
-    int module = 0;     // apply --loop: the module's number on this port, from 1
+    QStringList trace; // the session's trace lines when they are kept for the end
+    int module = 0;    // apply --loop: the module's number on this port, from 1
 };
 
 } // namespace ardenza::cli

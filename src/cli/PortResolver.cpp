@@ -39,7 +39,8 @@ ResolvedPort byUsbIdentity(const QString& spec)
     const QRegularExpressionMatch match = form.match(spec);
     if (!match.hasMatch())
         return {.failure = ExitCode::Usage,
-                .problem = QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(spec)};
+                .problem =
+                    QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(spec)};
     QStringList devices;
     for (const SerialPortDescription& port : presentSerialPorts())
         if (port.vendorId && hex4(*port.vendorId) == match.captured(1).toLower() && port.productId &&
@@ -65,7 +66,8 @@ ResolvedPort byName(const QString& spec)
             return found(port.device);
     if (QFileInfo::exists(QStringLiteral("/dev/") + spec))
         return found(QStringLiteral("/dev/") + spec);
-    return notFound(QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(spec));
+    return notFound(
+        QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(spec));
 }
 
 } // namespace
@@ -91,8 +93,8 @@ std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)
 {
     for (const SerialPortDescription& port : presentSerialPorts())
         if (port.device == device && port.vendorId && port.productId)
-            return UsbIdentity{hex4(*port.vendorId), hex4(*port.productId), port.serialNumber, port.description,
-                               port.manufacturer};
+            return UsbIdentity{hex4(*port.vendorId), hex4(*port.productId), port.serialNumber,
+                               port.description, port.manufacturer};
     return std::nullopt;
 }
 

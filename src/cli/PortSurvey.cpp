@@ -40,7 +40,8 @@ QList<SurveyedPort> PortSurvey::ports()
         if (target.device.isEmpty())
             continue;
         const QString device = target.port ? target.port->device : canonical(target.device);
-        auto known = std::find_if(ports.begin(), ports.end(), [&](const SurveyedPort& p) { return p.port.device == device; });
+        auto known = std::find_if(ports.begin(), ports.end(),
+                                  [&](const SurveyedPort& p) { return p.port.device == device; });
         if (known == ports.end() && QFileInfo::exists(device))
             known = ports.insert(ports.end(), {SerialPortDescription{.device = device}});
         if (known != ports.end())
@@ -56,8 +57,8 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
     if (ports.isEmpty())
         return presentPortsText(0) + QLatin1Char('\n');
     QList<QStringList> rows{{QStringLiteral("COM"), QStringLiteral("device"), QStringLiteral("by-path"),
-                             QStringLiteral("by-id"), QStringLiteral("description"), QStringLiteral("VID:PID"),
-                             QStringLiteral("serial"), QStringLiteral("busy")}};
+                             QStringLiteral("by-id"), QStringLiteral("description"),
+                             QStringLiteral("VID:PID"), QStringLiteral("serial"), QStringLiteral("busy")}};
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
     for (const SurveyedPort& surveyed : ports) {
         const SerialPortDescription& port = surveyed.port;
@@ -70,8 +71,10 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
                 holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
         rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPathName),
                      orDash(port.byIdName), orDash(port.description),
-                     port.vendorId ? hex4(port.vendorId) + QLatin1Char(':') + hex4(port.productId) : QStringLiteral("-"),
-                     orDash(port.serialNumber), holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
+                     port.vendorId ? hex4(port.vendorId) + QLatin1Char(':') + hex4(port.productId)
+                                   : QStringLiteral("-"),
+                     orDash(port.serialNumber),
+                     holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
     }
     return ReportFormatter::alignedTable(rows);
 }

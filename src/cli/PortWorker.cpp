@@ -148,7 +148,8 @@ bool PortWorker::moduleAnswers()
 
 void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
 {
-    ModuleJob job(settings_.plan, *session_, stop, [this](int done, int total) { emit progressed(done, total); });
+    ModuleJob job(settings_.plan, *session_, stop,
+                  [this](int done, int total) { emit progressed(done, total); });
     job.run(report);
     if (!session_->isOpen())
         session_.reset();

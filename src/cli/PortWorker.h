@@ -48,7 +48,7 @@ public slots:
 signals:
     void progressed(int done, int total);
     void moduleFinished(const ardenza::cli::PortReport& report); // production mode
-    void waiting(const QString& what);                          // production mode
+    void waiting(const QString& what);                           // production mode
     void finished(const ardenza::cli::PortReport& report);
 
 private:

@@ -82,14 +82,17 @@ std::optional<QString> problemWith(int panel, const QString& value, EditorState&
         editors.setSelectedIndex(panel, *selection);
     } else {
         return QStringLiteral("names no %1 of %2 (%3); Load would skip it")
-            .arg(entry.kind == EditorKind::Option ? QStringLiteral("option") : QStringLiteral("list position"),
+            .arg(entry.kind == EditorKind::Option ? QStringLiteral("option")
+                                                  : QStringLiteral("list position"),
                  registerName(panel), range(entry));
     }
     const std::optional<quint8> sent = editorRegisterValue(editors, panel);
     if (!sent)
         return entry.kind == EditorKind::Numeric
-                   ? QStringLiteral("outside 0..255; Write All would send nothing for %1").arg(registerName(panel))
-                   : QStringLiteral("selects no item; Write All would send nothing for %1").arg(registerName(panel));
+                   ? QStringLiteral("outside 0..255; Write All would send nothing for %1")
+                         .arg(registerName(panel))
+                   : QStringLiteral("selects no item; Write All would send nothing for %1")
+                         .arg(registerName(panel));
     // Load keeps any text and Write All rounds what it starts with; only a
     // plain number is taken, so "2.5" or "7 dB" cannot pass for what it is not.
     if (entry.kind == EditorKind::Numeric && !isDecimalDigits(value))
@@ -118,8 +121,9 @@ ProfileReading ProfileReader::read(const QString& path)
         dialogs.warnings = 0;
         const QString value = values.readProfileValue(path, key.section, key.key);
         const std::optional<QByteArray> raw = document.value(key.section.toUtf8(), key.key.toUtf8());
-        const QString named = raw ? QStringLiteral("[%1] %2 = \"%3\"").arg(key.section, key.key, QString::fromUtf8(*raw))
-                                  : QStringLiteral("[%1] %2").arg(key.section, key.key);
+        const QString named =
+            raw ? QStringLiteral("[%1] %2 = \"%3\"").arg(key.section, key.key, QString::fromUtf8(*raw))
+                : QStringLiteral("[%1] %2").arg(key.section, key.key);
         std::optional<QString> problem;
         if (dialogs.warnings > 0)
             problem = whyNothingLoaded(raw);

@@ -62,13 +62,15 @@ QString registerName(int panel)
 
 QString registerAddress(int panel)
 {
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(panelEntry(panel).address, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(panelEntry(panel).address, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 QString registerKey(int panel)
 {
     const auto& keys = configFileKeys();
-    return std::find_if(keys.begin(), keys.end(), [panel](const ConfigFileKey& key) { return key.panel == panel; })
+    return std::find_if(keys.begin(), keys.end(),
+                        [panel](const ConfigFileKey& key) { return key.panel == panel; })
         ->key;
 }
 

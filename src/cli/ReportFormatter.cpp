@@ -16,7 +16,8 @@ QString valueText(int panel, std::optional<quint8> value)
         return QStringLiteral("-");
     if (panelEntry(panel).kind == EditorKind::Numeric)
         return QString::number(*value);
-    return QStringLiteral("%1 (%2)").arg(*value).arg(valueMeaning(panel, *value).value_or(QStringLiteral("?")));
+    return QStringLiteral("%1 (%2)").arg(*value).arg(
+        valueMeaning(panel, *value).value_or(QStringLiteral("?")));
 }
 
 QJsonValue jsonValue(std::optional<quint8> value)
@@ -62,20 +63,26 @@ QString ReportFormatter::portTitle(const PortReport& report) const
                         ? report.port
                         : QStringLiteral("%1 (%2)").arg(report.port, report.device);
     if (report.usb)
-        title += QStringLiteral(" [%1:%2 %3]").arg(report.usb->vendorId, report.usb->productId, report.usb->serialNumber);
+        title += QStringLiteral(" [%1:%2 %3]")
+                     .arg(report.usb->vendorId, report.usb->productId, report.usb->serialNumber);
     return title;
 }
 
 QString ReportFormatter::portText(const PortReport& report) const
 {
-    QString text = QStringLiteral("== %1, %2 baud: %3").arg(portTitle(report)).arg(report.lineSpeed).arg(statusName(report.status));
-    if (!report.message.isEmpty())
+    QString text = QStringLiteral("== %1, %2 baud: %3")
+                       .arg(portTitle(report))
+                       .arg(report.lineSpeed)
+                       .arg(statusName(report.status));
+    // The table shows what differs; other reasons have no column.
+    if (!report.message.isEmpty() && report.status != PortStatus::Differs)
         text += QStringLiteral(": ") + report.message;
     if (report.elapsedMs > 0)
         text += QStringLiteral(" (%1)").arg(milliseconds(report.elapsedMs));
     text += QLatin1Char('\n');
-    const bool reached = std::any_of(report.registers.begin(), report.registers.end(),
-                                     [](const RegisterRecord& r) { return r.result != RegisterResult::NotReached; });
+    const bool reached =
+        std::any_of(report.registers.begin(), report.registers.end(),
+                    [](const RegisterRecord& r) { return r.result != RegisterResult::NotReached; });
     if (reached) {
         QList<QStringList> rows{columns()};
         for (const RegisterRecord& record : report.registers)
@@ -94,13 +101,14 @@ QStringList ReportFormatter::columns() const
 {
     switch (kind_) {
     case JobKind::Read:
-        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"), QStringLiteral("meaning")};
+        return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
+                QStringLiteral("meaning")};
     case JobKind::Set:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
                 QStringLiteral("read back"), QStringLiteral("result")};
     case JobKind::Apply:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
-                QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("result")};
+                QStringLiteral("before"),   QStringLiteral("after"),   QStringLiteral("result")};
     case JobKind::Diff:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
                 QStringLiteral("module"), QStringLiteral("result")};
@@ -115,13 +123,15 @@ QStringList ReportFormatter::cells(const RegisterRecord& record) const
     switch (kind_) {
     case JobKind::Read:
         row << (record.before ? QString::number(*record.before) : QStringLiteral("-"))
-            << (record.before ? valueMeaning(panel, *record.before).value_or(QStringLiteral("?")) : QStringLiteral("-"));
+            << (record.before ? valueMeaning(panel, *record.before).value_or(QStringLiteral("?"))
+                              : QStringLiteral("-"));
         return row;
     case JobKind::Set:
         row << valueText(panel, record.expected) << valueText(panel, record.after);
         break;
     case JobKind::Apply:
-        row << valueText(panel, record.expected) << valueText(panel, record.before) << valueText(panel, record.after);
+        row << valueText(panel, record.expected) << valueText(panel, record.before)
+            << valueText(panel, record.after);
         break;
     case JobKind::Diff:
         row << valueText(panel, record.expected) << valueText(panel, record.before);
@@ -134,7 +144,10 @@ QStringList ReportFormatter::cells(const RegisterRecord& record) const
 QString ReportFormatter::moduleLine(const PortReport& report) const
 {
     const int written = int(writtenRegisters(report).size());
-    QString line = QStringLiteral("%1 module %2: %3").arg(portTitle(report)).arg(report.module).arg(statusName(report.status));
+    QString line = QStringLiteral("%1 module %2: %3")
+                       .arg(portTitle(report))
+                       .arg(report.module)
+                       .arg(statusName(report.status));
     if (!report.message.isEmpty())
         line += QStringLiteral(": ") + report.message;
     return line + QStringLiteral(", %1 written, %2\n").arg(written).arg(milliseconds(report.elapsedMs));
@@ -157,8 +170,9 @@ QJsonObject ReportFormatter::header() const
                        {QStringLiteral("version"), QStringLiteral(ARDENZA_VERSION)},
                        {QStringLiteral("command"), commandName_}};
     object.insert(QStringLiteral("profile"),
-                  profile_ ? QJsonValue(QJsonObject{{QStringLiteral("path"), profile_->path},
-                                                    {QStringLiteral("sha256"), QString::fromLatin1(profile_->sha256.toHex())}})
+                  profile_ ? QJsonValue(QJsonObject{
+                                 {QStringLiteral("path"), profile_->path},
+                                 {QStringLiteral("sha256"), QString::fromLatin1(profile_->sha256.toHex())}})
                            : QJsonValue(QJsonValue::Null));
     return object;
 }
@@ -197,7 +211,8 @@ QJsonObject ReportFormatter::portJson(const PortReport& report) const
     return object;
 }
 
-QJsonObject ReportFormatter::document(const QList<PortReport>& reports, ExitCode exitCode, bool interrupted) const
+QJsonObject ReportFormatter::document(const QList<PortReport>& reports, ExitCode exitCode,
+                                      bool interrupted) const
 {
     QJsonObject object = header();
     QJsonArray ports;

@@ -8,9 +8,10 @@ namespace ardenza::cli {
 
 bool TraceOutput::open(const QString& target, QString* error)
 {
-    const bool opened = target == QLatin1String("-")
-                            ? file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
-                            : (file_.setFileName(target), file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const bool opened =
+        target == QLatin1String("-")
+            ? file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
+            : (file_.setFileName(target), file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
     if (!opened)
         *error = QStringLiteral("cannot write the trace to %1: %2").arg(target, file_.errorString());
     return opened;

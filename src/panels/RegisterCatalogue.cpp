@@ -48,15 +48,15 @@ constexpr PanelEntry numeric(const char* title, const char* shortName, quint8 ad
 constexpr PanelEntry options(const char* title, const char* shortName, quint8 address, const char* setName,
                              std::span<const char* const> captions, int startOption)
 {
-    return PanelEntry{title, shortName, address, EditorKind::Option, setName, nullptr, nullptr, captions, {},
-                      startOption};
+    return PanelEntry{title,   shortName, address, EditorKind::Option, setName, nullptr,
+                      nullptr, captions,  {},      startOption};
 }
 
 constexpr PanelEntry list(const char* title, const char* shortName, quint8 address, const char* listName,
                           std::span<const ListItem> items, int startPosition)
 {
-    return PanelEntry{title, shortName, address, EditorKind::List, listName, nullptr, nullptr, {}, items,
-                      startPosition};
+    return PanelEntry{title,   shortName, address, EditorKind::List, listName, nullptr,
+                      nullptr, {},        items,   startPosition};
 }
 
 constexpr std::array<PanelEntry, PanelCount> catalogue{

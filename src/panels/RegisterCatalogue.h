@@ -14,8 +14,8 @@ namespace ardenza {
 enum class EditorKind { Numeric, Option, List };
 
 struct ListItem {
-    const char* caption;      // what the drop-down list shows
-    qint16 registerValue;     // what a Write sends for this position
+    const char* caption;                // what the drop-down list shows
+    qint16 registerValue;               // what a Write sends for this position
     const char* readBackText = nullptr; // what a Read shows for that value, when not the caption
 };
 

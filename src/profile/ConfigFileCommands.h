@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ProfileValues.h"
 #include "PanelEditors.h"
+#include "ProfileValues.h"
 #include "UserDialogs.h"
 
 namespace ardenza {

@@ -39,7 +39,8 @@ std::optional<int> loadedSelection(const PanelEntry& entry, const QString& value
     const std::optional<int> number = wholeNumber(value);
     if (!number)
         return std::nullopt;
-    if ((entry.kind == EditorKind::Option && *number >= 0 && *number < qsizetype(entry.optionCaptions.size())) ||
+    if ((entry.kind == EditorKind::Option && *number >= 0 &&
+         *number < qsizetype(entry.optionCaptions.size())) ||
         (entry.kind == EditorKind::List && *number >= -1 && *number < qsizetype(entry.listItems.size())))
         return number;
     return std::nullopt;

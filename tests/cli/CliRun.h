@@ -1,8 +1,10 @@
 #pragma once
 
+#include "EmulatorProcess.h"
 #include "TestProfiles.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -90,6 +92,25 @@ private:
     qsizetype outFound_ = 0;
     qsizetype errFound_ = 0;
 };
+
+// The names of a JSON port's registers whose field has the value.
+inline QStringList namesWhere(const QJsonObject& port, const char* field, const QJsonValue& value)
+{
+    QStringList names;
+    for (const QJsonValue& entry : port["registers"].toArray())
+        if (entry[field] == value)
+            names.append(entry["name"].toString());
+    return names;
+}
+
+// Starts the emulator with the arguments; its devices.
+inline QStringList startEmulator(sim::EmulatorProcess& emulator, const QStringList& arguments)
+{
+    QString error;
+    if (!emulator.start(arguments, &error))
+        qFatal("ardenza-sim: %s", qPrintable(error));
+    return emulator.devicePaths();
+}
 
 inline CliResult runCli(const QStringList& arguments, const QStringList& wrapper = {})
 {

@@ -16,8 +16,10 @@ namespace ardenza::testing {
 inline QByteArray profileText(const std::map<QByteArray, const char*>& changes = {})
 {
     const QList<std::pair<QByteArray, QList<std::pair<QByteArray, QByteArray>>>> sections{
-        {"VALUES", {{"para_00", "1"}, {"para_01", "2"}, {"para_05", "30"}, {"para_06", "4"}, {"para_09", "48"}}},
-        {"OPTIONS", {{"para_08", "0"}, {"para_0A", "0"}, {"para_0B", "0"}, {"para_0D", "1"}, {"para_0E", "0"}}},
+        {"VALUES",
+         {{"para_00", "1"}, {"para_01", "2"}, {"para_05", "30"}, {"para_06", "4"}, {"para_09", "48"}}},
+        {"OPTIONS",
+         {{"para_08", "0"}, {"para_0A", "0"}, {"para_0B", "0"}, {"para_0D", "1"}, {"para_0E", "0"}}},
         {"DROPDOWN", {{"para_02", "5"}, {"para_03", "2"}, {"para_04", "1"}}},
     };
     QByteArray text;
@@ -38,7 +40,8 @@ inline QByteArray profileText(const std::map<QByteArray, const char*>& changes =
 // emulator's --registers takes it.
 inline QString profileRegisters()
 {
-    return QStringLiteral("0x00=1,0x01=2,0x05=30,0x06=4,0x09=48,0x08=0,0x0A=0,0x0B=0,0x0D=1,0x0E=0,0x02=5,0x03=2,0x04=0");
+    return QStringLiteral(
+        "0x00=1,0x01=2,0x05=30,0x06=4,0x09=48,0x08=0,0x0A=0,0x0B=0,0x0D=1,0x0E=0,0x02=5,0x03=2,0x04=0");
 }
 
 class TestFolder {

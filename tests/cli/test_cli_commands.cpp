@@ -29,15 +29,6 @@ QList<int> column(const QJsonObject& port, const char* field)
     return values;
 }
 
-QStringList namesWhere(const QJsonObject& port, const char* field, const QJsonValue& value)
-{
-    QStringList names;
-    for (const QJsonValue& entry : port["registers"].toArray())
-        if (entry[field] == value)
-            names.append(entry["name"].toString());
-    return names;
-}
-
 enum class Holder { None, PortHolder };
 
 } // namespace
@@ -63,7 +54,7 @@ private slots:
     void versionHelpAndManualPage();
 
 private:
-    QString startSim(const QStringList& arguments = {});
+    QString startSim(const QStringList& arguments = {}) { return startEmulator(sim_, arguments).first(); }
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     TestFolder folder_;
@@ -72,14 +63,6 @@ private:
 void CliCommandsTest::cleanup()
 {
     sim_.stop();
-}
-
-QString CliCommandsTest::startSim(const QStringList& arguments)
-{
-    QString error;
-    if (!sim_.start(arguments, &error))
-        qFatal("ardenza-sim: %s", qPrintable(error));
-    return sim_.devicePath();
 }
 
 void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
@@ -134,11 +117,13 @@ void CliCommandsTest::applyWrites_data()
     QTest::addColumn<QString>("startValues");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("written");
-    QTest::addColumn<QString>("result");     // of the written registers
+    QTest::addColumn<QString>("result");      // of the written registers
     QTest::addColumn<int>("writtenAttempts"); // per written register
     const QString asProfile = profileRegisters();
-    const QStringList all{"tx-channel", "rx-channel", "tx-timeout", "mtu",  "group-id",     "sleep-mode", "version-output",
-                          "crc-check",  "ack-on-wake", "csma",      "power", "network-mode", "data-rate"};
+    const QStringList all{"tx-channel", "rx-channel",     "tx-timeout", "mtu",         "group-id",
+                          "sleep-mode", "version-output", "crc-check",  "ack-on-wake", "csma",
+                          "power",      "network-mode",   "data-rate"};
+    // clang-format off
     QTest::newRow("what differs") << asProfile + ",0x09=64,0x02=3" << QStringList{} << QStringList{"mtu", "power"}
                                   << "written" << 3;
     QTest::newRow("nothing differs") << asProfile << QStringList{} << QStringList{} << "written" << 3;
@@ -147,6 +132,7 @@ void CliCommandsTest::applyWrites_data()
                                             << QStringList{"mtu", "csma"} << "written" << 3;
     QTest::newRow("--no-verify") << asProfile + ",0x00=0" << QStringList{"--no-verify"}
                                  << QStringList{"tx-channel"} << "written-unverified" << 2;
+    // clang-format on
 }
 
 void CliCommandsTest::applyWrites()
@@ -176,9 +162,9 @@ void CliCommandsTest::readShowsValuesWithTheWindowsTexts()
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     const QString out = QString::fromUtf8(read.out);
     QVERIFY(out.startsWith(QStringLiteral("== %1, 2400 baud: ok").arg(device)));
-    for (const char* row : {"tx-timeout +0x05 +16 +16\n", "power +0x02 +6 +7dBm Narrow\n",
-                            "network-mode +0x04 +0 +Slave\n", "data-rate +0x03 +5 +115.200\n",
-                            "sleep-mode +0x0D +2 +Standby\n", "csma +0x0B +7 +\\?\n"})
+    for (const char* row :
+         {"tx-timeout +0x05 +16 +16\n", "power +0x02 +6 +7dBm Narrow\n", "network-mode +0x04 +0 +Slave\n",
+          "data-rate +0x03 +5 +115.200\n", "sleep-mode +0x0D +2 +Standby\n", "csma +0x0B +7 +\\?\n"})
         QVERIFY2(out.contains(QRegularExpression(QString::fromLatin1(row))), row);
     QCOMPARE(out.count(QLatin1Char('\n')), 1 + 1 + 13);
 }
@@ -188,6 +174,7 @@ void CliCommandsTest::setTakesNamesAndCaptions_data()
     QTest::addColumn<QString>("assignment");
     QTest::addColumn<QString>("readName");
     QTest::addColumn<int>("value");
+    // clang-format off
     QTest::newRow("short name and caption") << "power=+7dBm Narrow" << "0x02" << 6;
     QTest::newRow("address and read-back text") << "0x02=7dBm Narrow" << "power" << 6;
     QTest::newRow("profile key and register value") << "para_04=0" << "network-mode" << 0;
@@ -195,6 +182,7 @@ void CliCommandsTest::setTakesNamesAndCaptions_data()
     QTest::newRow("data rate caption") << "data-rate=115.200" << "data-rate" << 5;
     QTest::newRow("option caption in any case") << "CSMA=disabled" << "csma" << 0;
     QTest::newRow("number in hex") << "tx-timeout=0xC8" << "tx-timeout" << 200;
+    // clang-format on
 }
 
 void CliCommandsTest::setTakesNamesAndCaptions()
@@ -213,7 +201,8 @@ void CliCommandsTest::setTakesNamesAndCaptions()
 void CliCommandsTest::dryRunPrintsTheFramesAndOpensNothing()
 {
     const QString profile = folder_.write("line.qcf", profileText());
-    const CliResult dry = runCli({"apply", profile, "--dry-run", "--set", "network-mode=Normal", "-p", "/dev/ardenza-missing"});
+    const CliResult dry =
+        runCli({"apply", profile, "--dry-run", "--set", "network-mode=Normal", "-p", "/dev/ardenza-missing"});
     QVERIFY2(dry.exitCode == 0, qPrintable(dry.describe()));
     const QString out = QString::fromUtf8(dry.out);
     QVERIFY2(out.contains(QRegularExpression("tx-timeout +0x05 +30 +FF 02 05 1E\n")), qPrintable(out));
@@ -229,16 +218,16 @@ void CliCommandsTest::dryRunPrintsTheFramesAndOpensNothing()
 
 void CliCommandsTest::traceHasEveryOpeningFrameAndReply_groupedPerPort()
 {
-    QString error;
-    QVERIFY2(sim_.start({"--count", "2"}, &error), qPrintable(error));
-    const QStringList devices = sim_.devicePaths();
+    const QStringList devices = startEmulator(sim_, {"--count", "2"});
     const QString traceFile = folder_.path("trace.txt");
-    const CliResult got = runCli({"--trace", traceFile, "get", "mtu", "power", "-p", devices[0], "-p", devices[1]});
+    const CliResult got =
+        runCli({"--trace", traceFile, "get", "mtu", "power", "-p", devices[0], "-p", devices[1]});
     QVERIFY2(got.exitCode == 0, qPrintable(got.describe()));
     QFile file(traceFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QStringList events{"open 2400 baud", "> FF 02 FE 09", "< 06 09 40", "> FF 02 FE 02", "< 06 02 03", "close"};
+    const QStringList events{"open 2400 baud", "> FF 02 FE 09", "< 06 09 40",
+                             "> FF 02 FE 02",  "< 06 02 03",    "close"};
     QCOMPARE(lines.size(), 2 * events.size());
     for (int port = 0; port < 2; ++port)
         for (int event = 0; event < events.size(); ++event) {
@@ -290,8 +279,8 @@ void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
 
     CliProcess table({"ports"}, {}, environment);
     const QString out = QString::fromUtf8(table.finish().out);
-    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("COM3 +%1 +- +- +- +- +- +no\n")
-                                                 .arg(QRegularExpression::escape(device)))),
+    QVERIFY2(out.contains(QRegularExpression(
+                 QStringLiteral("COM3 +%1 +- +- +- +- +- +no\n").arg(QRegularExpression::escape(device)))),
              qPrintable(out));
 }
 
@@ -305,6 +294,7 @@ void CliCommandsTest::doctor_data()
     QTest::addColumn<QString>("failedCheck");
     QTest::addColumn<QString>("fix");
     const QStringList none;
+    // clang-format off
     QTest::newRow("all well") << none << Holder::None << false << "@port" << ExitCode::Success << "" << "";
     QTest::newRow("missing device") << none << Holder::None << false << "/dev/ardenza-missing" << ExitCode::Unavailable
                                     << "device" << "plug the adapter in";
@@ -319,6 +309,7 @@ void CliCommandsTest::doctor_data()
                                                << "a udev rule with GROUP=\"dialout\", MODE=\"0660\"";
     QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << Holder::None << false << "@port"
                                        << ExitCode::Unavailable << "module" << "check the speed";
+    // clang-format on
 }
 
 void CliCommandsTest::doctor()
@@ -339,8 +330,9 @@ void CliCommandsTest::doctor()
         port = folder_.path("ttyArdenza");
         struct stat status {};
         QCOMPARE(::stat(qPrintable(device), &status), 0);
-        QFile::setPermissions(folder_.path(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                           QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(folder_.path(QString()), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadOther |
+                                                           QFile::ExeOther);
         QCOMPARE(::mknod(qPrintable(port), S_IFCHR | 0660, status.st_rdev), 0);
         QCOMPARE(::chown(qPrintable(port), 0, ::getgrnam("dialout")->gr_gid), 0);
         QCOMPARE(::chmod(qPrintable(port), 0660), 0);
@@ -376,7 +368,8 @@ void CliCommandsTest::versionHelpAndManualPage()
     const CliResult help = runCli({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const ardenza::cli::ExitCodeMeaning& meaning : ardenza::cli::exitCodeMeanings())
-        QVERIFY2(help.out.contains(QStringLiteral("%1  %2\n").arg(int(meaning.code), 3).arg(meaning.meaning).toUtf8()),
+        QVERIFY2(help.out.contains(
+                     QStringLiteral("%1  %2\n").arg(int(meaning.code), 3).arg(meaning.meaning).toUtf8()),
                  qPrintable(meaning.meaning));
     QFile manual(QStringLiteral(ARDENZA_CLI_MAN_PAGE));
     QVERIFY(manual.open(QIODevice::ReadOnly));

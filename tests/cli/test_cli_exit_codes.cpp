@@ -37,10 +37,11 @@ void CliExitCodesTest::exitCode_data()
     QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @folder, @missing, @secret
     QTest::addColumn<ExitCode>("expected");
     QTest::addColumn<QString>("message"); // on stderr
-    QTest::addColumn<bool>("moduleTouched");
+    QTest::addColumn<bool>("framesSent"); // by this run, as its trace shows
 
     const QStringList none;
     const Setup plain = Setup::None;
+    // clang-format off
     QTest::newRow("all well") << none << plain << QStringList{"read", "-p", "@port"} << ExitCode::Success << ""
                               << true;
     QTest::newRow("module differs from the profile")
@@ -85,6 +86,7 @@ void CliExitCodesTest::exitCode_data()
                                << ExitCode::Busy << "in use by another program" << false;
     QTest::newRow("permission denied") << none << Setup::AsNobody << QStringList{"read", "-p", "@port"}
                                        << ExitCode::PermissionDenied << "permission denied" << false;
+    // clang-format on
 }
 
 void CliExitCodesTest::exitCode()
@@ -94,18 +96,18 @@ void CliExitCodesTest::exitCode()
     QFETCH(QStringList, arguments);
     QFETCH(ExitCode, expected);
     QFETCH(QString, message);
-    QFETCH(bool, moduleTouched);
+    QFETCH(bool, framesSent);
     if (setup == Setup::AsNobody && ::geteuid() != 0)
         QSKIP("running the tool as another user needs root");
 
     EmulatorProcess sim(QStringLiteral(ARDENZA_SIM_PROGRAM));
     QString error;
-    QVERIFY2(sim.start(simArguments << "--verbose", &error), qPrintable(error));
+    QVERIFY2(sim.start(simArguments, &error), qPrintable(error));
 
     const TestFolder folder;
-    // Readable for nobody too, all but the secret profile.
+    // Open to nobody too (for the trace), all but the secret profile.
     QFile::setPermissions(folder.path(QString()), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                      QFile::ReadOther | QFile::ExeOther);
+                                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const QString secret = folder.write("secret.qcf", profileText());
     QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
     const QMap<QString, QString> places{{"@port", sim.devicePath()},
@@ -116,6 +118,8 @@ void CliExitCodesTest::exitCode()
                                         {"@secret", secret}};
     for (QString& argument : arguments)
         argument = places.value(argument, argument);
+    const QString trace = folder.path("trace.txt");
+    arguments = QStringList{"--trace", trace} + arguments;
 
     QProcess holder;
     if (setup == Setup::PortHeldByAnother) {
@@ -131,8 +135,9 @@ void CliExitCodesTest::exitCode()
 
     QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
     QVERIFY2(QString::fromUtf8(result.err).contains(message), qPrintable(result.describe()));
-    sim.stop();
-    QCOMPARE(sim.diagnostics().contains("rx FF"), moduleTouched);
+    QFile traced(trace);
+    traced.open(QIODevice::ReadOnly);
+    QCOMPARE(traced.readAll().contains("> FF"), framesSent);
 }
 
 QTEST_GUILESS_MAIN(CliExitCodesTest)

@@ -23,15 +23,6 @@ QList<QJsonObject> jsonLines(const QByteArray& out)
     return objects;
 }
 
-QStringList namesWhere(const QJsonObject& port, const char* field, const QJsonValue& value)
-{
-    QStringList names;
-    for (const QJsonValue& entry : port["registers"].toArray())
-        if (entry[field] == value)
-            names.append(entry["name"].toString());
-    return names;
-}
-
 } // namespace
 
 class CliProductionTest : public QObject {
@@ -45,7 +36,7 @@ private slots:
     void loop_countsAFailedModule();
 
 private:
-    QStringList startSims(const QStringList& arguments);
+    QStringList startSims(const QStringList& arguments) { return startEmulator(sim_, arguments); }
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     TestFolder folder_;
@@ -54,14 +45,6 @@ private:
 void CliProductionTest::cleanup()
 {
     sim_.stop();
-}
-
-QStringList CliProductionTest::startSims(const QStringList& arguments)
-{
-    QString error;
-    if (!sim_.start(arguments, &error))
-        qFatal("ardenza-sim: %s", qPrintable(error));
-    return sim_.devicePaths();
 }
 
 void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
@@ -101,16 +84,19 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
         QVERIFY(lines[block * 15].startsWith(QLatin1String("== ")));
         QVERIFY(lines[block * 15 + 1].startsWith(QLatin1String("register ")));
     }
-    QVERIFY2(tables.err.contains(QStringLiteral("%1: no-reply: no reply to the read of tx-channel").arg(devices[2]).toUtf8()),
+    QVERIFY2(tables.err.contains(
+                 QStringLiteral("%1: no-reply: no reply to the read of tx-channel").arg(devices[2]).toUtf8()),
              qPrintable(tables.describe()));
 }
 
 void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort_data()
 {
     QTest::addColumn<QList<int>>("signalsSent");
+    // clang-format off
     QTest::newRow("SIGINT") << QList<int>{SIGINT};
     QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
     QTest::newRow("SIGINT twice: the wait is abandoned") << QList<int>{SIGINT, SIGINT};
+    // clang-format on
 }
 
 void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort()
@@ -169,10 +155,11 @@ void CliProductionTest::loop_appliesEachModuleAsItComesAndGoes()
 
     for (int module = 1; module <= 2; ++module) {
         QVERIFY(loop.waitForOutput(QStringLiteral("\"module\":%1").arg(module).toUtf8()));
-        QVERIFY(loop.waitForOutput(QStringLiteral("%1: waiting for the module to be taken out").arg(devices[0]).toUtf8(),
-                                   true));
+        QVERIFY(loop.waitForOutput(
+            QStringLiteral("%1: waiting for the module to be taken out").arg(devices[0]).toUtf8(), true));
         sim_.control("out 1");
-        QVERIFY(loop.waitForOutput(QStringLiteral("%1: waiting for a module").arg(devices[0]).toUtf8(), true));
+        QVERIFY(
+            loop.waitForOutput(QStringLiteral("%1: waiting for a module").arg(devices[0]).toUtf8(), true));
         sim_.control("in 1"); // a fresh module with the factory's values
     }
     QVERIFY(loop.waitForOutput("\"module\":3"));
@@ -209,9 +196,11 @@ void CliProductionTest::loop_countsAFailedModule()
     const CliResult result = loop.finish();
     QVERIFY2(result.exitCode == int(ExitCode::Differs), qPrintable(result.describe()));
     const QString out = QString::fromUtf8(result.out);
-    QVERIFY2(out.contains(QStringLiteral("%1 module 1: differs: mtu read back 64, not 48, 13 written").arg(device)),
+    QVERIFY2(out.contains(
+                 QStringLiteral("%1 module 1: differs: mtu read back 64, not 48, 13 written").arg(device)),
              qPrintable(out));
-    QVERIFY2(out.contains(QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),
+    QVERIFY2(out.contains(
+                 QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),
              qPrintable(out));
 }
 

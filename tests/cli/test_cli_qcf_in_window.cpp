@@ -32,7 +32,8 @@ Editors editorsOf(MainWindow& window)
     for (int set = 1; set <= 5; ++set) {
         int checked = -1;
         for (int option = 0; option < 3; ++option)
-            if (auto* button = window.findChild<QRadioButton*>(QStringLiteral("Option%1_%2").arg(set).arg(option));
+            if (auto* button =
+                    window.findChild<QRadioButton*>(QStringLiteral("Option%1_%2").arg(set).arg(option));
                 button && button->isChecked())
                 checked = option;
         editors.options.append(checked);
@@ -63,6 +64,7 @@ void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors_data()
 {
     QTest::addColumn<QString>("registers");
     QTest::addColumn<Editors>("editors");
+    // clang-format off
     QTest::newRow("a fresh module") << QString() << Editors{{"0", "0", "16", "64", "0"}, {0, 1, 1, 1, 1}, {3, 0, 0}};
     // Network Mode 0x00 is position 1, Slave; power 6 is "+7dBm Narrow".
     QTest::newRow("every value otherwise")
@@ -70,6 +72,7 @@ void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors_data()
         << Editors{{"3", "4", "200", "32", "7"}, {2, 0, 0, 0, 0}, {6, 1, 7}};
     QTest::newRow("numbers beyond the fields' ranges") << "0x00=255,0x09=0"
                                                        << Editors{{"255", "0", "16", "0", "0"}, {0, 1, 1, 1, 1}, {3, 0, 0}};
+    // clang-format on
 }
 
 void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors()
@@ -110,9 +113,11 @@ void CliQcfInWindowTest::valueNoEditorShows_isRefused()
     QString error;
     QVERIFY2(sim.start({"--registers", "0x0D=3"}, &error), qPrintable(error));
     const TestFolder folder;
-    const CliResult read = runCli({"read", "--format", "qcf", "-o", folder.path("module.qcf"), "-p", sim.devicePath()});
+    const CliResult read =
+        runCli({"read", "--format", "qcf", "-o", folder.path("module.qcf"), "-p", sim.devicePath()});
     QCOMPARE(read.exitCode, 65);
-    QVERIFY2(read.err.contains("sleep-mode holds 3, which no editor of the window stands for"), qPrintable(read.describe()));
+    QVERIFY2(read.err.contains("sleep-mode holds 3, which no editor of the window stands for"),
+             qPrintable(read.describe()));
     QVERIFY(!QFile::exists(folder.path("module.qcf")));
 }
 

@@ -87,6 +87,7 @@ void ProfileReaderTest::takenProfile_meansWhatLoadThenWriteAllSends_data()
 {
     QTest::addColumn<QByteArray>("text");
     const QByteArray plain = profileText();
+    // clang-format off
     QTest::newRow("as the window saves it") << plain;
     QTest::newRow("blanks around a value") << profileText({{"para_05", "  30\t "}});
     QTest::newRow("leading zeros") << profileText({{"para_09", "048"}, {"para_02", "07"}});
@@ -98,6 +99,7 @@ void ProfileReaderTest::takenProfile_meansWhatLoadThenWriteAllSends_data()
     QTest::newRow("a key twice: the first counts") << plain + "[VALUES]\r\npara_00=5\r\n";
     QTest::newRow("sections and keys of one's own")
         << "; fixture 3\r\n[NOTES]\r\nline=7\r\n" + profileText({{"para_07", "9"}});
+    // clang-format on
 }
 
 void ProfileReaderTest::takenProfile_meansWhatLoadThenWriteAllSends()
@@ -117,8 +119,9 @@ void ProfileReaderTest::refusedKey_isOneTheWindowSkipsOrSendsOtherwise_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("value"); // "@path": the file's own path; "@long": 120 characters
-    QTest::addColumn<QString>("problem");   // after "<path>: "
-    QTest::addColumn<int>("windowSends");   // to the key's register; -1: nothing
+    QTest::addColumn<QString>("problem");  // after "<path>: "
+    QTest::addColumn<int>("windowSends");  // to the key's register; -1: nothing
+    // clang-format off
     QTest::newRow("missing") << QByteArray("para_0B") << QByteArray() << "[OPTIONS] para_0B: the key is missing"
                              << 1; // the start state's Enabled
     QTest::newRow("empty") << QByteArray("para_01") << QByteArray("") << "[VALUES] para_01 = \"\": the value is empty"
@@ -151,6 +154,7 @@ void ProfileReaderTest::refusedKey_isOneTheWindowSkipsOrSendsOtherwise_data()
                                        << "not a whole number 0..255 (Write All would send 48)" << 48;
     QTest::newRow("field with words") << QByteArray("para_06") << QByteArray("abc")
                                       << "not a whole number 0..255 (Write All would send 0)" << 0;
+    // clang-format on
 }
 
 void ProfileReaderTest::refusedKey_isOneTheWindowSkipsOrSendsOtherwise()
@@ -196,12 +200,14 @@ void ProfileReaderTest::fileThatIsNoProfile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<ExitCode>("failure");
     QTest::addColumn<QString>("problem");
+    // clang-format off
     QTest::newRow("missing") << "missing.qcf" << ExitCode::NoInput << "no such file";
     QTest::newRow("a folder") << "folder" << ExitCode::NoInput << "not a regular file";
     QTest::newRow("a FIFO, which would block") << "fifo" << ExitCode::NoInput << "not a regular file";
     QTest::newRow("/dev/zero, which never ends") << "/dev/zero" << ExitCode::NoInput << "not a regular file";
     QTest::newRow("far larger than a profile") << "large.qcf" << ExitCode::NoInput
                                                << "larger than 4194304 bytes, which no profile is";
+    // clang-format on
 }
 
 void ProfileReaderTest::fileThatIsNoProfile()

@@ -33,6 +33,7 @@ void RegisterNamesTest::names_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("panel"); // -1: none
+    // clang-format off
     QTest::newRow("short name") << "network-mode" << 11;
     QTest::newRow("any case") << "Data-Rate" << 12;
     QTest::newRow("address") << "0x0E" << 8;
@@ -41,6 +42,7 @@ void RegisterNamesTest::names_data()
     QTest::newRow("an address no register has") << "0x07" << -1;
     QTest::newRow("decimal is no address") << "2" << -1;
     QTest::newRow("a title") << "CSMA Register" << -1;
+    // clang-format on
 }
 
 void RegisterNamesTest::names()
@@ -55,6 +57,7 @@ void RegisterNamesTest::values_data()
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value"); // -1: refused
+    // clang-format off
     QTest::newRow("numeric decimal") << "mtu" << "64" << 64;
     QTest::newRow("numeric hex") << "mtu" << "0x40" << 64;
     QTest::newRow("numeric 255") << "tx-timeout" << "255" << 255;
@@ -71,6 +74,7 @@ void RegisterNamesTest::values_data()
     QTest::newRow("list position is no value") << "network-mode" << "1" << -1;
     QTest::newRow("data rate caption") << "data-rate" << "31.250" << 7;
     QTest::newRow("data rate as a speed") << "data-rate" << "31250" << -1;
+    // clang-format on
 }
 
 void RegisterNamesTest::values()
@@ -83,7 +87,8 @@ void RegisterNamesTest::values()
     QCOMPARE(parsed ? int(*parsed) : -1, value);
     QCOMPARE(error.isEmpty(), parsed.has_value());
     if (!parsed)
-        QVERIFY2(error.startsWith(reg + " takes ") && error.endsWith("not \"" + text + "\""), qPrintable(error));
+        QVERIFY2(error.startsWith(reg + " takes ") && error.endsWith("not \"" + text + "\""),
+                 qPrintable(error));
 }
 
 void RegisterNamesTest::meanings_data()
@@ -91,10 +96,12 @@ void RegisterNamesTest::meanings_data()
     QTest::addColumn<QString>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("meaning"); // null: none
+    // clang-format off
     QTest::newRow("numeric without its blank") << "mtu" << 64 << "64";
     QTest::newRow("the window's read-back text") << "power" << 6 << "7dBm Narrow";
     QTest::newRow("0x80") << "network-mode" << 128 << "Normal";
     QTest::newRow("a value the table lacks") << "csma" << 2 << QString();
+    // clang-format on
 }
 
 void RegisterNamesTest::meanings()

@@ -30,6 +30,7 @@ void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds_data()
     QTest::addColumn<QString>("editor");
     QTest::addColumn<QString>("shortName");
     const auto N = int(EditorKind::Numeric), O = int(EditorKind::Option), L = int(EditorKind::List);
+    // clang-format off
     QTest::newRow("0") << 0 << "Transmit Channel Register" << 0x00 << N << "Text" << "tx-channel";
     QTest::newRow("1") << 1 << "Receive Channel Register" << 0x01 << N << "Text" << "rx-channel";
     QTest::newRow("2") << 2 << "UART TX Timeout Register" << 0x05 << N << "Text" << "tx-timeout";
@@ -43,6 +44,7 @@ void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds_data()
     QTest::newRow("10") << 10 << "Transceiver Mode Register" << 0x02 << L << "CMB_POWER" << "power";
     QTest::newRow("11") << 11 << "Network Mode Register" << 0x04 << L << "CMB_MODE" << "network-mode";
     QTest::newRow("12") << 12 << "Data Rate Register" << 0x03 << L << "CMB_MBAUD" << "data-rate";
+    // clang-format on
 }
 
 void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds()
