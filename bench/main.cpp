@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 using namespace ardenza;
 using ardenza::sim::EmulatorProcess;
@@ -32,7 +33,10 @@ constexpr int RoundTrips = 300;
 constexpr int SilentTransactions = 10;
 constexpr int ReadAllRuns = 3;
 constexpr int BytesPerPanel = 4 + 3; // read frame and reply
-constexpr int ApplyRuns = 3;
+// Pairs of applies per figure: few where the line takes a second, more where
+// the machine's noise is as large as the line time.
+constexpr int SlowApplyPairs = 3;
+constexpr int FastApplyPairs = 15;
 constexpr int ManyModules = 8;
 constexpr double BitsPerByte = 10;
 
@@ -349,26 +353,19 @@ double applyThroughTheProgram(const QString& cliProgram, const QString& device, 
     return clock.nsecsElapsed() / 1e9;
 }
 
-// Median of runs of a job that alternates between the two value sets.
-template <typename Job> double medianOfApplies(Job job)
-{
-    QList<double> runs;
-    for (int run = 0; run < 2 * ApplyRuns; ++run)
-        runs << job(everyRegisterDiffers.at(std::size_t(run % 2)));
-    return median(runs);
-}
-
 // 5. ardenza-cli's apply and verify against the line, on one and on many
 // modules at once, and the same job with an opening per transaction.
 void applyJobs(const QString& simProgram, const QString& cliProgram)
 {
     struct Speed {
         qint32 baud;
+        int pairs;
         const char* figure;
         const char* target;
     };
-    const QList<Speed> speeds{{2400, "apply+verify at 2400 baud vs its line time", "target <= 1.05x"},
-                              {115200, "apply+verify at 115200 baud vs its line time", "target <= 1.5x"}};
+    const QList<Speed> speeds{
+        {2400, SlowApplyPairs, "apply+verify at 2400 baud vs its line time", "target <= 1.05x"},
+        {115200, FastApplyPairs, "apply+verify at 115200 baud vs its line time", "target <= 1.5x"}};
     QTemporaryDir folder;
     QStringList profiles;
     for (const auto& values : everyRegisterDiffers) {
@@ -379,34 +376,49 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
             fail(QStringLiteral("cannot write %1").arg(file.fileName()));
         profiles.append(file.fileName());
     }
+    enum Job { One, Bare, Many, PerTransaction, Program, JobCount };
     for (const Speed& speed : speeds) {
+        // Every job has modules of its own, so that each of its applies
+        // writes all thirteen registers.
         EmulatorProcess emulator(simProgram);
         startEmulator(emulator,
-                      {QStringLiteral("--count"), QString::number(ManyModules),
+                      {QStringLiteral("--count"), QString::number(ManyModules + JobCount - 1),
                        QStringLiteral("--wire-speed"), QString::number(speed.baud)},
                       1);
         const QStringList devices = emulator.devicePaths();
+        const QString& own = devices[ManyModules];
+        const std::array<std::function<double(std::size_t)>, JobCount> jobs{
+            [&](std::size_t set) { return applyOnSessions({own}, speed.baud, everyRegisterDiffers[set]); },
+            [&](std::size_t set) {
+                return applyBare(devices[ManyModules + 1], speed.baud, everyRegisterDiffers[set]);
+            },
+            [&](std::size_t set) {
+                return applyOnSessions(devices.mid(0, ManyModules), speed.baud, everyRegisterDiffers[set]);
+            },
+            [&](std::size_t set) {
+                return applyPerTransaction(devices[ManyModules + 2], speed.baud, everyRegisterDiffers[set]);
+            },
+            [&](std::size_t set) {
+                return applyThroughTheProgram(cliProgram, devices[ManyModules + 3], speed.baud,
+                                              profiles.at(qsizetype(set)));
+            },
+        };
+        // Interleaved, so that a busy moment of the machine falls on all of them alike.
+        std::array<QList<double>, JobCount> samples;
+        for (int run = 0; run < 2 * speed.pairs; ++run)
+            for (std::size_t job = 0; job < jobs.size(); ++job)
+                samples[job] << jobs[job](std::size_t(run % 2));
         const double line = applyLineSeconds(everyRegisterDiffers[0], speed.baud);
-        const double one = medianOfApplies(
-            [&](const auto& values) { return applyOnSessions({devices.first()}, speed.baud, values); });
+        const double one = median(samples[One]);
         printRow(speed.figure, ms(one), ms(line), times(one / line), speed.target);
-        const double bare = medianOfApplies(
-            [&](const auto& values) { return applyBare(devices.first(), speed.baud, values); });
-        printRow("  the same transactions on bare termios", ms(bare), ms(line), times(bare / line), "");
-        const double many =
-            medianOfApplies([&](const auto& values) { return applyOnSessions(devices, speed.baud, values); });
-        printRow("  eight modules at once vs one", ms(many), ms(one), times(many / one),
-                 speed.baud == 2400 ? "target <= 1.15x" : "");
-        const double windowsWay = medianOfApplies(
-            [&](const auto& values) { return applyPerTransaction(devices.first(), speed.baud, values); });
-        printRow("  one opening per transaction (the window's)", ms(windowsWay), ms(one),
-                 times(windowsWay / one), "");
-        int next = 0;
-        const double program = medianOfApplies([&](const auto&) {
-            return applyThroughTheProgram(cliProgram, devices.first(), speed.baud, profiles.at(next++ % 2));
-        });
-        printRow("  the whole ardenza-cli program, start included", ms(program), ms(line),
-                 times(program / line), "");
+        printRow("  the same transactions on bare termios", ms(median(samples[Bare])), ms(line),
+                 times(median(samples[Bare]) / line), "");
+        printRow("  eight modules at once vs one", ms(median(samples[Many])), ms(one),
+                 times(median(samples[Many]) / one), speed.baud == 2400 ? "target <= 1.15x" : "");
+        printRow("  one opening per transaction (the window's)", ms(median(samples[PerTransaction])), ms(one),
+                 times(median(samples[PerTransaction]) / one), "");
+        printRow("  the whole ardenza-cli program, start included", ms(median(samples[Program])), ms(line),
+                 times(median(samples[Program]) / line), "");
     }
 }
 
