@@ -5,6 +5,7 @@
 #include <QStringList>
 
 namespace ardenza::cli {
+
 ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
                      Progress progress)
     : plan_(plan), session_(session), stopRequested_(stopRequested), progress_(std::move(progress))
@@ -19,37 +20,54 @@ void ModuleJob::run(PortReport& report)
     const bool readsFirst = plan_.kind != JobKind::Set;
     const bool writes = plan_.kind == JobKind::Set || plan_.kind == JobKind::Apply;
     total_ = int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
+    if ((readsFirst && !readAll(report)) || (writes && !writeAll(report)) ||
+        (writes && plan_.verify && !readBackAll(report)))
+        return;
+    judge(report);
+}
 
-    if (readsFirst)
-        for (RegisterRecord& record : report.registers) {
-            if (!transact(record, Step::Read, report))
-                return;
-            if (plan_.kind == JobKind::Read)
-                record.result = RegisterResult::Read;
-            else if (plan_.kind == JobKind::Diff || !needsWrite(record))
-                record.result =
-                    record.before == record.expected ? RegisterResult::Same : RegisterResult::Differs;
-        }
-    if (writes) {
-        for (RegisterRecord& record : report.registers) {
-            if (!needsWrite(record)) {
-                total_ -= plan_.verify ? 2 : 1;
-                continue;
-            }
-            if (!transact(record, Step::Write, report))
-                return;
-            record.result = RegisterResult::WrittenUnverified;
-        }
-        if (plan_.verify)
-            for (RegisterRecord& record : report.registers) {
-                if (!record.written)
-                    continue;
-                if (!transact(record, Step::ReadBack, report))
-                    return;
-                record.result =
-                    record.after == record.expected ? RegisterResult::Written : RegisterResult::VerifyDiffers;
-            }
+bool ModuleJob::readAll(PortReport& report)
+{
+    for (RegisterRecord& record : report.registers) {
+        if (!transact(record, Step::Read, report))
+            return false;
+        if (plan_.kind == JobKind::Read)
+            record.result = RegisterResult::Read;
+        else if (plan_.kind == JobKind::Diff || !needsWrite(record))
+            record.result = record.before == record.expected ? RegisterResult::Same : RegisterResult::Differs;
     }
+    return true;
+}
+
+bool ModuleJob::writeAll(PortReport& report)
+{
+    for (RegisterRecord& record : report.registers) {
+        if (!needsWrite(record)) {
+            total_ -= plan_.verify ? 2 : 1;
+            continue;
+        }
+        if (!transact(record, Step::Write, report))
+            return false;
+        record.result = RegisterResult::WrittenUnverified;
+    }
+    return true;
+}
+
+bool ModuleJob::readBackAll(PortReport& report)
+{
+    for (RegisterRecord& record : report.registers) {
+        if (!record.written)
+            continue;
+        if (!transact(record, Step::ReadBack, report))
+            return false;
+        record.result =
+            record.after == record.expected ? RegisterResult::Written : RegisterResult::VerifyDiffers;
+    }
+    return true;
+}
+
+void ModuleJob::judge(PortReport& report) const
+{
     QStringList differing;
     for (const RegisterRecord& record : report.registers)
         if (record.result == RegisterResult::Differs || record.result == RegisterResult::VerifyDiffers)

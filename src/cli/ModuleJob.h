@@ -27,6 +27,11 @@ public:
 private:
     enum class Step { Read, Write, ReadBack };
 
+    // Each false when a transaction failed; the report says why.
+    bool readAll(PortReport& report);
+    bool writeAll(PortReport& report);
+    bool readBackAll(PortReport& report);
+    void judge(PortReport& report) const;
     bool transact(RegisterRecord& record, Step step, PortReport& report);
     void fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const;
     bool needsWrite(const RegisterRecord& record) const;

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace ardenza::cli {
 namespace {
 
@@ -88,16 +90,18 @@ void PortWorker::runLoop()
             emit waiting(waitingFor = what);
     };
     int module = 0;
+    QElapsedTimer poll;
+    poll.start();
     while (!stopRequested_) {
         PortReport report = identity_;
         if (!session_ && !openSession(report)) {
             say(report.message);
-            pause(PollIntervalMs);
+            nextPoll(poll);
             continue;
         }
         if (!moduleAnswers()) {
             say(QStringLiteral("waiting for a module"));
-            pause(PollIntervalMs);
+            nextPoll(poll);
             continue;
         }
         // A module in progress is finished even when a stop comes meanwhile.
@@ -109,7 +113,7 @@ void PortWorker::runLoop()
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
         say(QStringLiteral("waiting for the module to be taken out"));
-        while (pause(PollIntervalMs) && moduleAnswers()) {
+        while (nextPoll(poll) && moduleAnswers()) {
         }
     }
     session_.reset();
@@ -153,6 +157,13 @@ void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
     job.run(report);
     if (!session_->isOpen())
         session_.reset();
+}
+
+bool PortWorker::nextPoll(QElapsedTimer& since)
+{
+    const bool going = pause(int(PollIntervalMs - std::min<qint64>(PollIntervalMs, since.elapsed())));
+    since.start();
+    return going;
 }
 
 bool PortWorker::pause(int ms)

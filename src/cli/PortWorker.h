@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class QElapsedTimer;
 class QEventLoop;
 
 // One port's work, in a thread of its own with a session of its own: the
@@ -57,6 +58,9 @@ private:
     bool openSession(PortReport& report);
     bool moduleAnswers();
     void runJob(PortReport& report, const std::atomic<bool>& stop);
+    // Waits out the rest of the poll interval that began at since, and
+    // begins the next; false once stopped.
+    bool nextPoll(QElapsedTimer& since);
     bool pause(int ms);
     void wakeUp();
 
