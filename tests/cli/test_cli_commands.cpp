@@ -29,12 +29,9 @@ QList<int> column(const QJsonObject& port, const char* field)
     return values;
 }
 
-enum class Holder { None, PortHolder };
-
 } // namespace
 
 Q_DECLARE_METATYPE(ardenza::cli::ExitCode)
-Q_DECLARE_METATYPE(Holder)
 
 class CliCommandsTest : public QObject {
     Q_OBJECT
@@ -51,6 +48,7 @@ private slots:
     void portsListsCommappedDevicesAndWhoHoldsThem();
     void doctor_data();
     void doctor();
+    void progressShows_onlyOnATerminal();
     void versionHelpAndManualPage();
 
 private:
@@ -287,7 +285,7 @@ void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
 void CliCommandsTest::doctor_data()
 {
     QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<QString>("holder"); // the name a port holder runs under; empty: none
     QTest::addColumn<bool>("nobody");
     QTest::addColumn<QString>("port"); // @port: the emulated module's; @node: a node for it in group dialout
     QTest::addColumn<ExitCode>("expected");
@@ -295,19 +293,23 @@ void CliCommandsTest::doctor_data()
     QTest::addColumn<QString>("fix");
     const QStringList none;
     // clang-format off
-    QTest::newRow("all well") << none << Holder::None << false << "@port" << ExitCode::Success << "" << "";
-    QTest::newRow("missing device") << none << Holder::None << false << "/dev/ardenza-missing" << ExitCode::Unavailable
+    QTest::newRow("all well") << none << "" << false << "@port" << ExitCode::Success << "" << "";
+    QTest::newRow("missing device") << none << "" << false << "/dev/ardenza-missing" << ExitCode::Unavailable
                                     << "device" << "plug the adapter in";
-    QTest::newRow("held by another program") << none << Holder::PortHolder << false << "@port" << ExitCode::Busy
+    QTest::newRow("held by another program") << none << "port_holder" << false << "@port" << ExitCode::Busy
                                              << "holders" << "end port_holder (pid ";
-    QTest::newRow("not in the device's group") << none << Holder::None << true << "@node"
+    QTest::newRow("held by ModemManager") << none << "ModemManager" << false << "@port" << ExitCode::Busy
+                                          << "holders" << "sudo systemctl stop ModemManager";
+    QTest::newRow("held by brltty") << none << "brltty" << false << "@port" << ExitCode::Busy
+                                    << "holders" << "sudo apt remove brltty";
+    QTest::newRow("not in the device's group") << none << "" << true << "@node"
                                                << ExitCode::PermissionDenied << "permission"
                                                << "sudo usermod -aG dialout nobody, then log out and in again";
     // A pty lets its group write only.
-    QTest::newRow("group may not read either") << none << Holder::None << true << "@port"
+    QTest::newRow("group may not read either") << none << "" << true << "@port"
                                                << ExitCode::PermissionDenied << "permission"
                                                << "a udev rule with GROUP=\"dialout\", MODE=\"0660\"";
-    QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << Holder::None << false << "@port"
+    QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << "" << false << "@port"
                                        << ExitCode::Unavailable << "module" << "check the speed";
     // clang-format on
 }
@@ -315,7 +317,7 @@ void CliCommandsTest::doctor_data()
 void CliCommandsTest::doctor()
 {
     QFETCH(QStringList, simArguments);
-    QFETCH(Holder, holder);
+    QFETCH(QString, holder);
     QFETCH(bool, nobody);
     QFETCH(QString, port);
     QFETCH(ExitCode, expected);
@@ -338,8 +340,11 @@ void CliCommandsTest::doctor()
         QCOMPARE(::chmod(qPrintable(port), 0660), 0);
     }
     QProcess holding;
-    if (holder == Holder::PortHolder) {
-        holding.start(QStringLiteral(PORT_HOLDER_PROGRAM), {device});
+    if (!holder.isEmpty()) {
+        const QString program = folder_.path(holder);
+        QFile::remove(program);
+        QVERIFY(QFile::copy(QStringLiteral(PORT_HOLDER_PROGRAM), program));
+        holding.start(program, {device});
         QVERIFY(holding.waitForReadyRead(10000));
     }
     const CliResult result = runCli({"--json", "doctor", port}, nobody ? asNobody() : QStringList());
@@ -360,6 +365,22 @@ void CliCommandsTest::doctor()
         QVERIFY(!last["passed"].toBool());
         QVERIFY2(last["fix"].toString().contains(fix), qPrintable(last["fix"].toString()));
     }
+}
+
+void CliCommandsTest::progressShows_onlyOnATerminal()
+{
+    const QString device = startSim();
+    const CliResult piped = runCli({"read", "-p", device});
+    QCOMPARE(piped.err, QByteArray());
+    // script gives the program a terminal of its own and copies what it writes.
+    QProcess terminal;
+    terminal.start("script",
+                   {"-qec", QStringLiteral("%1 read -p %2").arg(ARDENZA_CLI_PROGRAM, device), "/dev/null"});
+    QVERIFY(terminal.waitForFinished(60000));
+    QCOMPARE(terminal.exitCode(), 0);
+    const QByteArray seen = terminal.readAllStandardOutput();
+    QVERIFY2(seen.contains("\r\033[Ktransactions per port: 13/13"), seen.constData());
+    QVERIFY(seen.contains("data-rate"));
 }
 
 void CliCommandsTest::versionHelpAndManualPage()
