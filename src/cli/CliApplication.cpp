@@ -272,20 +272,21 @@ std::optional<QList<PortReport>> CliApplication::resolvePorts(ExitCode* code) co
 {
     QList<PortReport> reports;
     QStringList devices;
-    for (const QString& spec : request_.ports) {
-        const ResolvedPort resolved = PortResolver::resolve(spec);
+    for (const QString& given : request_.ports) {
+        const ResolvedPort resolved = PortResolver::resolve(given);
         if (resolved.failure == ExitCode::Usage) {
             *code = failure(ExitCode::Usage, resolved.problem);
             return std::nullopt;
         }
         if (!resolved.device.isEmpty() && devices.contains(resolved.device)) {
-            *code = failure(ExitCode::Usage,
-                            QStringLiteral("%1 names %2, which is given already").arg(spec, resolved.device));
+            *code =
+                failure(ExitCode::Usage,
+                        QStringLiteral("%1 names %2, which is given already").arg(given, resolved.device));
             return std::nullopt;
         }
         devices.append(resolved.device);
         PortReport report{
-            .port = spec, .device = resolved.device, .usb = resolved.usb, .lineSpeed = request_.lineSpeed};
+            .port = given, .device = resolved.device, .usb = resolved.usb, .lineSpeed = request_.lineSpeed};
         if (resolved.failure != ExitCode::Success) {
             report.status = PortStatus::NotPresent;
             report.message = resolved.problem;

@@ -33,14 +33,14 @@ ResolvedPort found(const QString& path)
     return {.device = device, .usb = PortResolver::usbIdentity(device)};
 }
 
-ResolvedPort byUsbIdentity(const QString& spec)
+ResolvedPort byUsbIdentity(const QString& given)
 {
     static const QRegularExpression form(QStringLiteral("^usb:([0-9a-fA-F]{4}):([0-9a-fA-F]{4})(?::(.+))?$"));
-    const QRegularExpressionMatch match = form.match(spec);
+    const QRegularExpressionMatch match = form.match(given);
     if (!match.hasMatch())
         return {.failure = ExitCode::Usage,
                 .problem =
-                    QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(spec)};
+                    QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(given)};
     QStringList devices;
     for (const SerialPortDescription& port : presentSerialPorts())
         if (port.vendorId && hex4(*port.vendorId) == match.captured(1).toLower() && port.productId &&
@@ -48,45 +48,45 @@ ResolvedPort byUsbIdentity(const QString& spec)
             (!match.hasCaptured(3) || port.serialNumber == match.captured(3)))
             devices.append(port.device);
     if (devices.isEmpty())
-        return notFound(QStringLiteral("%1: no serial port with this USB identity is present").arg(spec));
+        return notFound(QStringLiteral("%1: no serial port with this USB identity is present").arg(given));
     if (devices.size() > 1)
         return {.failure = ExitCode::Usage,
                 .problem = QStringLiteral("%1 matches %2 ports (%3): add the serial number")
-                               .arg(spec)
+                               .arg(given)
                                .arg(devices.size())
                                .arg(devices.join(QLatin1String(", ")))};
     return found(devices.first());
 }
 
 // A bare name: a /dev/serial/by-id or by-path name, or a device below /dev.
-ResolvedPort byName(const QString& spec)
+ResolvedPort byName(const QString& given)
 {
     for (const SerialPortDescription& port : presentSerialPorts())
-        if (spec == port.byIdName || spec == port.byPathName)
+        if (given == port.byIdName || given == port.byPathName)
             return found(port.device);
-    if (QFileInfo::exists(QStringLiteral("/dev/") + spec))
-        return found(QStringLiteral("/dev/") + spec);
+    if (QFileInfo::exists(QStringLiteral("/dev/") + given))
+        return found(QStringLiteral("/dev/") + given);
     return notFound(
-        QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(spec));
+        QStringLiteral("no port named %1 in /dev/serial/by-id, /dev/serial/by-path or /dev").arg(given));
 }
 
 } // namespace
 
-ResolvedPort PortResolver::resolve(const QString& spec)
+ResolvedPort PortResolver::resolve(const QString& given)
 {
-    if (spec.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive))
-        return byUsbIdentity(spec);
+    if (given.startsWith(QLatin1String("usb:"), Qt::CaseInsensitive))
+        return byUsbIdentity(given);
     static const QRegularExpression comForm(QStringLiteral("^COM ?([0-9]+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch com = comForm.match(spec); com.hasMatch()) {
+    if (const QRegularExpressionMatch com = comForm.match(given); com.hasMatch()) {
         const QString path = comDevicePath(com.captured(1).toInt());
         if (path.isEmpty())
-            return notFound(QStringLiteral("%1 names no device").arg(spec));
+            return notFound(QStringLiteral("%1 names no device").arg(given));
         return found(path);
     }
-    if (spec.contains(QLatin1Char('/')))
-        return found(spec);
-    return byName(spec);
+    if (given.contains(QLatin1Char('/')))
+        return found(given);
+    return byName(given);
 }
 
 std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)

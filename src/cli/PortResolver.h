@@ -20,7 +20,7 @@ struct ResolvedPort {
 
 class PortResolver {
 public:
-    static ResolvedPort resolve(const QString& spec);
+    static ResolvedPort resolve(const QString& given);
     // What the system knows of a USB adapter behind the device; nothing for others.
     static std::optional<UsbIdentity> usbIdentity(const QString& device);
 };
