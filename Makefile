@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR     ?= $(if $(filter true,$(CI)),ON,OFF)
 CTEST_ARGS ?=
 
-.PHONY: all deps build test demo run screenshot bench fuzz install clean
+.PHONY: all deps build test demo run screenshot bench fuzz install package package-check clean
 
 all: build
 
@@ -41,6 +41,16 @@ fuzz:
 
 install: build
 	cmake --install $(BUILD_DIR)
+
+# The .deb lands in the build directory: $(BUILD_DIR)/ardenza-config_<version>_amd64.deb
+package: build
+	scripts/install-deps package
+	cmake --build $(BUILD_DIR) --target package
+
+# Installs the package on this machine, checks it and removes it again.
+package-check: build
+	scripts/install-deps package package-check
+	scripts/package-check $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -51,12 +51,26 @@ QImage drawIcon(int size)
 
     drawWaves(painter, QPointF(16, 6), 6, 5, 2, 2);
     painter.end();
+    return toClassicColours(image);
+}
+
+QImage toClassicColours(QImage image)
+{
+    // Qt matches palette entries on all four channels, so a faint edge pixel
+    // (alpha 1, colour unpremultiplied to full brightness) would come out as an
+    // opaque colour: settle coverage first.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qAlpha(line[x]) < 128 ? 0 : line[x] | 0xff000000;
+    }
 
     // Fifteen of the classic 16 colours, plus transparency.
     const QList<QRgb> palette{0x00000000, 0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080,
                               0xff800080, 0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00,
                               0xffffff00, 0xff0000ff, 0xff00ffff, 0xffffffff};
-    return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::ThresholdAlphaDither);
+    return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
 }
 
 QPixmap drawLogo()

@@ -1,4 +1,4 @@
-// Build-time helper: writes the window icon as a PNG for the desktop entry.
+// Build-time helper: writes the window icon at one size as a PNG for the icon theme.
 #include "Artwork.h"
 
 #include <QGuiApplication>
@@ -12,5 +12,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s SIZE OUTPUT.png\n", argv[0]);
         return 2;
     }
-    return ardenza::drawIcon(std::atoi(argv[1])).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    bool isNumber = false;
+    const int size = QByteArray(argv[1]).toInt(&isNumber);
+    if (!isNumber || size < 1 || size > 1024) {
+        std::fprintf(stderr, "%s: size '%s' is not a number of pixels from 1 to 1024\n", argv[0], argv[1]);
+        return 2;
+    }
+    if (!ardenza::drawIcon(size).save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], argv[2]);
+        return 1;
+    }
+    return 0;
 }
