@@ -54,7 +54,7 @@ private:
 
 } // namespace
 
-class TestIniModul : public QObject {
+class TestProfileValues : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -100,14 +100,14 @@ private:
     ScriptedDialogs dialogs_;
 };
 
-void TestIniModul::init()
+void TestProfileValues::init()
 {
     folder_ = std::make_unique<ProfileTestFolder>();
     dialogs_ = ScriptedDialogs();
 }
 
 // clang-format off
-void TestIniModul::read_data()
+void TestProfileValues::read_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("section");
@@ -136,7 +136,7 @@ void TestIniModul::read_data()
 }
 // clang-format on
 
-void TestIniModul::read()
+void TestProfileValues::read()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, section);
@@ -150,7 +150,7 @@ void TestIniModul::read()
     QCOMPARE(ProfileTestFolder::bytes(path), file);
 }
 
-void TestIniModul::read_missingFile_warnsWithKeyAndCreatesNothing()
+void TestProfileValues::read_missingFile_warnsWithKeyAndCreatesNothing()
 {
     const QString path = folder_->path("missing.qcf");
     QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "VALUES", "para_00"), QString());
@@ -159,7 +159,7 @@ void TestIniModul::read_missingFile_warnsWithKeyAndCreatesNothing()
 }
 
 // clang-format off
-void TestIniModul::read_valueBeginningWithTheFilesPath_data()
+void TestProfileValues::read_valueBeginningWithTheFilesPath_data()
 {
     QTest::addColumn<bool>("sameCase");
     QTest::newRow("the path itself, then more") << true;
@@ -167,7 +167,7 @@ void TestIniModul::read_valueBeginningWithTheFilesPath_data()
 }
 // clang-format on
 
-void TestIniModul::read_valueBeginningWithTheFilesPath()
+void TestProfileValues::read_valueBeginningWithTheFilesPath()
 {
     QFETCH(bool, sameCase);
 
@@ -179,7 +179,7 @@ void TestIniModul::read_valueBeginningWithTheFilesPath()
 }
 
 // clang-format off
-void TestIniModul::read_longPath_data()
+void TestProfileValues::read_longPath_data()
 {
     QTest::addColumn<int>("pathLength");
     QTest::newRow("99") << 99;
@@ -188,7 +188,7 @@ void TestIniModul::read_longPath_data()
 }
 // clang-format on
 
-void TestIniModul::read_longPath()
+void TestProfileValues::read_longPath()
 {
     QFETCH(int, pathLength);
 
@@ -205,14 +205,14 @@ void TestIniModul::read_longPath()
     QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
 }
 
-void TestIniModul::read_notAProfile_data()
+void TestProfileValues::read_notAProfile_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
                                    NotAProfile::Socket, NotAProfile::LinkToDevice, NotAProfile::OversizedFile,
                                    NotAProfile::SystemZero});
 }
 
-void TestIniModul::read_notAProfile()
+void TestProfileValues::read_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
@@ -227,7 +227,7 @@ void TestIniModul::read_notAProfile()
 }
 
 // clang-format off
-void TestIniModul::read_sizeLimit_data()
+void TestProfileValues::read_sizeLimit_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<QString>("value");
@@ -238,7 +238,7 @@ void TestIniModul::read_sizeLimit_data()
 }
 // clang-format on
 
-void TestIniModul::read_sizeLimit()
+void TestProfileValues::read_sizeLimit()
 {
     QFETCH(qsizetype, size);
     QFETCH(QString, value);
@@ -250,7 +250,7 @@ void TestIniModul::read_sizeLimit()
     QCOMPARE(dialogs_.messageTexts(), warnings);
 }
 
-void TestIniModul::warnings_areGermanWarningsWithOneOk()
+void TestProfileValues::warnings_areGermanWarningsWithOneOk()
 {
     const QString path = folder_->write("a.qcf", "[S]\nempty=\n");
     ProfileValues profile(dialogs_);
@@ -266,7 +266,7 @@ void TestIniModul::warnings_areGermanWarningsWithOneOk()
     }
 }
 
-void TestIniModul::write_newFile_crlfBytes()
+void TestProfileValues::write_newFile_crlfBytes()
 {
     const QString path = folder_->path("new.qcf");
     ProfileValues profile(dialogs_);
@@ -279,7 +279,7 @@ void TestIniModul::write_newFile_crlfBytes()
     QCOMPARE(folder_->entries(), QStringList{"new.qcf"});
 }
 
-void TestIniModul::write_existingFile_changesOnlyItsLine()
+void TestProfileValues::write_existingFile_changesOnlyItsLine()
 {
     const QString path =
         folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
@@ -290,7 +290,7 @@ void TestIniModul::write_existingFile_changesOnlyItsLine()
 }
 
 // clang-format off
-void TestIniModul::write_readsBack_data()
+void TestProfileValues::write_readsBack_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
@@ -303,7 +303,7 @@ void TestIniModul::write_readsBack_data()
 }
 // clang-format on
 
-void TestIniModul::write_readsBack()
+void TestProfileValues::write_readsBack()
 {
     QFETCH(QString, value);
     QFETCH(QString, readBack);
@@ -316,7 +316,7 @@ void TestIniModul::write_readsBack()
 }
 
 // clang-format off
-void TestIniModul::write_lineBreakInValue_refusedFileUnchanged_data()
+void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged_data()
 {
     QTest::addColumn<bool>("existing");
     QTest::addColumn<QString>("value");
@@ -326,7 +326,7 @@ void TestIniModul::write_lineBreakInValue_refusedFileUnchanged_data()
 }
 // clang-format on
 
-void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
+void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged()
 {
     QFETCH(bool, existing);
     QFETCH(QString, value);
@@ -342,7 +342,7 @@ void TestIniModul::write_lineBreakInValue_refusedFileUnchanged()
 
 // Places no file can be created, whoever runs the test.
 // clang-format off
-void TestIniModul::write_cannotCreate_data()
+void TestProfileValues::write_cannotCreate_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("folder that does not exist") << "missing/a.qcf";
@@ -352,7 +352,7 @@ void TestIniModul::write_cannotCreate_data()
 }
 // clang-format on
 
-void TestIniModul::write_cannotCreate()
+void TestProfileValues::write_cannotCreate()
 {
     QFETCH(QString, name);
 
@@ -368,7 +368,7 @@ void TestIniModul::write_cannotCreate()
 }
 
 // clang-format off
-void TestIniModul::write_writeProtected_data()
+void TestProfileValues::write_writeProtected_data()
 {
     QTest::addColumn<bool>("protectFolder");
     QTest::newRow("write-protected file") << false;
@@ -376,7 +376,7 @@ void TestIniModul::write_writeProtected_data()
 }
 // clang-format on
 
-void TestIniModul::write_writeProtected()
+void TestProfileValues::write_writeProtected()
 {
     QFETCH(bool, protectFolder);
 
@@ -393,7 +393,7 @@ void TestIniModul::write_writeProtected()
     QCOMPARE(QDir(folder_->path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
 }
 
-void TestIniModul::write_diskFull_fileAsItWas()
+void TestProfileValues::write_diskFull_fileAsItWas()
 {
     const QByteArray before = "[S]\r\nk=1\r\npad=" + QByteArray(200, 'p') + "\r\n";
     const QString path = folder_->write("a.qcf", before);
@@ -406,7 +406,7 @@ void TestIniModul::write_diskFull_fileAsItWas()
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
-void TestIniModul::write_keepsPermissions()
+void TestProfileValues::write_keepsPermissions()
 {
     const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
     QVERIFY(QFile::setPermissions(path,
@@ -417,7 +417,7 @@ void TestIniModul::write_keepsPermissions()
     QCOMPARE(QFile::permissions(path), permissions);
 }
 
-void TestIniModul::write_throughSymbolicLink()
+void TestProfileValues::write_throughSymbolicLink()
 {
     QDir(folder_->path("")).mkdir("real");
     const QString target = folder_->write("real/a.qcf", "[S]\nk=1\n");
@@ -431,7 +431,7 @@ void TestIniModul::write_throughSymbolicLink()
     QCOMPARE(QDir(folder_->path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
 }
 
-void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
+void TestProfileValues::write_throughDanglingSymbolicLink_createsTarget()
 {
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("target.qcf", link));
@@ -442,13 +442,13 @@ void TestIniModul::write_throughDanglingSymbolicLink_createsTarget()
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
 }
 
-void TestIniModul::write_notAProfile_data()
+void TestProfileValues::write_notAProfile_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Fifo, NotAProfile::CharacterDevice, NotAProfile::Socket,
                                    NotAProfile::LinkToDevice, NotAProfile::OversizedFile});
 }
 
-void TestIniModul::write_notAProfile()
+void TestProfileValues::write_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
@@ -461,7 +461,7 @@ void TestIniModul::write_notAProfile()
     QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
 }
 
-void TestIniModul::write_keepsOwnerAndGroup()
+void TestProfileValues::write_keepsOwnerAndGroup()
 {
     if (geteuid() != 0)
         QSKIP("only root may give a file to someone else");
@@ -476,7 +476,7 @@ void TestIniModul::write_keepsOwnerAndGroup()
 
 // A user who may not keep the file's group still saves; the file then takes
 // the user's own group, as a file of their making would.
-void TestIniModul::write_asOtherUser_groupNotTheirs_stillWritten()
+void TestProfileValues::write_asOtherUser_groupNotTheirs_stillWritten()
 {
     if (geteuid() != 0)
         QSKIP("needs root to act as another user");
@@ -509,7 +509,7 @@ void TestIniModul::write_asOtherUser_groupNotTheirs_stillWritten()
 
 // Each replace renames a temporary file of its own name over the file: the
 // moves away from those names keep the moves to the file's name apart.
-void TestIniModul::writeValues_replacesTheFileOnce()
+void TestProfileValues::writeValues_replacesTheFileOnce()
 {
     const QString path = folder_->write("a.qcf", "[S]\r\na=0\r\n");
     const ardenza::testing::EventWatch renames(folder_->path(""), IN_MOVED_FROM | IN_MOVED_TO);
@@ -520,7 +520,7 @@ void TestIniModul::writeValues_replacesTheFileOnce()
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
-void TestIniModul::writeValues_lineBreakInOneValue_othersStored()
+void TestProfileValues::writeValues_lineBreakInOneValue_othersStored()
 {
     const QString path = folder_->path("a.qcf");
     ProfileValues(dialogs_).writeProfileValues(path,
@@ -530,7 +530,7 @@ void TestIniModul::writeValues_lineBreakInOneValue_othersStored()
 }
 
 // A value refused on its own still counts once: one warning per value, not more.
-void TestIniModul::writeValues_cannotWrite_oneWarningPerValue()
+void TestProfileValues::writeValues_cannotWrite_oneWarningPerValue()
 {
     const QList<ProfileEntry> entries{{"S", "a", "1"}, {"S", "b", "2\n"}, {"S", "c", "3"}};
     ProfileValues(dialogs_).writeProfileValues(folder_->path("missing/a.qcf"), entries);
@@ -538,5 +538,5 @@ void TestIniModul::writeValues_cannotWrite_oneWarningPerValue()
     QVERIFY(folder_->entries().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestIniModul)
+QTEST_GUILESS_MAIN(TestProfileValues)
 #include "test_profile_values.moc"
