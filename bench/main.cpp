@@ -1,14 +1,14 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
 //   ardenza-bench [path of ardenza-sim [path of ardenza-cli]]
-#include "ArdenzaApp.h"
 #include "BareRoundTrip.h"
-#include "ComPortNames.h"
-#include "EmulatorProcess.h"
-#include "JobRunner.h"
-#include "ModuleLink.h"
-#include "ProfileWriter.h"
-#include "RegisterFrames.h"
+#include "app/ArdenzaApp.h"
+#include "cli/JobRunner.h"
+#include "link/ComPortNames.h"
+#include "link/ModuleLink.h"
+#include "link/RegisterFrames.h"
+#include "profile/ProfileWriter.h"
+#include "sim/EmulatorProcess.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,7 +76,7 @@ void startEmulator(EmulatorProcess& emulator, const QStringList& arguments, int 
     QString error;
     if (!emulator.start(arguments, &error))
         fail(error);
-    qputenv(qPrintable(QStringLiteral("ARDENZA_COM%1").arg(comNumber)), emulator.devicePath().toLocal8Bit());
+    qputenv(qPrintable(comEnvironmentName(comNumber)), emulator.devicePath().toLocal8Bit());
 }
 
 void printRow(const char* figure, const QString& measured, const QString& reference, const QString& ratio,
@@ -173,9 +173,9 @@ double thirteenReads(const PortSettings& port)
     for (int run = 0; run < ReadAllRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
-        for (int panel = 0; panel < PanelCount; ++panel)
-            if (!link.readRegister(port, panelEntry(panel).address).value)
-                fail(QStringLiteral("register %1 was not read").arg(panelEntry(panel).address));
+        for (int panel = 0; panel < RegisterCount; ++panel)
+            if (!link.readRegister(port, registerEntry(panel).address).value)
+                fail(QStringLiteral("register %1 was not read").arg(registerEntry(panel).address));
         runs << clock.nsecsElapsed() / 1e9;
     }
     return median(runs);
@@ -205,17 +205,17 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
         baudList->setCurrentIndex(speed.baudPosition);
         QList<double> runs;
         for (int run = 0; run < ReadAllRuns; ++run) {
-            for (int panel = 0; panel < PanelCount; ++panel)
+            for (int panel = 0; panel < RegisterCount; ++panel)
                 window.setReadBackText(panel, QStringLiteral("Unknown"));
             QElapsedTimer clock;
             clock.start();
             readAllButton->click();
             runs << clock.nsecsElapsed() / 1e9;
-            for (int panel = 0; panel < PanelCount; ++panel)
+            for (int panel = 0; panel < RegisterCount; ++panel)
                 if (window.readBackText(panel) == QLatin1String("Unknown"))
                     fail(QStringLiteral("panel %1 was not read").arg(panel));
         }
-        const double lineSeconds = PanelCount * BytesPerPanel * BitsPerByte / speed.baud;
+        const double lineSeconds = RegisterCount * BytesPerPanel * BitsPerByte / speed.baud;
         printRow(speed.figure, ms(median(runs)), ms(lineSeconds), times(median(runs) / lineSeconds),
                  speed.target);
         const double linkOnly = thirteenReads({emulator.devicePath(), speed.baud});
@@ -247,15 +247,15 @@ void comNumberResolution()
 
 // Two sets of register values, by panel, that differ in every register, so
 // that every apply of one after the other writes all thirteen.
-const std::array<std::array<quint8, PanelCount>, 2> everyRegisterDiffers{{
+const std::array<std::array<quint8, RegisterCount>, 2> everyRegisterDiffers{{
     {1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2},
     {0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 128, 0},
 }};
 
-cli::JobPlan applyPlan(const std::array<quint8, PanelCount>& values)
+cli::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
 {
     cli::JobPlan plan{.kind = cli::JobKind::Apply};
-    for (int panel = 0; panel < PanelCount; ++panel) {
+    for (int panel = 0; panel < RegisterCount; ++panel) {
         plan.panels.append(panel);
         plan.expected.at(std::size_t(panel)) = values.at(std::size_t(panel));
     }
@@ -264,19 +264,20 @@ cli::JobPlan applyPlan(const std::array<quint8, PanelCount>& values)
 
 // The line time of an apply that writes every register: each register's
 // read, write and read-back, frames and replies.
-double applyLineSeconds(const std::array<quint8, PanelCount>& values, qint32 baud)
+double applyLineSeconds(const std::array<quint8, RegisterCount>& values, qint32 baud)
 {
     qsizetype bytes = 0;
-    for (int panel = 0; panel < PanelCount; ++panel)
+    for (int panel = 0; panel < RegisterCount; ++panel)
         bytes += 2 * BytesPerPanel +
-                 encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel))).size() +
+                 encodeWriteFrame(registerEntry(panel).address, values.at(std::size_t(panel))).size() +
                  WriteReplyLength;
     return double(bytes) * BitsPerByte / baud;
 }
 
 // One apply on every device at once, as ardenza-cli runs it: a thread and
 // a session per port. Its wall time.
-double applyOnSessions(const QStringList& devices, qint32 baud, const std::array<quint8, PanelCount>& values)
+double applyOnSessions(const QStringList& devices, qint32 baud,
+                       const std::array<quint8, RegisterCount>& values)
 {
     QList<cli::PortReport> ports;
     for (const QString& device : devices)
@@ -290,47 +291,48 @@ double applyOnSessions(const QStringList& devices, qint32 baud, const std::array
         if (report.status != cli::PortStatus::Ok ||
             std::count_if(report.registers.begin(), report.registers.end(), [](const cli::RegisterRecord& r) {
                 return r.result == cli::RegisterResult::Written;
-            }) != PanelCount)
+            }) != RegisterCount)
             fail(QStringLiteral("the apply on %1 did not write every register: %2")
                      .arg(report.device, report.message));
     return seconds;
 }
 
 // The same 39 transactions the window's way: an opening for each.
-double applyPerTransaction(const QString& device, qint32 baud, const std::array<quint8, PanelCount>& values)
+double applyPerTransaction(const QString& device, qint32 baud,
+                           const std::array<quint8, RegisterCount>& values)
 {
     ModuleLink link;
     const PortSettings port{device, baud};
     QElapsedTimer clock;
     clock.start();
-    for (int panel = 0; panel < PanelCount; ++panel)
-        if (!link.readRegister(port, panelEntry(panel).address).acknowledged())
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (!link.readRegister(port, registerEntry(panel).address).acknowledged())
             fail(QStringLiteral("a read went unanswered"));
-    for (int panel = 0; panel < PanelCount; ++panel)
-        if (!link.writeRegister(port, panelEntry(panel).address, values.at(std::size_t(panel)))
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (!link.writeRegister(port, registerEntry(panel).address, values.at(std::size_t(panel)))
                  .acknowledged())
             fail(QStringLiteral("a write went unanswered"));
-    for (int panel = 0; panel < PanelCount; ++panel)
-        if (link.readRegister(port, panelEntry(panel).address).value != values.at(std::size_t(panel)))
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (link.readRegister(port, registerEntry(panel).address).value != values.at(std::size_t(panel)))
             fail(QStringLiteral("a read-back differs"));
     return clock.nsecsElapsed() / 1e9;
 }
 
 // The same transactions on bare termios, one opening.
-double applyBare(const QString& device, qint32 baud, const std::array<quint8, PanelCount>& values)
+double applyBare(const QString& device, qint32 baud, const std::array<quint8, RegisterCount>& values)
 {
     QList<QByteArray> frames;
     QList<int> replyLengths;
-    for (int panel = 0; panel < PanelCount; ++panel) {
-        frames << encodeReadFrame(panelEntry(panel).address);
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        frames << encodeReadFrame(registerEntry(panel).address);
         replyLengths << ReadReplyLength;
     }
-    for (int panel = 0; panel < PanelCount; ++panel) {
-        frames << encodeWriteFrame(panelEntry(panel).address, values.at(std::size_t(panel)));
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        frames << encodeWriteFrame(registerEntry(panel).address, values.at(std::size_t(panel)));
         replyLengths << WriteReplyLength;
     }
-    frames += frames.mid(0, PanelCount);
-    replyLengths += replyLengths.mid(0, PanelCount);
+    frames += frames.mid(0, RegisterCount);
+    replyLengths += replyLengths.mid(0, RegisterCount);
     const std::optional<double> seconds =
         bench::bareTransactions(device, baud, frames, replyLengths, ReplyTimeLimitMs);
     if (!seconds)
@@ -371,8 +373,7 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
     for (const auto& values : everyRegisterDiffers) {
         QStringList problems;
         QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(*cli::ProfileWriter::bytesFor(values, &problems)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(*ProfileWriter::bytesFor(values, &problems)) < 0)
             fail(QStringLiteral("cannot write %1").arg(file.fileName()));
         profiles.append(file.fileName());
     }

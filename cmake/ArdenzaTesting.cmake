@@ -3,7 +3,7 @@
 function(ardenza_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ardenza_test_support ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test ardenza_test_support ardenza_warnings ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -1,6 +1,6 @@
 // Arbitrary file bytes and one write: the write must read back, leave every
 // other key's value alone and change no line but its own.
-#include "IniDocument.h"
+#include "profile/IniDocument.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,4 +1,4 @@
-#include "ControlInput.h"
+#include "sim/ControlInput.h"
 
 #include <QSocketNotifier>
 #include <QStringList>

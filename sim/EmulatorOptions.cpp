@@ -1,6 +1,6 @@
-#include "EmulatorOptions.h"
+#include "sim/EmulatorOptions.h"
 
-#include "RegisterBank.h"
+#include "sim/RegisterBank.h"
 
 #include <QString>
 

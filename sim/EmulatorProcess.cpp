@@ -1,10 +1,11 @@
-#include "EmulatorProcess.h"
+#include "sim/EmulatorProcess.h"
+
+#include "registers/LineDefaults.h"
 
 namespace ardenza::sim {
 namespace {
 
 constexpr int StartTimeoutMs = 5000;
-const QString ReadyPrefix = QStringLiteral("ARDENZA_COM%1=");
 
 } // namespace
 
@@ -32,7 +33,7 @@ bool EmulatorProcess::start(const QStringList& arguments, QString* error)
                 continue;
             }
             // The ready lines name the devices of the first line in order.
-            const QString prefix = ReadyPrefix.arg(devicePaths_.size() + 1);
+            const QString prefix = comEnvironmentName(int(devicePaths_.size()) + 1) + QLatin1Char('=');
             if (line.startsWith(prefix))
                 devicePaths_.append(line.mid(prefix.size()));
             if (!devicePaths_.isEmpty() && devicePaths_.size() == firstLine_.split(QLatin1Char(' ')).size())

@@ -1,4 +1,4 @@
-#include "FrameReader.h"
+#include "sim/FrameReader.h"
 
 namespace ardenza::sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "ModuleEmulator.h"
+#include "sim/ModuleEmulator.h"
 
 #include <QSocketNotifier>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EmulatorOptions.h"
-#include "FrameReader.h"
-#include "PreciseAlarm.h"
-#include "PseudoTerminal.h"
-#include "RegisterBank.h"
+#include "sim/EmulatorOptions.h"
+#include "sim/FrameReader.h"
+#include "sim/PreciseAlarm.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/RegisterBank.h"
 
 #include <QList>
 #include <QObject>

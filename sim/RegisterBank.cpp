@@ -1,4 +1,4 @@
-#include "RegisterBank.h"
+#include "sim/RegisterBank.h"
 
 namespace ardenza::sim {
 namespace {

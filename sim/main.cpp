@@ -1,8 +1,9 @@
 // ardenza-sim: Ardenza modules on pseudo-terminals, for trying the tool
 // without a module and for the tests.
-#include "ControlInput.h"
-#include "ModuleEmulator.h"
-#include "ProfileReader.h"
+#include "profile/ProfileReader.h"
+#include "registers/LineDefaults.h"
+#include "sim/ControlInput.h"
+#include "sim/ModuleEmulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,12 +38,12 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int mini
 // The registers a module holds after Load of the profile and Write All.
 QMap<int, quint8> profileValues(const QString& path)
 {
-    const ardenza::cli::ProfileReading reading = ardenza::cli::ProfileReader::read(path);
+    const ardenza::ProfileReading reading = ardenza::ProfileReader::read(path);
     if (!reading.profile)
         fail(reading.problems.join(QLatin1String("\n")));
     QMap<int, quint8> values;
-    for (int panel = 0; panel < ardenza::PanelCount; ++panel)
-        values.insert(ardenza::panelEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
+    for (int panel = 0; panel < ardenza::RegisterCount; ++panel)
+        values.insert(ardenza::registerEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
     return values;
 }
 
@@ -54,12 +55,14 @@ struct Setup {
 Setup parseOptions(const QCoreApplication& application)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Emulates Quenmark Ardenza modules on pseudo-terminals and prints the devices on one line,\n"
-        "then ARDENZA_COM1=<device> (and COM2... for --count) once they are ready.\n"
-        "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
-        "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
-        "\"vanish [N]\" pulls the adapter."));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Emulates Quenmark Ardenza modules on pseudo-terminals and prints the devices on one line,\n"
+            "then %1=<device> (and COM2... for --count) once they are ready.\n"
+            "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
+            "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
+            "\"vanish [N]\" pulls the adapter.")
+            .arg(ardenza::comEnvironmentName(1)));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("verbose"), QStringLiteral("Print every frame and reply in hex on stderr.")},
@@ -161,7 +164,8 @@ int main(int argc, char* argv[])
 
     QString ready = devices.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int instance = 0; instance < devices.size(); ++instance)
-        ready += QStringLiteral("ARDENZA_COM%1=%2\n").arg(instance + 1).arg(devices[instance]);
+        ready += ardenza::comEnvironmentName(instance + 1) + QLatin1Char('=') + devices[instance] +
+                 QLatin1Char('\n');
     std::fputs(qPrintable(ready), stdout);
     std::fflush(stdout);
     return QCoreApplication::exec();

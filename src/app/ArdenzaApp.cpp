@@ -1,4 +1,4 @@
-#include "ArdenzaApp.h"
+#include "app/ArdenzaApp.h"
 
 namespace ardenza {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConfigFileCommands.h"
-#include "MainWindow.h"
-#include "PanelCommands.h"
-#include "ModuleLink.h"
-#include "UserDialogs.h"
+#include "app/MainWindow.h"
+#include "link/ModuleLink.h"
+#include "panels/ConfigFileCommands.h"
+#include "panels/PanelCommands.h"
+#include "panels/UserDialogs.h"
 
 namespace ardenza {
 

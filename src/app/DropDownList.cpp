@@ -1,4 +1,4 @@
-#include "DropDownList.h"
+#include "app/DropDownList.h"
 
 namespace ardenza {
 

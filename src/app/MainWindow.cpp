@@ -1,13 +1,14 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "Artwork.h"
-#include "ComPortText.h"
-#include "DropDownList.h"
-#include "NumericField.h"
-#include "NumericFieldRules.h"
-#include "SerialPortSurvey.h"
-#include "SpinArrows.h"
-#include "WindowLayout.h"
+#include "app/Artwork.h"
+#include "app/DropDownList.h"
+#include "app/EditorNames.h"
+#include "app/NumericField.h"
+#include "app/NumericFieldRules.h"
+#include "app/SpinArrows.h"
+#include "app/WindowLayout.h"
+#include "link/ComPortText.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,15 +21,12 @@
 namespace ardenza {
 namespace {
 
-constexpr int ComPortCount = 16;
-
 QString indexedName(const char* set, int index)
 {
     return QStringLiteral("%1_%2").arg(QLatin1String(set)).arg(index);
 }
 
-template <typename Widget>
-Widget* place(Widget* widget, const QString& name, const layout::Twips& where)
+template <typename Widget> Widget* place(Widget* widget, const QString& name, const layout::Twips& where)
 {
     widget->setObjectName(name);
     widget->setGeometry(where.pixels());
@@ -48,7 +46,8 @@ QPushButton* commandButton(const QString& caption, const QString& name, const la
 
 QLabel* readBackLabel(int panel, const layout::Twips& where, QWidget* parent)
 {
-    auto* label = place(new QLabel(QStringLiteral("Unknown"), parent), indexedName("Label_Read", panel), where);
+    auto* label =
+        place(new QLabel(QStringLiteral("Unknown"), parent), indexedName("Label_Read", panel), where);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setAlignment(Qt::AlignCenter);
@@ -83,7 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
     dialogFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     setFont(dialogFont);
 
-    for (int panel = 0; panel < PanelCount; ++panel)
+    for (int panel = 0; panel < RegisterCount; ++panel)
         buildPanel(panel);
     buildSettingsFrame();
     runStartUpSequence();
@@ -93,7 +92,7 @@ MainWindow::MainWindow(QWidget* parent)
 
 void MainWindow::buildPanel(int panel)
 {
-    const PanelEntry& entry = panelEntry(panel);
+    const RegisterEntry& entry = registerEntry(panel);
     PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
     controls.frame = place(new QGroupBox(QString::fromUtf8(entry.title), this), indexedName("Frame", panel),
                            layout::panelFrame(panel));
@@ -116,20 +115,22 @@ template <typename Places>
 void MainWindow::addCommandsAndReadBack(int panel, PanelControls& controls, const Places& places)
 {
     QWidget* frame = controls.frame;
-    controls.write = commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
+    controls.write =
+        commandButton(QStringLiteral("Write"), indexedName("CMD_WRITE", panel), places.write, frame);
     controls.read = commandButton(QStringLiteral("Read"), indexedName("CMD_READ", panel), places.read, frame);
     controls.readBack = readBackLabel(panel, places.readBack, frame);
 }
 
 void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 {
-    const PanelEntry& entry = panelEntry(panel);
-    const FieldRange& range = numericFieldRanges()[static_cast<std::size_t>(panel)];
+    const RegisterEntry& entry = registerEntry(panel);
+    const FieldRange& range = entry.fieldRange;
     const layout::NumericPanel& places = layout::numericPanel;
     QWidget* frame = controls.frame;
 
     captionLabel(QString::fromUtf8(entry.fieldCaption), panel, places.caption, frame);
-    controls.field = place(new NumericField(range, frame), indexedName(entry.editorName, panel), places.field);
+    controls.field =
+        place(new NumericField(range, frame), indexedName(editorName(panel), panel), places.field);
     controls.field->setText(QString::fromUtf8(entry.startText));
     place(new SpinArrows(*controls.field, range.maximum, frame), indexedName("UpDown1", panel), places.spin);
     addCommandsAndReadBack(panel, controls, places);
@@ -137,35 +138,38 @@ void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 
 void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
 {
-    const PanelEntry& entry = panelEntry(panel);
+    const RegisterEntry& entry = registerEntry(panel);
     QWidget* frame = controls.frame;
     const int count = static_cast<int>(entry.optionCaptions.size());
 
     // Radio buttons are exclusive among their siblings, so each frame is its own group.
     for (int option = 0; option < count; ++option)
-        controls.options.append(place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
-                                      indexedName(entry.editorName, option), layout::optionButton(option, count)));
+        controls.options.append(
+            place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
+                  indexedName(editorName(panel), option), layout::optionButton(option, count)));
     addCommandsAndReadBack(panel, controls, layout::optionPanel);
 }
 
 void MainWindow::buildListEditor(int panel, PanelControls& controls)
 {
-    controls.list = pickOnlyList(QString::fromUtf8(panelEntry(panel).editorName), layout::listPanel.list,
-                                 controls.frame);
+    controls.list =
+        pickOnlyList(QString::fromUtf8(editorName(panel)), layout::listPanel.list, controls.frame);
     addCommandsAndReadBack(panel, controls, layout::listPanel);
 }
 
 void MainWindow::buildSettingsFrame()
 {
     const layout::SettingsFrame& places = layout::settingsFrame;
-    auto* frame = place(new QGroupBox(QStringLiteral("Settings"), this), QStringLiteral("Frame1"), places.frame);
+    auto* frame =
+        place(new QGroupBox(QStringLiteral("Settings"), this), QStringLiteral("Frame1"), places.frame);
 
     auto* logo = place(new QLabel(frame), QStringLiteral("Image1"), places.logo);
     logo->setPixmap(drawLogo());
     logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Created after the logo so that it is drawn above it.
-    auto* version = place(new QLabel(QStringLiteral("- Version"), frame), QStringLiteral("Label2"), places.version);
+    auto* version =
+        place(new QLabel(QStringLiteral("- Version"), frame), QStringLiteral("Label2"), places.version);
     version->setAttribute(Qt::WA_TranslucentBackground);
     version->setAutoFillBackground(false);
     QPalette purple = version->palette();
@@ -181,8 +185,9 @@ void MainWindow::buildSettingsFrame()
 
     const std::array<const char*, 4> captions{"Write All", "Read All", "Save to File", "Load from File"};
     for (std::size_t i = 0; i < wholeSetCommands_.size(); ++i)
-        wholeSetCommands_[i] = commandButton(QString::fromLatin1(captions[i]), QStringLiteral("Command%1").arg(i + 1),
-                                             places.commands[i], frame);
+        wholeSetCommands_[i] =
+            commandButton(QString::fromLatin1(captions[i]), QStringLiteral("Command%1").arg(i + 1),
+                          places.commands[i], frame);
     connect(wholeSetCommands_[0], &QPushButton::clicked, this, &MainWindow::writeAllClicked);
     connect(wholeSetCommands_[1], &QPushButton::clicked, this, &MainWindow::readAllClicked);
     connect(wholeSetCommands_[2], &QPushButton::clicked, this, &MainWindow::saveClicked);
@@ -202,8 +207,8 @@ void MainWindow::runStartUpSequence()
         baudList_->addItem(QString::fromLatin1(speed.caption), speed.speed);
     baudList_->setCurrentIndex(0);
 
-    for (int panel = 0; panel < PanelCount; ++panel) {
-        const PanelEntry& entry = panelEntry(panel);
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        const RegisterEntry& entry = registerEntry(panel);
         if (entry.kind != EditorKind::List)
             continue;
         QComboBox* list = panels_[static_cast<std::size_t>(panel)].list;
@@ -212,14 +217,14 @@ void MainWindow::runStartUpSequence()
             list->addItem(QString::fromUtf8(item.caption));
         list->setCurrentIndex(entry.startSelection);
     }
-    for (int panel = 0; panel < PanelCount; ++panel)
-        if (panelEntry(panel).kind == EditorKind::Option)
-            setSelectedIndex(panel, panelEntry(panel).startSelection);
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (registerEntry(panel).kind == EditorKind::Option)
+            setSelectedIndex(panel, registerEntry(panel).startSelection);
 }
 
 void MainWindow::setFocusOrder()
 {
-    constexpr std::array<int, PanelCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
+    constexpr std::array<int, RegisterCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
     QList<QWidget*> chain;
     for (int panel : panelOrder) {
         const PanelControls& controls = panels_[static_cast<std::size_t>(panel)];

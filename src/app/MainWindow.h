@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PanelEditors.h"
-#include "RegisterCatalogue.h"
+#include "panels/PanelView.h"
+#include "registers/Catalogue.h"
 
 #include <QWidget>
 
@@ -73,7 +73,7 @@ private:
     void parkCommandFocus();
     void returnCommandFocus();
 
-    std::array<PanelControls, PanelCount> panels_;
+    std::array<PanelControls, RegisterCount> panels_;
     DropDownList* comList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     std::array<QPushButton*, 4> wholeSetCommands_{};

@@ -1,4 +1,4 @@
-#include "NumericField.h"
+#include "app/NumericField.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>

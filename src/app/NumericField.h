@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NumericFieldRules.h"
+#include "app/NumericFieldRules.h"
 
 #include <QLineEdit>
 

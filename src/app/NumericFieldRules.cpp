@@ -1,19 +1,11 @@
-#include "NumericFieldRules.h"
+#include "app/NumericFieldRules.h"
 
-#include "FieldValue.h"
+#include "registers/FieldValue.h"
 
 #include <algorithm>
 
 namespace ardenza {
 namespace {
-
-constexpr std::array<FieldRange, NumericFieldCount> ranges{{
-    {5, true},
-    {5, true},
-    {255, true},
-    {144, true},
-    {127, false},
-}};
 
 bool isDigits(const QString& text)
 {
@@ -28,11 +20,6 @@ bool isControlText(const QString& text)
 }
 
 } // namespace
-
-const std::array<FieldRange, NumericFieldCount>& numericFieldRanges()
-{
-    return ranges;
-}
 
 bool keyTextPasses(const QString& text)
 {

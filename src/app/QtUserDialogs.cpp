@@ -1,4 +1,4 @@
-#include "QtUserDialogs.h"
+#include "app/QtUserDialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -55,9 +55,10 @@ std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& reques
 {
     // The program asks its own overwrite question, and adds no suffix.
     const QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
-    const QString path = request.mode == FileDialogMode::Save
-                             ? QFileDialog::getSaveFileName(parent_, QString(), QString(), request.filter, nullptr, options)
-                             : QFileDialog::getOpenFileName(parent_, QString(), QString(), request.filter, nullptr, options);
+    const QString path =
+        request.mode == FileDialogMode::Save
+            ? QFileDialog::getSaveFileName(parent_, QString(), QString(), request.filter, nullptr, options)
+            : QFileDialog::getOpenFileName(parent_, QString(), QString(), request.filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

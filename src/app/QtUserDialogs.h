@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "panels/UserDialogs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "SpinArrows.h"
+#include "app/SpinArrows.h"
 
-#include "FieldValue.h"
-#include "RegisterCatalogue.h"
+#include "registers/Catalogue.h"
+#include "registers/FieldValue.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -25,8 +25,8 @@ QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
 } // namespace
 
 SpinArrows::SpinArrows(QLineEdit& buddy, int maximum, QWidget* parent)
-    : QWidget(parent), buddy_(buddy), maximum_(maximum),
-      up_(makeArrow(Qt::UpArrow, "up", this)), down_(makeArrow(Qt::DownArrow, "down", this))
+    : QWidget(parent), buddy_(buddy), maximum_(maximum), up_(makeArrow(Qt::UpArrow, "up", this)),
+      down_(makeArrow(Qt::DownArrow, "down", this))
 {
     setFocusPolicy(Qt::NoFocus);
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });

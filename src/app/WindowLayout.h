@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegisterCatalogue.h"
+#include "registers/Catalogue.h"
 
 #include <QRect>
 
@@ -22,11 +22,23 @@ constexpr Twips panelFrame(int panel)
 {
     constexpr std::array<int, 4> columnLeft{120, 2640, 5160, 7680};
     constexpr std::array<int, 4> rowTop{120, 1680, 3240, 4800};
-    struct Cell { int row, column; };
-    constexpr std::array<Cell, PanelCount> cells{{
-        {0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2},         // numeric 0..4
-        {0, 2}, {2, 0}, {2, 1}, {3, 0}, {2, 2},         // option 5..9
-        {0, 3}, {1, 3}, {2, 3},                         // list 10..12
+    struct Cell {
+        int row, column;
+    };
+    constexpr std::array<Cell, RegisterCount> cells{{
+        {0, 0},
+        {0, 1},
+        {1, 0},
+        {1, 1},
+        {1, 2}, // numeric 0..4
+        {0, 2},
+        {2, 0},
+        {2, 1},
+        {3, 0},
+        {2, 2}, // option 5..9
+        {0, 3},
+        {1, 3},
+        {2, 3}, // list 10..12
     }};
     const Cell cell = cells[static_cast<std::size_t>(panel)];
     return {columnLeft[cell.column], rowTop[cell.row], cell.column < 3 ? 2415 : 3015, 1455};
@@ -36,14 +48,15 @@ struct NumericPanel {
     Twips caption, field, spin, write, read, readBack;
 };
 inline constexpr NumericPanel numericPanel{
-    {120, 240, 975, 255}, {120, 480, 600, 285}, {720, 480, 255, 285},
+    {120, 240, 975, 255},   {120, 480, 600, 285},   {720, 480, 255, 285},
     {1200, 360, 1095, 375}, {1200, 720, 1095, 375}, {120, 840, 855, 255},
 };
 
 struct OptionPanel {
     Twips write, read, readBack;
 };
-inline constexpr OptionPanel optionPanel{{1200, 360, 1095, 375}, {1200, 720, 1095, 375}, {120, 1080, 855, 255}};
+inline constexpr OptionPanel optionPanel{
+    {1200, 360, 1095, 375}, {1200, 720, 1095, 375}, {120, 1080, 855, 255}};
 
 // Three buttons stand 240 apart; two use the first and the third place.
 constexpr Twips optionButton(int option, int optionCount)
@@ -56,7 +69,10 @@ struct ListPanel {
     Twips list, write, read, readBack;
 };
 inline constexpr ListPanel listPanel{
-    {120, 360, 1575, 315}, {1800, 360, 1095, 375}, {1800, 720, 1095, 375}, {120, 840, 1575, 255},
+    {120, 360, 1575, 315},
+    {1800, 360, 1095, 375},
+    {1800, 720, 1095, 375},
+    {120, 840, 1575, 255},
 };
 
 struct SettingsFrame {

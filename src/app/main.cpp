@@ -1,5 +1,5 @@
-#include "ArdenzaApp.h"
-#include "QtUserDialogs.h"
+#include "app/ArdenzaApp.h"
+#include "app/QtUserDialogs.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
 // Build-time helper: writes the window icon at one size as a PNG for the icon theme.
-#include "Artwork.h"
+#include "app/Artwork.h"
 
 #include <QGuiApplication>
 

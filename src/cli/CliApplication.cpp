@@ -1,18 +1,18 @@
-#include "CliApplication.h"
+#include "cli/CliApplication.h"
 
-#include "ComPortText.h"
-#include "Doctor.h"
-#include "JobRunner.h"
-#include "PortResolver.h"
-#include "PortSurvey.h"
-#include "ProfileFile.h"
-#include "ProfileWriter.h"
-#include "ProgressLine.h"
-#include "RegisterFrames.h"
-#include "RegisterNames.h"
-#include "ReportFormatter.h"
-#include "SignalWatcher.h"
-#include "TraceOutput.h"
+#include "cli/Doctor.h"
+#include "cli/JobRunner.h"
+#include "cli/PortResolver.h"
+#include "cli/PortSurvey.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportFormatter.h"
+#include "cli/SignalWatcher.h"
+#include "cli/TraceOutput.h"
+#include "link/ComPortText.h"
+#include "link/RegisterFrames.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileWriter.h"
+#include "registers/RegisterNames.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,7 +47,7 @@ void printOut(const QByteArray& bytes)
 
 QList<int> everyPanel()
 {
-    QList<int> panels(PanelCount);
+    QList<int> panels(RegisterCount);
     std::iota(panels.begin(), panels.end(), 0);
     return panels;
 }
@@ -161,7 +161,7 @@ std::optional<JobPlan> CliApplication::plan(ExitCode* code)
     switch (request_.command) {
     case Command::Get:
         for (const QString& name : request_.registers) {
-            const std::optional<int> panel = registerPanel(name);
+            const std::optional<int> panel = registerIndex(name);
             if (!panel) {
                 *code =
                     failure(ExitCode::Usage,
@@ -186,13 +186,15 @@ std::optional<JobPlan> CliApplication::plan(ExitCode* code)
     case Command::Diff: {
         const ProfileReading reading = ProfileReader::read(request_.profilePath);
         if (!reading.profile) {
+            const ExitCode failed =
+                reading.failure == ProfileFailure::BadValues ? ExitCode::BadData : ExitCode::NoInput;
             for (const QString& problem : reading.problems)
-                failure(reading.failure, problem);
-            *code = reading.failure;
+                failure(failed, problem);
+            *code = failed;
             return std::nullopt;
         }
         profile_ = reading.profile;
-        for (int panel = 0; panel < PanelCount; ++panel)
+        for (int panel = 0; panel < RegisterCount; ++panel)
             plan.expected.at(std::size_t(panel)) = profile_->values.at(std::size_t(panel));
         if (!takeAssignments(plan, code))
             return std::nullopt;
@@ -211,7 +213,7 @@ std::optional<QList<int>> CliApplication::takeAssignments(JobPlan& plan, ExitCod
     for (const QString& assignment : request_.assignments) {
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
         const std::optional<int> panel =
-            equals > 0 ? registerPanel(QStringView(assignment).first(equals)) : std::nullopt;
+            equals > 0 ? registerIndex(QStringView(assignment).first(equals)) : std::nullopt;
         if (equals <= 0) {
             *code = failure(ExitCode::Usage, QStringLiteral("%1: write REG=VALUE").arg(assignment));
             return std::nullopt;
@@ -246,7 +248,7 @@ ExitCode CliApplication::dryRun(const JobPlan& plan)
     for (int panel : plan.panels) {
         const quint8 value = *plan.expected.at(std::size_t(panel));
         const QString frame =
-            QString::fromLatin1(encodeWriteFrame(panelEntry(panel).address, value).toHex(' ').toUpper());
+            QString::fromLatin1(encodeWriteFrame(registerEntry(panel).address, value).toHex(' ').toUpper());
         rows.append({registerName(panel), registerAddress(panel), QString::number(value), frame});
         frames.append(QJsonObject{{QStringLiteral("name"), registerName(panel)},
                                   {QStringLiteral("address"), registerAddress(panel)},
@@ -344,7 +346,7 @@ ExitCode CliApplication::runJobs(const WorkerSettings& settings, const QList<Por
 
 ExitCode CliApplication::finishRead(const PortReport& report)
 {
-    std::array<quint8, PanelCount> values{};
+    std::array<quint8, RegisterCount> values{};
     for (const RegisterRecord& record : report.registers)
         values.at(std::size_t(record.panel)) = *record.before;
     QStringList problems;

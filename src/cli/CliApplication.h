@@ -1,13 +1,13 @@
 #pragma once
 
-#include "CommandLine.h"
-#include "ExitCode.h"
-#include "JobPlan.h"
-#include "PortReport.h"
-#include "PortWorker.h"
-#include "ProfileReader.h"
-#include "ReportFormatter.h"
-#include "TraceOutput.h"
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+#include "cli/JobPlan.h"
+#include "cli/PortReport.h"
+#include "cli/PortWorker.h"
+#include "cli/ReportFormatter.h"
+#include "cli/TraceOutput.h"
+#include "profile/ProfileReader.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,9 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "LineSpeeds.h"
-#include "RegisterNames.h"
+#include "ardenza/Version.h"
+#include "registers/LineDefaults.h"
+
+#include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,6 +52,11 @@ QString footer()
     text += QStringLiteral("With several ports the most severe code wins (77 > 75 > 74 > 69 > 1); --json "
                            "gives each port's own.");
     return text;
+}
+
+std::string defaultNote(const char* what, int value)
+{
+    return std::string(what) + " (default " + std::to_string(value) + ")";
 }
 
 std::vector<qint32> lineSpeedList()
@@ -105,13 +112,15 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     app.add_option("-p,--port", ports, "A port to work on; repeat for several")
         ->type_name("PORT")
         ->allow_extra_args(false);
-    app.add_option("-b,--baud", request.lineSpeed, "Line speed, 8N1 (default 2400)")
+    app.add_option("-b,--baud", request.lineSpeed, defaultNote("Line speed, 8N1", FactoryLineSpeed))
         ->type_name("BAUD")
         ->check(CLI::IsMember(lineSpeedList()));
-    app.add_option("--timeout", request.timeoutMs, "Reply time limit per transaction (default 200)")
+    app.add_option("--timeout", request.timeoutMs,
+                   defaultNote("Reply time limit per transaction", ReplyTimeLimitMs))
         ->type_name("MS")
         ->check(CLI::Range(1, 60000).description(""));
-    app.add_option("--retries", request.retries, "Repeats of a transaction without a good reply (default 2)")
+    app.add_option("--retries", request.retries,
+                   defaultNote("Repeats of a transaction without a good reply", DefaultRetries))
         ->type_name("N")
         ->check(CLI::Range(0, 100).description(""));
     app.add_flag("--json", request.json, "One JSON document on stdout, nothing else");

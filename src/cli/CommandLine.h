@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ExitCode.h"
+#include "cli/ExitCode.h"
+#include "registers/LineDefaults.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,9 @@ enum class Verbosity { Quiet, Normal, Verbose };
 struct Request {
     Command command = Command::Read;
     QStringList ports; // -p, in the order given
-    qint32 lineSpeed = 2400;
-    int timeoutMs = 200;
-    int retries = 2;
+    qint32 lineSpeed = FactoryLineSpeed;
+    int timeoutMs = ReplyTimeLimitMs;
+    int retries = DefaultRetries;
     bool json = false;
     QString trace; // empty: none; "-": standard error
     Verbosity verbosity = Verbosity::Normal;

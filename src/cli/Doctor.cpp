@@ -1,12 +1,13 @@
-#include "Doctor.h"
+#include "cli/Doctor.h"
 
-#include "ComPortText.h"
-#include "LinkSession.h"
-#include "OpenFailureText.h"
-#include "PortHolders.h"
-#include "PortResolver.h"
-#include "PortSurvey.h"
-#include "RegisterCatalogue.h"
+#include "cli/PortHolders.h"
+#include "cli/PortReport.h"
+#include "cli/PortResolver.h"
+#include "cli/PortSurvey.h"
+#include "link/ComPortText.h"
+#include "link/LinkSession.h"
+#include "link/OpenFailureText.h"
+#include "registers/Catalogue.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -103,10 +104,10 @@ bool Doctor::checkDevice(DoctorReport& report) const
         return fail(report, resolved.failure, QStringLiteral("device"), resolved.problem, missingDeviceFix());
     struct stat status {};
     if (::stat(QFile::encodeName(resolved.device).constData(), &status) != 0)
-        return fail(report, ExitCode::Unavailable, QStringLiteral("device"),
+        return fail(report, exitCodeOf(PortStatus::NotPresent), QStringLiteral("device"),
                     QStringLiteral("%1 does not exist").arg(resolved.device), missingDeviceFix());
     if (!S_ISCHR(status.st_mode))
-        return fail(report, ExitCode::Unavailable, QStringLiteral("device"),
+        return fail(report, exitCodeOf(PortStatus::NotPresent), QStringLiteral("device"),
                     QStringLiteral("%1 is not a character device, so no serial port").arg(resolved.device),
                     QStringLiteral("name the serial device itself (%1)").arg(presentPorts()));
     QString detail = QStringLiteral("%1 is there").arg(resolved.device);
@@ -149,7 +150,7 @@ bool Doctor::checkPermission(DoctorReport& report) const
                   .arg(userName, groupName);
     else
         fix = QStringLiteral("sudo usermod -aG %1 %2, then log out and in again").arg(groupName, userName);
-    return fail(report, ExitCode::PermissionDenied, QStringLiteral("permission"), detail, fix);
+    return fail(report, exitCodeOf(PortStatus::PermissionDenied), QStringLiteral("permission"), detail, fix);
 }
 
 bool Doctor::checkHolders(DoctorReport& report) const
@@ -170,7 +171,7 @@ bool Doctor::checkHolders(DoctorReport& report) const
         return true;
     }
     fixes.removeDuplicates();
-    return fail(report, ExitCode::Busy, QStringLiteral("holders"), details.join(QLatin1String("; ")),
+    return fail(report, exitCodeOf(PortStatus::Busy), QStringLiteral("holders"), details.join(QLatin1String("; ")),
                 fixes.join(QLatin1String("; ")));
 }
 
@@ -178,19 +179,14 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
 {
     const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
     if (!opening.session) {
-        const OpenFailureCause cause = openFailureCause(opening.failure);
-        fail(report,
-             cause == OpenFailureCause::InUse              ? ExitCode::Busy
-             : cause == OpenFailureCause::PermissionDenied ? ExitCode::PermissionDenied
-                                                           : ExitCode::Unavailable,
-             QStringLiteral("opening"), openFailureReason(opening.failure),
+        fail(report, exitCodeOf(portStatusOf(openFailureCause(opening.failure))), QStringLiteral("opening"), openFailureReason(opening.failure),
              QStringLiteral("the system said: %1").arg(opening.failure.systemText));
         return;
     }
     pass(report, QStringLiteral("opening"), QStringLiteral("opens at %1 baud, 8N1").arg(lineSpeed_));
-    const TransactionResult result = opening.session->readRegister(panelEntry(0).address);
+    const TransactionResult result = opening.session->readRegister(registerEntry(ProbeRegister).address);
     if (!result.acknowledged()) {
-        fail(report, ExitCode::Unavailable, QStringLiteral("module"),
+        fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
              QStringLiteral("no module answers at %1 baud within %2 ms (%3)")
                  .arg(lineSpeed_)
                  .arg(timeoutMs_)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "RegisterCatalogue.h"
+#include "registers/Catalogue.h"
+#include "registers/LineDefaults.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -21,10 +22,10 @@ enum class JobKind {
 struct JobPlan {
     JobKind kind = JobKind::Read;
     QList<int> panels; // in the order they are worked on
-    std::array<std::optional<quint8>, PanelCount> expected{};
+    std::array<std::optional<quint8>, RegisterCount> expected{};
     bool writeAll = false;
     bool verify = true;
-    int retries = 2; // repeats of a transaction without a good reply
+    int retries = DefaultRetries; // repeats of a transaction without a good reply
 };
 
 } // namespace ardenza::cli

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PortReport.h"
-#include "PortWorker.h"
+#include "cli/PortReport.h"
+#include "cli/PortWorker.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "ModuleJob.h"
+#include "cli/ModuleJob.h"
 
-#include "RegisterNames.h"
+#include "registers/RegisterNames.h"
 
 #include <QStringList>
 
@@ -107,7 +107,7 @@ bool ModuleJob::needsWrite(const RegisterRecord& record) const
 
 bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
 {
-    const quint8 address = panelEntry(record.panel).address;
+    const quint8 address = registerEntry(record.panel).address;
     TransactionResult result;
     for (int attempt = 0; attempt <= plan_.retries; ++attempt) {
         if (stopRequested_) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JobPlan.h"
-#include "PortReport.h"
+#include "cli/JobPlan.h"
+#include "cli/PortReport.h"
 
-#include "LinkSession.h"
+#include "link/LinkSession.h"
 
 #include <atomic>
 #include <functional>

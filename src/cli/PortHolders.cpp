@@ -1,4 +1,4 @@
-#include "PortHolders.h"
+#include "cli/PortHolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

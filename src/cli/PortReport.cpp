@@ -1,4 +1,4 @@
-#include "PortReport.h"
+#include "cli/PortReport.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +23,19 @@ constexpr std::array<StatusEntry, 10> statuses{{
     {PortStatus::PermissionDenied, "permission-denied", ExitCode::PermissionDenied},
     {PortStatus::OpenFailed, "open-failed", ExitCode::DeviceFailed},
     {PortStatus::Interrupted, "interrupted", ExitCode::Interrupted},
+}};
+
+struct OpeningEntry {
+    OpenFailureCause cause;
+    PortStatus status;
+};
+
+constexpr std::array<OpeningEntry, 5> openings{{
+    {OpenFailureCause::NoDevice, PortStatus::NotPresent},
+    {OpenFailureCause::NotSerialDevice, PortStatus::NotPresent},
+    {OpenFailureCause::PermissionDenied, PortStatus::PermissionDenied},
+    {OpenFailureCause::InUse, PortStatus::Busy},
+    {OpenFailureCause::Other, PortStatus::OpenFailed},
 }};
 
 struct ResultEntry {
@@ -58,6 +71,13 @@ QString statusName(PortStatus status)
 ExitCode exitCodeOf(PortStatus status)
 {
     return entryOf(status).exitCode;
+}
+
+PortStatus portStatusOf(OpenFailureCause cause)
+{
+    return std::find_if(openings.begin(), openings.end(), [cause](const OpeningEntry& e) {
+               return e.cause == cause;
+           })->status;
 }
 
 QString resultName(RegisterResult result)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ExitCode.h"
+#include "cli/ExitCode.h"
+#include "link/OpenFailureText.h"
 
 #include <QList>
 #include <QMetaType>
@@ -28,6 +29,9 @@ enum class PortStatus {
 
 QString statusName(PortStatus status); // "ok", "no-reply", ...
 ExitCode exitCodeOf(PortStatus status);
+
+// What a failed opening makes of a port, for a job and for doctor alike.
+PortStatus portStatusOf(OpenFailureCause cause);
 
 enum class RegisterResult {
     NotReached,        // the job ended before it

@@ -1,7 +1,7 @@
-#include "PortResolver.h"
+#include "cli/PortResolver.h"
 
-#include "ComPortNames.h"
-#include "SerialPortSurvey.h"
+#include "link/ComPortNames.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ExitCode.h"
-#include "PortReport.h"
+#include "cli/ExitCode.h"
+#include "cli/PortReport.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "PortSurvey.h"
+#include "cli/PortSurvey.h"
 
-#include "ComPortNames.h"
-#include "ComPortText.h"
-#include "ReportFormatter.h"
-#include "SerialPortSurvey.h"
+#include "cli/ReportFormatter.h"
+#include "link/ComPortNames.h"
+#include "link/ComPortText.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QFileInfo>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PortHolders.h"
-#include "SerialPortDescription.h"
+#include "cli/PortHolders.h"
+#include "link/SerialPortDescription.h"
 
 #include <QJsonArray>
 #include <QList>

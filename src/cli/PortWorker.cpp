@@ -1,7 +1,7 @@
-#include "PortWorker.h"
+#include "cli/PortWorker.h"
 
-#include "ModuleJob.h"
-#include "OpenFailureText.h"
+#include "cli/ModuleJob.h"
+#include "link/OpenFailureText.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,24 +12,7 @@
 namespace ardenza::cli {
 namespace {
 
-// Production mode asks this register whether a module is there.
-constexpr quint8 ProbeAddress = 0x00;
 
-PortStatus statusFor(const OpenFailure& failure)
-{
-    switch (openFailureCause(failure)) {
-    case OpenFailureCause::NoDevice:
-    case OpenFailureCause::NotSerialDevice:
-        return PortStatus::NotPresent;
-    case OpenFailureCause::PermissionDenied:
-        return PortStatus::PermissionDenied;
-    case OpenFailureCause::InUse:
-        return PortStatus::Busy;
-    case OpenFailureCause::Other:
-        break;
-    }
-    return PortStatus::OpenFailed;
-}
 
 } // namespace
 
@@ -131,7 +114,7 @@ bool PortWorker::openSession(PortReport& report)
         options.trace = [this](const QString& line) { trace_.append(line); };
     SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, options);
     if (!opening.session) {
-        report.status = statusFor(opening.failure);
+        report.status = portStatusOf(openFailureCause(opening.failure));
         report.message = openFailureReason(opening.failure);
         return false;
     }
@@ -143,7 +126,7 @@ bool PortWorker::moduleAnswers()
 {
     if (!session_)
         return false;
-    const bool answered = session_->readRegister(ProbeAddress).acknowledged();
+    const bool answered = session_->readRegister(registerEntry(ProbeRegister).address).acknowledged();
     // A device that failed is closed; it is looked for again at the next opening.
     if (!session_->isOpen())
         session_.reset();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JobPlan.h"
-#include "PortReport.h"
+#include "cli/JobPlan.h"
+#include "cli/PortReport.h"
 
-#include "LinkSession.h"
+#include "link/LinkSession.h"
 
 #include <QObject>
 
@@ -19,8 +19,8 @@ namespace ardenza::cli {
 
 struct WorkerSettings {
     JobPlan plan;
-    qint32 lineSpeed = 2400;
-    int timeoutMs = 200;
+    qint32 lineSpeed = FactoryLineSpeed;
+    int timeoutMs = ReplyTimeLimitMs;
     bool loop = false;
     bool keepTrace = false; // the session's trace lines go into the report
     TraceSink liveTrace;    // or straight here, from the worker's thread

@@ -1,6 +1,8 @@
-#include "ReportFormatter.h"
+#include "cli/ReportFormatter.h"
 
-#include "RegisterNames.h"
+#include "ardenza/Version.h"
+
+#include "registers/RegisterNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,7 @@ QString valueText(int panel, std::optional<quint8> value)
 {
     if (!value)
         return QStringLiteral("-");
-    if (panelEntry(panel).kind == EditorKind::Numeric)
+    if (registerEntry(panel).kind == EditorKind::Numeric)
         return QString::number(*value);
     return QStringLiteral("%1 (%2)").arg(*value).arg(
         valueMeaning(panel, *value).value_or(QStringLiteral("?")));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ExitCode.h"
-#include "JobPlan.h"
-#include "PortReport.h"
-#include "ProfileReader.h"
+#include "cli/ExitCode.h"
+#include "cli/JobPlan.h"
+#include "cli/PortReport.h"
+#include "profile/ProfileReader.h"
 
 #include <QJsonObject>
 #include <QList>

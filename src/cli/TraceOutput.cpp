@@ -1,4 +1,4 @@
-#include "TraceOutput.h"
+#include "cli/TraceOutput.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,8 @@
 // ardenza-cli: the command line for the lab and the production line.
-#include "CliApplication.h"
-#include "CommandLine.h"
+#include "cli/CliApplication.h"
+#include "cli/CommandLine.h"
+
+#include "ardenza/Version.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "ComPortNames.h"
+#include "link/ComPortNames.h"
 
-#include "SerialPortSurvey.h"
+#include "link/SerialPortSurvey.h"
 
 #include <algorithm>
 
@@ -75,11 +75,6 @@ bool namesPort(const QString& device, const SerialPortDescription& port)
 QString processEnvironment(const QString& name)
 {
     return qEnvironmentVariable(qPrintable(name));
-}
-
-QString comEnvironmentName(int portNumber)
-{
-    return QStringLiteral("ARDENZA_COM%1").arg(portNumber);
 }
 
 QList<SerialPortDescription> comPortOrder(QList<SerialPortDescription> ports)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "SerialPortDescription.h"
+#include "link/SerialPortDescription.h"
+#include "registers/LineDefaults.h"
 
 #include <QList>
 #include <QString>
@@ -14,9 +15,6 @@ namespace ardenza {
 // The value of an environment variable, empty when it is not set.
 using EnvironmentLookup = std::function<QString(const QString& name)>;
 QString processEnvironment(const QString& name);
-
-// "ARDENZA_COM3" for COM 3; when it is set and not empty it names the device.
-QString comEnvironmentName(int portNumber);
 
 // The present ports in the order the COM numbers take them: the USB and
 // CDC-ACM adapters in the order of their /dev/serial/by-path names (where

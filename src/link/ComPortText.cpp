@@ -1,4 +1,4 @@
-#include "ComPortText.h"
+#include "link/ComPortText.h"
 
 namespace ardenza {
 namespace {

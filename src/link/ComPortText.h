@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComPortNames.h"
+#include "link/ComPortNames.h"
 
 #include <QStringList>
 

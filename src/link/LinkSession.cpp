@@ -1,6 +1,6 @@
-#include "LinkSession.h"
+#include "link/LinkSession.h"
 
-#include "RegisterFrames.h"
+#include "link/RegisterFrames.h"
 
 #include <QEventLoop>
 

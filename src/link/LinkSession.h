@@ -1,8 +1,9 @@
 #pragma once
 
-#include "LinkTrace.h"
-#include "PortSettings.h"
-#include "TransactionResult.h"
+#include "link/LinkTrace.h"
+#include "link/PortSettings.h"
+#include "link/TransactionResult.h"
+#include "registers/LineDefaults.h"
 
 #include <QSerialPort>
 #include <QTimer>
@@ -14,7 +15,7 @@ class QEventLoop;
 namespace ardenza {
 
 struct SessionOptions {
-    int replyTimeLimitMs = 200;
+    int replyTimeLimitMs = ReplyTimeLimitMs;
     TraceSink trace; // empty: the ardenza.link category
 };
 

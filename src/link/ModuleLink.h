@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkSession.h"
+#include "link/LinkSession.h"
 
 namespace ardenza {
 

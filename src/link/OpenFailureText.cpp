@@ -1,8 +1,9 @@
-#include "OpenFailureText.h"
+#include "link/OpenFailureText.h"
 
-#include "ComPortText.h"
-#include "SerialPortSurvey.h"
+#include "link/ComPortText.h"
+#include "link/SerialPortSurvey.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ardenza {
@@ -19,8 +20,13 @@ OpenFailureCause openFailureCause(const OpenFailure& failure)
     case QSerialPort::UnsupportedOperationError:
         return OpenFailureCause::NotSerialDevice;
     default:
-        return OpenFailureCause::Other;
+        break;
     }
+    // A folder fails with the system's own words; it is no serial device either.
+    struct stat status {};
+    if (::stat(failure.device.toLocal8Bit().constData(), &status) == 0 && !S_ISCHR(status.st_mode))
+        return OpenFailureCause::NotSerialDevice;
+    return OpenFailureCause::Other;
 }
 
 QString openFailureReason(const OpenFailure& failure)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransactionResult.h"
+#include "link/TransactionResult.h"
 
 #include <QString>
 

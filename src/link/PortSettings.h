@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineSpeeds.h"
+#include "registers/LineDefaults.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "RegisterFrames.h"
+#include "link/RegisterFrames.h"
 
 #include <initializer_list>
 
@@ -16,11 +16,6 @@ QByteArray frame(std::initializer_list<char> bytes)
 }
 
 } // namespace
-
-bool isRegisterValue(qint16 value)
-{
-    return value >= 0 && value <= 255;
-}
 
 QByteArray encodeWriteFrame(quint8 address, quint8 value)
 {

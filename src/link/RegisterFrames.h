@@ -1,6 +1,8 @@
 #pragma once
 
-#include "TransactionResult.h"
+#include "link/TransactionResult.h"
+#include "registers/Catalogue.h"
+#include "registers/LineDefaults.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -8,12 +10,8 @@
 // The module's frames and how its replies are judged, free of any port.
 namespace ardenza {
 
-inline constexpr int ReplyTimeLimitMs = 200;
 inline constexpr int WriteReplyLength = 1;
 inline constexpr int ReadReplyLength = 3;
-
-// Only 0..255 has an encoding on the wire.
-bool isRegisterValue(qint16 value);
 
 // FF 02 address value, or FF 03 address FE (value - 128) from 128 on.
 QByteArray encodeWriteFrame(quint8 address, quint8 value);

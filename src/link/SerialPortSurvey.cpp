@@ -1,4 +1,4 @@
-#include "SerialPortSurvey.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QDir>
 #include <QFileInfo>

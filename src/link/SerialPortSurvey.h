@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialPortDescription.h"
+#include "link/SerialPortDescription.h"
 
 #include <QHash>
 #include <QList>

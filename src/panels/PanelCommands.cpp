@@ -1,8 +1,8 @@
-#include "PanelCommands.h"
+#include "panels/PanelCommands.h"
 
-#include "EditorRegisterValue.h"
-#include "OpenFailureText.h"
-#include "RegisterCatalogue.h"
+#include "link/OpenFailureText.h"
+#include "registers/Catalogue.h"
+#include "registers/EditorRegisterValue.h"
 
 namespace ardenza {
 
@@ -28,7 +28,7 @@ bool PanelCommands::write(int panel)
     const auto value = editorRegisterValue(view_, panel);
     if (value) {
         const ChosenPort port = view_.chosenPort();
-        noteOpening(link_.writeRegister(port.settings, panelEntry(panel).address, *value), port);
+        noteOpening(link_.writeRegister(port.settings, registerEntry(panel).address, *value), port);
     }
     unlockCommands();
     return value.has_value();
@@ -37,7 +37,7 @@ bool PanelCommands::write(int panel)
 void PanelCommands::read(int panel)
 {
     lockCommands();
-    const PanelEntry& entry = panelEntry(panel);
+    const RegisterEntry& entry = registerEntry(panel);
     const ChosenPort port = view_.chosenPort();
     const TransactionResult result = link_.readRegister(port.settings, entry.address);
     noteOpening(result, port);
@@ -51,14 +51,14 @@ void PanelCommands::writeAll()
 {
     // A panel that made no transaction says nothing about the port; the flag
     // may still stem from an earlier click.
-    for (int panel = 0; panel < PanelCount; ++panel)
+    for (int panel = 0; panel < RegisterCount; ++panel)
         if (write(panel) && portFailed_)
             return;
 }
 
 void PanelCommands::readAll()
 {
-    for (int panel = 0; panel < PanelCount; ++panel) {
+    for (int panel = 0; panel < RegisterCount; ++panel) {
         read(panel);
         if (portFailed_)
             return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ModuleLink.h"
-#include "PanelEditors.h"
-#include "UserDialogs.h"
+#include "link/ModuleLink.h"
+#include "panels/PanelView.h"
+#include "panels/UserDialogs.h"
 
 // What the Read and Write buttons of the panels, Write All and Read All do.
 // Every panel goes through the same steps, driven by the register catalogue.

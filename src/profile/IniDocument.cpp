@@ -1,4 +1,4 @@
-#include "IniDocument.h"
+#include "profile/IniDocument.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "profile/ProfileFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -11,8 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ardenza::ProfileFile {
+namespace ardenza {
 namespace {
+
+using ReadStatus = ProfileFile::ReadStatus;
+using ReadResult = ProfileFile::ReadResult;
+using Refusal = ProfileFile::Refusal;
+constexpr qsizetype SizeLimit = ProfileFile::SizeLimit;
 
 class Descriptor {
 public:
@@ -36,21 +41,37 @@ bool isNothing(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
-ReadStatus judge(const struct stat& info)
+Refusal judge(const struct stat& info)
 {
-    return S_ISREG(info.st_mode) && info.st_size <= SizeLimit ? ReadStatus::Read : ReadStatus::Refused;
+    if (!S_ISREG(info.st_mode))
+        return Refusal::NotARegularFile;
+    return info.st_size <= SizeLimit ? Refusal::None : Refusal::TooLarge;
+}
+
+ReadResult refused(Refusal why, int error = 0)
+{
+    return {ReadStatus::Refused, {}, why, why == Refusal::Unreadable ? qt_error_string(error) : QString()};
+}
+
+// Nothing there, or something that cannot be opened.
+ReadResult notOpened(int error)
+{
+    return isNothing(error) ? ReadResult{ReadStatus::Missing, {}} : refused(Refusal::Unreadable, error);
 }
 
 // Up to the end, but never more than SizeLimit bytes: the file may grow
-// after its size was taken.
+// after its size was taken. Nothing, with errno, when it cannot be read;
+// nothing with errno 0 when it is too large.
 std::optional<QByteArray> readBounded(int fd, qsizetype expectedSize)
 {
     QByteArray bytes(std::min(expectedSize, SizeLimit) + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (filled > SizeLimit)
+            if (filled > SizeLimit) {
+                errno = 0;
                 return std::nullopt;
+            }
             bytes.resize(std::min(2 * filled, SizeLimit + 1));
         }
         const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
@@ -69,35 +90,37 @@ std::optional<QByteArray> readBounded(int fd, qsizetype expectedSize)
 
 } // namespace
 
-ReadResult read(const QString& path)
+ProfileFile::ReadResult ProfileFile::read(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     // Looking at the name first keeps a FIFO or a device from being opened at all.
     if (::stat(name.constData(), &info) != 0)
-        return {isNothing(errno) ? ReadStatus::Missing : ReadStatus::Refused, {}};
-    if (judge(info) != ReadStatus::Read)
-        return {ReadStatus::Refused, {}};
+        return notOpened(errno);
+    if (const Refusal why = judge(info); why != Refusal::None)
+        return refused(why);
 
     // The opened file is what counts: the name may have been swapped since.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
-        return {isNothing(errno) ? ReadStatus::Missing : ReadStatus::Refused, {}};
-    if (::fstat(file.get(), &info) != 0 || judge(info) != ReadStatus::Read)
-        return {ReadStatus::Refused, {}};
+        return notOpened(errno);
+    if (::fstat(file.get(), &info) != 0)
+        return refused(Refusal::Unreadable, errno);
+    if (const Refusal why = judge(info); why != Refusal::None)
+        return refused(why);
     std::optional<QByteArray> bytes = readBounded(file.get(), qsizetype(info.st_size));
     if (!bytes)
-        return {ReadStatus::Refused, {}};
+        return errno == 0 ? refused(Refusal::TooLarge) : refused(Refusal::Unreadable, errno);
     return {ReadStatus::Read, std::move(*bytes)};
 }
 
-bool exists(const QString& path)
+bool ProfileFile::exists(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool replace(const QString& path, const QByteArray& bytes)
+bool ProfileFile::replace(const QString& path, const QByteArray& bytes)
 {
     struct stat current {};
     const bool existing = ::stat(QFile::encodeName(path).constData(), &current) == 0;
@@ -119,4 +142,4 @@ bool replace(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-} // namespace ardenza::ProfileFile
+} // namespace ardenza

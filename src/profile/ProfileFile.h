@@ -10,36 +10,43 @@
 // device, a socket or a folder is never read and never replaced: reading a
 // FIFO can block for ever, a device can deliver bytes without end, and
 // renaming over a node would turn it into a plain file.
-namespace ardenza::ProfileFile {
+namespace ardenza {
 
-// Far larger than any profile; a larger file is refused unread.
-constexpr qsizetype SizeLimit = 4 * 1024 * 1024;
+class ProfileFile {
+public:
+    // Far larger than any profile; a larger file is refused unread.
+    static constexpr qsizetype SizeLimit = 4 * 1024 * 1024;
 
-enum class ReadStatus {
-    Read,    // the bytes of a regular file
-    Missing, // nothing stands at the path (a dangling link included)
-    Refused, // something stands there that is no profile, is too large or cannot be read
+    enum class ReadStatus {
+        Read,    // the bytes of a regular file
+        Missing, // nothing stands at the path (a dangling link included)
+        Refused, // something stands there that is no profile, is too large or cannot be read
+    };
+
+    enum class Refusal { None, NotARegularFile, TooLarge, Unreadable };
+
+    struct ReadResult {
+        ReadStatus status;
+        QByteArray bytes;                // with Read only
+        Refusal refusal = Refusal::None; // with Refused only
+        QString systemText = {};         // with Unreadable: the system's reason
+    };
+
+    // The file's bytes. Never blocks and never reads more than SizeLimit + 1
+    // bytes: the type and size are checked on the opened file, so a swap between
+    // looking at the name and opening it changes nothing.
+    static ReadResult read(const QString& path);
+
+    // Whether a regular file or a link to one stands at the path.
+    static bool exists(const QString& path);
+
+    // Replaces the file's contents all at once: the bytes go to a temporary file
+    // in the same folder, reach the disk, and are renamed over the file, which
+    // keeps its permissions and, where the process may keep them, its owner and
+    // group; a link is written through to its target. Refuses a path that names
+    // anything but a regular file or nothing. On failure the file is exactly as it
+    // was.
+    static bool replace(const QString& path, const QByteArray& bytes);
 };
 
-struct ReadResult {
-    ReadStatus status;
-    QByteArray bytes; // with Read only
-};
-
-// The file's bytes. Never blocks and never reads more than SizeLimit + 1
-// bytes: the type and size are checked on the opened file, so a swap between
-// looking at the name and opening it changes nothing.
-ReadResult read(const QString& path);
-
-// Whether a regular file or a link to one stands at the path.
-bool exists(const QString& path);
-
-// Replaces the file's contents all at once: the bytes go to a temporary file
-// in the same folder, reach the disk, and are renamed over the file, which
-// keeps its permissions and, where the process may keep them, its owner and
-// group; a link is written through to its target. Refuses a path that names
-// anything but a regular file or nothing. On failure the file is exactly as it
-// was.
-bool replace(const QString& path, const QByteArray& bytes);
-
-} // namespace ardenza::ProfileFile
+} // namespace ardenza

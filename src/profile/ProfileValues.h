@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "profile/ProfileFile.h"
 
 #include <QList>
 #include <QString>
@@ -14,38 +14,42 @@ struct ProfileEntry {
     QString value;
 };
 
-// Key access to a profile file. Each call is a whole file access of its own
-// and reports its own failures in German warnings; the caller is not told and
-// goes on.
-//
-// Texts are stored as UTF-8: what the program itself writes (section and key
-// names, digits) is plain ASCII and reads the same in every 8-bit code page,
-// and any other character keeps its meaning instead of becoming '?'.
+// What a key read found. The caller decides what to tell the user.
+struct ProfileValue {
+    enum class Status {
+        Found,          // value holds what Load takes
+        Missing,        // no such section or key, or no file to read
+        Empty,          // the key is there with nothing after the '='
+        TakenForMissing // the value begins with the file's own path
+    };
+    Status status = Status::Missing;
+    QString value;    // Found: without surrounding spaces, at most LoadedLength characters
+    QString stored;   // the key's value as the file holds it, when the key is there
+    bool cut = false; // Found: the stored value was longer than Load takes
+};
+
+// Key access to a profile file. Texts are stored as UTF-8: what the program
+// itself writes (section and key names, digits) is plain ASCII and reads the
+// same in every 8-bit code page, and any other character keeps its meaning
+// instead of becoming '?'.
 class ProfileValues {
 public:
-    explicit ProfileValues(UserDialogs& dialogs);
+    // How many characters of a value a read delivers.
+    static constexpr qsizetype LoadedLength = 99;
 
-    // The value without surrounding spaces, at most 99 characters; an empty
-    // text after a warning when the value is empty or the file, the section
-    // or the key is missing.
-    QString readProfileValue(const QString& path, const QString& section, const QString& key) const;
+    // A whole file access of its own: reads the file, then the key.
+    static ProfileValue readProfileValue(const QString& path, const QString& section, const QString& key);
 
-    // Adds or replaces the key's value, all other lines untouched. A value
-    // with a line break is refused like a failed write: stored as it is it
-    // would split into lines that could pose as other keys or sections.
-    void writeProfileValue(const QString& path, const QString& section, const QString& key,
-                           const QString& value) const;
+    // The key in a file read already; path is the file's name as given.
+    static ProfileValue valueIn(const ProfileFile::ReadResult& file, const QString& path,
+                                const QString& section, const QString& key);
 
     // All the values in one change of the file: they are applied to its
     // contents in memory and the file is replaced once, so it holds either all
-    // of them or none. A failed replace gives the write warning once per
-    // value; a value refused as above gives it alone, the others are stored.
-    void writeProfileValues(const QString& path, const QList<ProfileEntry>& entries) const;
-
-private:
-    void warn(const QString& text) const;
-
-    UserDialogs& dialogs_;
+    // of them or none. Whether each one was stored: none when the replace
+    // failed; a value with a line break is refused alone (stored as it is it
+    // would split into lines that could pose as other keys or sections).
+    static QList<bool> writeProfileValues(const QString& path, const QList<ProfileEntry>& entries);
 };
 
 } // namespace ardenza

@@ -1,5 +1,5 @@
-#include "MainWindow.h"
-#include "SpinArrows.h"
+#include "app/MainWindow.h"
+#include "app/SpinArrows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -91,21 +91,34 @@ void NumericFieldsTest::keyFilterPassesOnlyDigitsAndBackspace_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits") << "0123456789" << "0123456789";
-    QTest::newRow("letters") << "aZ" << "";
-    QTest::newRow("minus") << "-" << "";
-    QTest::newRow("plus") << "+" << "";
-    QTest::newRow("point") << "." << "";
-    QTest::newRow("comma") << "," << "";
-    QTest::newRow("blank") << " " << "";
-    QTest::newRow("slash, just below the digits") << "/" << "";
-    QTest::newRow("colon, just above the digits") << ":" << "";
+    QTest::newRow("digits") << "0123456789"
+                            << "0123456789";
+    QTest::newRow("letters") << "aZ"
+                             << "";
+    QTest::newRow("minus") << "-"
+                           << "";
+    QTest::newRow("plus") << "+"
+                          << "";
+    QTest::newRow("point") << "."
+                           << "";
+    QTest::newRow("comma") << ","
+                           << "";
+    QTest::newRow("blank") << " "
+                           << "";
+    QTest::newRow("slash, just below the digits") << "/"
+                                                  << "";
+    QTest::newRow("colon, just above the digits") << ":"
+                                                  << "";
     QTest::newRow("sharp s") << QString(QChar(0xDF)) << "";
     QTest::newRow("euro sign") << QString(QChar(0x20AC)) << "";
-    QTest::newRow("tab and carriage return") << "\t\r" << "";
-    QTest::newRow("chord characters typed alone") << "\x03\x16\x18" << "";
-    QTest::newRow("Delete's text under X11, alone") << "\x7f" << "";
-    QTest::newRow("digits among others") << "1a-2.3 " << "123";
+    QTest::newRow("tab and carriage return") << "\t\r"
+                                             << "";
+    QTest::newRow("chord characters typed alone") << "\x03\x16\x18"
+                                                  << "";
+    QTest::newRow("Delete's text under X11, alone") << "\x7f"
+                                                    << "";
+    QTest::newRow("digits among others") << "1a-2.3 "
+                                         << "123";
 }
 
 void NumericFieldsTest::keyFilterPassesOnlyDigitsAndBackspace()
@@ -123,11 +136,16 @@ void NumericFieldsTest::oneKeyWithSeveralCharacters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits") << "12" << "12";
-    QTest::newRow("a digit, then a letter") << "1a" << "";
-    QTest::newRow("a letter, then a digit") << "a1" << "";
-    QTest::newRow("a digit and Delete's text") << "1\x7f" << "";
-    QTest::newRow("control characters only") << "\b\x7f" << "";
+    QTest::newRow("digits") << "12"
+                            << "12";
+    QTest::newRow("a digit, then a letter") << "1a"
+                                            << "";
+    QTest::newRow("a letter, then a digit") << "a1"
+                                            << "";
+    QTest::newRow("a digit and Delete's text") << "1\x7f"
+                                               << "";
+    QTest::newRow("control characters only") << "\b\x7f"
+                                             << "";
 }
 
 void NumericFieldsTest::oneKeyWithSeveralCharacters()
@@ -176,15 +194,24 @@ void NumericFieldsTest::inputMethodCommitsEnterOnlyAsDigits_data()
 {
     QTest::addColumn<QString>("commit");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a digit") << "7" << "17";
-    QTest::newRow("digits") << "123" << "1123";
-    QTest::newRow("a composed letter") << "\u00e9" << "1";
-    QTest::newRow("a digit, then a composed letter") << "2\u00e2" << "1";
-    QTest::newRow("a composed letter, then a digit") << "\u00e22" << "1";
-    QTest::newRow("a digit of another script") << "\u0663" << "1";
-    QTest::newRow("a fullwidth digit") << "\uff13" << "1";
-    QTest::newRow("Backspace's character") << "\b" << "1";
-    QTest::newRow("a blank") << " " << "1";
+    QTest::newRow("a digit") << "7"
+                             << "17";
+    QTest::newRow("digits") << "123"
+                            << "1123";
+    QTest::newRow("a composed letter") << "\u00e9"
+                                       << "1";
+    QTest::newRow("a digit, then a composed letter") << "2\u00e2"
+                                                     << "1";
+    QTest::newRow("a composed letter, then a digit") << "\u00e22"
+                                                     << "1";
+    QTest::newRow("a digit of another script") << "\u0663"
+                                               << "1";
+    QTest::newRow("a fullwidth digit") << "\uff13"
+                                       << "1";
+    QTest::newRow("Backspace's character") << "\b"
+                                           << "1";
+    QTest::newRow("a blank") << " "
+                             << "1";
 }
 
 void NumericFieldsTest::inputMethodCommitsEnterOnlyAsDigits()
@@ -223,22 +250,37 @@ void NumericFieldsTest::focusLossPullsIntoRange_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after");
-    QTest::newRow("0: 9 above 5") << 0 << "9" << "5";
-    QTest::newRow("0: 5 at the maximum") << 0 << "5" << "5";
-    QTest::newRow("0: 6") << 0 << "6" << "5";
-    QTest::newRow("1: 003 in range keeps its zeros") << 1 << "003" << "003";
-    QTest::newRow("1: 0009") << 1 << "0009" << "5";
-    QTest::newRow("2: 256") << 2 << "256" << "255";
-    QTest::newRow("2: 255") << 2 << "255" << "255";
-    QTest::newRow("2: emptied") << 2 << "" << "0";
-    QTest::newRow("3: 145") << 3 << "145" << "144";
-    QTest::newRow("3: 144") << 3 << "144" << "144";
-    QTest::newRow("3: 0 is admitted") << 3 << "0" << "0";
+    QTest::newRow("0: 9 above 5") << 0 << "9"
+                                  << "5";
+    QTest::newRow("0: 5 at the maximum") << 0 << "5"
+                                         << "5";
+    QTest::newRow("0: 6") << 0 << "6"
+                          << "5";
+    QTest::newRow("1: 003 in range keeps its zeros") << 1 << "003"
+                                                     << "003";
+    QTest::newRow("1: 0009") << 1 << "0009"
+                             << "5";
+    QTest::newRow("2: 256") << 2 << "256"
+                            << "255";
+    QTest::newRow("2: 255") << 2 << "255"
+                            << "255";
+    QTest::newRow("2: emptied") << 2 << ""
+                                << "0";
+    QTest::newRow("3: 145") << 3 << "145"
+                            << "144";
+    QTest::newRow("3: 144") << 3 << "144"
+                            << "144";
+    QTest::newRow("3: 0 is admitted") << 3 << "0"
+                                      << "0";
     QTest::newRow("3: hundreds of digits") << 3 << QString(300, QLatin1Char('7')) << "144";
-    QTest::newRow("3: emptied") << 3 << "" << "0";
-    QTest::newRow("4: 128") << 4 << "128" << "127";
-    QTest::newRow("4: 127") << 4 << "127" << "127";
-    QTest::newRow("4: emptied stays empty") << 4 << "" << "";
+    QTest::newRow("3: emptied") << 3 << ""
+                                << "0";
+    QTest::newRow("4: 128") << 4 << "128"
+                            << "127";
+    QTest::newRow("4: 127") << 4 << "127"
+                            << "127";
+    QTest::newRow("4: emptied stays empty") << 4 << ""
+                                            << "";
 }
 
 void NumericFieldsTest::focusLossPullsIntoRange()
@@ -259,17 +301,24 @@ void NumericFieldsTest::pastedTextMeetsTheRuleAtFocusLoss_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
-    QTest::newRow("0: minus seven") << 0 << "-7" << "0";
-    QTest::newRow("0: twelve and a half") << 0 << "12.5" << "5";
-    QTest::newRow("0: two and a half") << 0 << "2.5" << "2.5";
-    QTest::newRow("0: a word") << 0 << "word" << "word";
-    QTest::newRow("4: minus one") << 4 << "-1" << "0";
+    QTest::newRow("0: minus seven") << 0 << "-7"
+                                    << "0";
+    QTest::newRow("0: twelve and a half") << 0 << "12.5"
+                                          << "5";
+    QTest::newRow("0: two and a half") << 0 << "2.5"
+                                       << "2.5";
+    QTest::newRow("0: a word") << 0 << "word"
+                               << "word";
+    QTest::newRow("4: minus one") << 4 << "-1"
+                                  << "0";
     QTest::newRow("3: a hundred nines") << 3 << QString(100, QLatin1Char('9')) << "144";
-    QTest::newRow("2: too small to hold") << 2 << "-1E400" << "0";
-    QTest::newRow("1: blanks around") << 1 << " 4 " << " 4 ";
+    QTest::newRow("2: too small to hold") << 2 << "-1E400"
+                                          << "0";
+    QTest::newRow("1: blanks around") << 1 << " 4 "
+                                      << " 4 ";
     QTest::newRow("3: longer than Qt's default limit") << 3 << QString(40000, QLatin1Char('7')) << "144";
-    QTest::newRow("0: zeros past that limit") << 0 << QString(40000, QLatin1Char('0')) + "3"
-                                              << QString(40000, QLatin1Char('0')) + "3";
+    QTest::newRow("0: zeros past that limit")
+        << 0 << QString(40000, QLatin1Char('0')) + "3" << QString(40000, QLatin1Char('0')) + "3";
 }
 
 void NumericFieldsTest::pastedTextMeetsTheRuleAtFocusLoss()
@@ -292,7 +341,8 @@ void NumericFieldsTest::clickingAButtonRunsTheRuleBeforeTheClick()
     enter(edit);
     edit->setText(QStringLiteral("9"));
     QString seenAtClick;
-    connect(window_, &MainWindow::writeClicked, this, [&](int panel) { seenAtClick = window_->fieldText(panel); });
+    connect(window_, &MainWindow::writeClicked, this,
+            [&](int panel) { seenAtClick = window_->fieldText(panel); });
     QTest::mouseClick(window_->findChild<QWidget*>("CMD_WRITE_0"), Qt::LeftButton);
     QCOMPARE(seenAtClick, QStringLiteral("5"));
 }

@@ -1,5 +1,5 @@
-#include "MainWindow.h"
-#include "RegisterCatalogue.h"
+#include "app/MainWindow.h"
+#include "registers/Catalogue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,11 +169,11 @@ void WindowGeometryTest::everyTextFitsItsControl()
 void WindowGeometryTest::everyReadBackTextFitsItsLabel()
 {
     QStringList misfits;
-    for (int panel = 0; panel < PanelCount; ++panel) {
+    for (int panel = 0; panel < RegisterCount; ++panel) {
         auto* label = window_.findChild<QLabel*>(QStringLiteral("Label_Read_%1").arg(panel));
         QVERIFY(label);
         for (int value = 0; value <= 255; ++value)
-            if (const auto text = readBackText(panelEntry(panel), qint16(value)))
+            if (const auto text = readBackText(registerEntry(panel), qint16(value)))
                 if (const QString problem = misfit(label, *text, label->contentsRect()); !problem.isEmpty())
                     misfits << problem;
     }

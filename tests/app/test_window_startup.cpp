@@ -1,7 +1,7 @@
-#include "Artwork.h"
-#include "ComPortText.h"
-#include "MainWindow.h"
-#include "SerialPortSurvey.h"
+#include "app/Artwork.h"
+#include "app/MainWindow.h"
+#include "link/ComPortText.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,18 +79,30 @@ void WindowStartupTest::framesAndCaptions_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     const char* rows[][2] = {
-        {"Frame_0", "Transmit Channel Register"}, {"Frame_4", "Network Group Register"},
-        {"Frame_8", "ACK on Wake Register"},      {"Frame_12", "Data Rate Register"},
-        {"Frame1", "Settings"},                   {"Label_0", "Channel"},
-        {"Label_1", "Channel"},                   {"Label_2", "1ms Ticks"},
-        {"Label_3", "Bytes"},                     {"Label_4", "Group ID"},
-        {"Label_5", "PC COM Port"},               {"Label_6", "Baud Rate"},
-        {"Label2", "- Version"},                  {"CMD_WRITE_7", "Write"},
-        {"CMD_READ_7", "Read"},                   {"Command1", "Write All"},
-        {"Command2", "Read All"},                 {"Command3", "Save to File"},
-        {"Command4", "Load from File"},           {"Option1_0", "Wake"},
-        {"Option1_1", "Sleep"},                   {"Option1_2", "Standby"},
-        {"Option5_0", "Disabled"},                {"Option5_1", "Enabled"},
+        {"Frame_0", "Transmit Channel Register"},
+        {"Frame_4", "Network Group Register"},
+        {"Frame_8", "ACK on Wake Register"},
+        {"Frame_12", "Data Rate Register"},
+        {"Frame1", "Settings"},
+        {"Label_0", "Channel"},
+        {"Label_1", "Channel"},
+        {"Label_2", "1ms Ticks"},
+        {"Label_3", "Bytes"},
+        {"Label_4", "Group ID"},
+        {"Label_5", "PC COM Port"},
+        {"Label_6", "Baud Rate"},
+        {"Label2", "- Version"},
+        {"CMD_WRITE_7", "Write"},
+        {"CMD_READ_7", "Read"},
+        {"Command1", "Write All"},
+        {"Command2", "Read All"},
+        {"Command3", "Save to File"},
+        {"Command4", "Load from File"},
+        {"Option1_0", "Wake"},
+        {"Option1_1", "Sleep"},
+        {"Option1_2", "Standby"},
+        {"Option5_0", "Disabled"},
+        {"Option5_1", "Enabled"},
     };
     for (const auto& r : rows)
         QTest::newRow(r[0]) << r[0] << r[1];
@@ -160,13 +172,12 @@ void WindowStartupTest::listsHoldTheirItemsAndStartPosition_data()
     QTest::newRow("CMB_BAUD") << "CMB_BAUD"
                               << QStringList{"2.400", "9.600", "19.200", "38.400", "57.600", "115.200"} << 0;
     QTest::newRow("CMB_POWER") << "CMB_POWER"
-                               << QStringList{"-2dBm Narrow", "+2dBm Wide", "+7dBm Wide", "+13dBm Wide",
-                                              "-2dBm Wide", "+2dBm Narrow", "+7dBm Narrow", "+13dBm Narrow"}
+                               << QStringList{"-2dBm Narrow", "+2dBm Wide",   "+7dBm Wide",   "+13dBm Wide",
+                                              "-2dBm Wide",   "+2dBm Narrow", "+7dBm Narrow", "+13dBm Narrow"}
                                << 3;
     QTest::newRow("CMB_MODE") << "CMB_MODE" << QStringList{"Normal", "Slave"} << 0;
-    QTest::newRow("CMB_MBAUD") << "CMB_MBAUD"
-                               << QStringList{"2.400", "9.600", "19.200", "38.400", "57.600", "115.200",
-                                              "10.400", "31.250"}
+    QTest::newRow("CMB_MBAUD") << "CMB_MBAUD" << QStringList{"2.400",  "9.600",   "19.200", "38.400",
+                                                             "57.600", "115.200", "10.400", "31.250"}
                                << 0;
 }
 
@@ -217,7 +228,7 @@ void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
 
 void WindowStartupTest::readBackLabelsShowUnknownInABox()
 {
-    for (int i = 0; i < ardenza::PanelCount; ++i) {
+    for (int i = 0; i < ardenza::RegisterCount; ++i) {
         auto* label = window_->findChild<QLabel*>(QStringLiteral("Label_Read_%1").arg(i));
         QCOMPARE(label->text(), QStringLiteral("Unknown"));
         QCOMPARE(label->frameShape(), QFrame::Box);
@@ -248,10 +259,10 @@ void WindowStartupTest::focusStartsInTheFirstFieldAndTabFollowsThePanelOrder()
 {
     QCOMPARE(QApplication::focusWidget(), control<QWidget>("Text_0"));
     // The first control reached in each panel, then the Settings frame's.
-    const QStringList expected{"Text_0",    "Text_1",   "Text_3",   "Text_4",    "Option1_0", "Text_2",
-                               "Option2_0", "Option3_0", "Option4_0", "Option5_0", "CMB_POWER", "CMB_MODE",
-                               "CMB_MBAUD", "CMB_COM",  "CMB_BAUD", "Command1",  "Command2",  "Command3",
-                               "Command4"};
+    const QStringList expected{"Text_0",    "Text_1",    "Text_3",    "Text_4",    "Option1_0",
+                               "Text_2",    "Option2_0", "Option3_0", "Option4_0", "Option5_0",
+                               "CMB_POWER", "CMB_MODE",  "CMB_MBAUD", "CMB_COM",   "CMB_BAUD",
+                               "Command1",  "Command2",  "Command3",  "Command4"};
     QStringList firstReached;
     QString previousFrame;
     for (int step = 0; step < 80 && firstReached.size() < expected.size(); ++step) {

@@ -8,10 +8,10 @@
 //   forget      empties the two lists
 //   device PATH makes COM 1 name PATH from now on
 // Its first line is {"window": id} once the window is on the screen.
-#include "ArdenzaApp.h"
-#include "ModuleEmulator.h"
-#include "NumericField.h"
-#include "QtUserDialogs.h"
+#include "app/ArdenzaApp.h"
+#include "app/NumericField.h"
+#include "app/QtUserDialogs.h"
+#include "sim/ModuleEmulator.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EmulatorProcess.h"
-#include "TestProfiles.h"
+#include "sim/EmulatorProcess.h"
+#include "support/TestProfiles.h"
 
 #include <QByteArray>
 #include <QJsonArray>

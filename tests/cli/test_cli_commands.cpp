@@ -1,7 +1,8 @@
 // Every command of ardenza-cli as a user runs it, against ardenza-sim.
 #include "CliRun.h"
-#include "EmulatorProcess.h"
-#include "ExitCode.h"
+#include "ardenza/Version.h"
+#include "cli/ExitCode.h"
+#include "sim/EmulatorProcess.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

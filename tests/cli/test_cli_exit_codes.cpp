@@ -1,8 +1,8 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
 // processes.
 #include "CliRun.h"
-#include "EmulatorProcess.h"
-#include "ExitCode.h"
+#include "cli/ExitCode.h"
+#include "sim/EmulatorProcess.h"
 
 #include <QFile>
 
@@ -28,6 +28,8 @@ class CliExitCodesTest : public QObject {
 private slots:
     void exitCode_data();
     void exitCode();
+    void failedOpening_jobAndDoctorAgree_data();
+    void failedOpening_jobAndDoctorAgree();
 };
 
 void CliExitCodesTest::exitCode_data()
@@ -138,6 +140,60 @@ void CliExitCodesTest::exitCode()
     QFile traced(trace);
     traced.open(QIODevice::ReadOnly);
     QCOMPARE(traced.readAll().contains("> FF"), framesSent);
+}
+
+// One row per reason an opening fails; the job and doctor must give the same code.
+void CliExitCodesTest::failedOpening_jobAndDoctorAgree_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("device"); // @port: the emulator's, @folder: a folder
+    QTest::addColumn<QStringList>("wrapper");
+    QTest::addColumn<ExitCode>("expected");
+    // clang-format off
+    QTest::newRow("no such device") << Setup::None << "/dev/ardenza-missing" << QStringList() << ExitCode::Unavailable;
+    QTest::newRow("not a serial device") << Setup::None << "/dev/null" << QStringList() << ExitCode::Unavailable;
+    QTest::newRow("a folder") << Setup::None << "@folder" << QStringList() << ExitCode::Unavailable;
+    QTest::newRow("in use by another program") << Setup::PortHeldByAnother << "@port" << QStringList() << ExitCode::Busy;
+    QTest::newRow("permission denied") << Setup::AsNobody << "@port" << QStringList() << ExitCode::PermissionDenied;
+    // Without a controlling terminal /dev/tty fails with ENXIO, which has no plainer wording.
+    QTest::newRow("another reason") << Setup::None << "/dev/tty" << QStringList{"setsid", "--wait"}
+                                    << ExitCode::DeviceFailed;
+    // clang-format on
+}
+
+void CliExitCodesTest::failedOpening_jobAndDoctorAgree()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, device);
+    QFETCH(QStringList, wrapper);
+    QFETCH(ExitCode, expected);
+    if (setup == Setup::AsNobody) {
+        if (::geteuid() != 0)
+            QSKIP("running the tool as another user needs root");
+        wrapper = asNobody();
+    }
+
+    EmulatorProcess sim(QStringLiteral(ARDENZA_SIM_PROGRAM));
+    QString error;
+    QVERIFY2(sim.start({}, &error), qPrintable(error));
+    const TestFolder folder;
+    device = device == "@port" ? sim.devicePath() : device == "@folder" ? folder.path(QString()) : device;
+    QProcess holder;
+    if (setup == Setup::PortHeldByAnother) {
+        holder.start(QStringLiteral(PORT_HOLDER_PROGRAM), {sim.devicePath()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    }
+    const CliResult job = runCli({"read", "-p", device}, wrapper);
+    const CliResult doctor = runCli({"doctor", device}, wrapper);
+    if (setup == Setup::PortHeldByAnother) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+
+    QVERIFY2(job.exitCode == int(expected), qPrintable(job.describe()));
+    QVERIFY2(doctor.exitCode == int(expected), qPrintable(doctor.describe()));
+    QVERIFY2(doctor.out.contains("PROBLEM"), qPrintable(doctor.describe()));
 }
 
 QTEST_GUILESS_MAIN(CliExitCodesTest)

@@ -1,8 +1,8 @@
 // ardenza-cli on several ports at once, interrupted, and in production mode
 // with modules that come and go, against ardenza-sim.
 #include "CliRun.h"
-#include "EmulatorProcess.h"
-#include "ExitCode.h"
+#include "cli/ExitCode.h"
+#include "sim/EmulatorProcess.h"
 
 #include <QJsonArray>
 

@@ -1,9 +1,9 @@
 // read --format qcf writes a profile that the window's Load from File brings
 // back as exactly the module's registers, in the bytes its Save writes.
-#include "ArdenzaApp.h"
 #include "CliRun.h"
-#include "EmulatorProcess.h"
-#include "ScriptedDialogs.h"
+#include "app/ArdenzaApp.h"
+#include "sim/EmulatorProcess.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>

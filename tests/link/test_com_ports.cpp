@@ -1,9 +1,9 @@
 // Which device a COM number names, how it is told, and how the ports present
 // are found.
-#include "ComPortNames.h"
-#include "ComPortText.h"
-#include "OpenFailureText.h"
-#include "SerialPortSurvey.h"
+#include "link/ComPortNames.h"
+#include "link/ComPortText.h"
+#include "link/OpenFailureText.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Sessions and the window's one-transaction link against the emulator on a
 // real pseudo-terminal: every reply outcome, many transactions on one
 // opening, failed openings, a vanishing device, the trace.
-#include "LinkSession.h"
-#include "ModuleEmulator.h"
-#include "ModuleLink.h"
-#include "OpenFailureText.h"
-#include "RegisterFrames.h"
+#include "link/LinkSession.h"
+#include "link/ModuleLink.h"
+#include "link/OpenFailureText.h"
+#include "link/RegisterFrames.h"
+#include "sim/ModuleEmulator.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -242,7 +242,7 @@ void LinkSessionTest::failedOpening_data()
                                   << "no such device";
     QTest::newRow("regular file") << Obstacle::RegularFile << QSerialPort::UnsupportedOperationError
                                   << "not a serial device";
-    QTest::newRow("directory") << Obstacle::Directory << QSerialPort::UnknownError << "Is a directory";
+    QTest::newRow("directory") << Obstacle::Directory << QSerialPort::UnknownError << "not a serial device";
     QTest::newRow("held by another program")
         << Obstacle::HeldByAnother << QSerialPort::PermissionError << "in use by another program";
     QTest::newRow("no device named") << Obstacle::NoDevice << QSerialPort::DeviceNotFoundError

@@ -1,7 +1,7 @@
 // The emulator's own rules: how it cuts frames, what it answers, how it misbehaves.
-#include "EmulatorOptions.h"
-#include "FrameReader.h"
-#include "RegisterBank.h"
+#include "sim/EmulatorOptions.h"
+#include "sim/FrameReader.h"
+#include "sim/RegisterBank.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "RegisterFrames.h"
+#include "link/RegisterFrames.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The ardenza-sim program as users and make demo run it: a child process
 // on its own pseudo-terminal, driven through the real link.
-#include "EmulatorProcess.h"
-#include "ModuleLink.h"
+#include "link/ModuleLink.h"
+#include "sim/EmulatorProcess.h"
 
 #include <QFileInfo>
 #include <QTest>

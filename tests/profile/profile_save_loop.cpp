@@ -1,7 +1,7 @@
 // Saves generation after generation into one file until it is killed.
-#include "ConfigFileCommands.h"
-#include "SaveGenerations.h"
-#include "ScriptedDialogs.h"
+#include "panels/ConfigFileCommands.h"
+#include "support/SaveGenerations.h"
+#include "support/ScriptedDialogs.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "ConfigFileCommands.h"
-#include "ProfileTestFolder.h"
-#include "SaveGenerations.h"
-#include "ScriptedDialogs.h"
+#include "panels/ConfigFileCommands.h"
+#include "support/ProfileTestFolder.h"
+#include "support/SaveGenerations.h"
+#include "support/ScriptedDialogs.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,12 +21,13 @@ QByteArray savedFile(int generation)
 {
     QByteArray bytes = OtherLines;
     QString section;
-    for (const ConfigFileKey& key : configFileKeys()) {
+    for (const ProfileKey& key : profileKeys()) {
         if (key.section != section) {
             section = key.section;
             bytes += '[' + section.toUtf8() + "]\r\n";
         }
-        bytes += key.key.toUtf8() + '=' + testing::generationValue(key.panel, generation).toUtf8() + "\r\n";
+        bytes += key.key.toUtf8() + '=' + testing::generationValue(key.registerIndex, generation).toUtf8() +
+                 "\r\n";
     }
     return bytes;
 }

@@ -1,6 +1,6 @@
-#include "NotAProfile.h"
-#include "ProfileFile.h"
-#include "ProfileTestFolder.h"
+#include "profile/ProfileFile.h"
+#include "support/NotAProfile.h"
+#include "support/ProfileTestFolder.h"
 
 #include <QTest>
 

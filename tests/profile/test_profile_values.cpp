@@ -1,8 +1,7 @@
-#include "ProfileValues.h"
-#include "NotAProfile.h"
-#include "ProfileFile.h"
-#include "ProfileTestFolder.h"
-#include "ScriptedDialogs.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileValues.h"
+#include "support/NotAProfile.h"
+#include "support/ProfileTestFolder.h"
 
 #include <QTest>
 
@@ -12,23 +11,69 @@
 #include <sys/wait.h>
 
 using ardenza::ProfileEntry;
+using ardenza::ProfileValue;
 using ardenza::ProfileValues;
-using ardenza::MessageIcon;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
 using ardenza::testing::ProfileTestFolder;
-using ardenza::testing::ScriptedDialogs;
 using ardenza::testing::WriteProtection;
 
 namespace {
 
-const QString ReadFailed = QStringLiteral("Fehler beim Lesen der INI-Datei");
-const QString WriteFailed = QStringLiteral("Fehler beim Schreiben der INI-Datei");
-
+// What the reads and writes reported, one entry for each that did not
+// deliver or store its value, in the words of the assertions below.
 QString missingKey(const QString& key)
 {
-    return ReadFailed + QStringLiteral(" >") + key + u'<';
+    return key + QStringLiteral(": missing");
 }
+
+QString emptyKey(const QString& key)
+{
+    return key + QStringLiteral(": empty");
+}
+
+QString takenForMissing(const QString& key)
+{
+    return key + QStringLiteral(": taken for missing");
+}
+
+const QString NotStored = QStringLiteral("not stored");
+
+class Reports {
+public:
+    QString read(const QString& path, const QString& section, const QString& key)
+    {
+        const ProfileValue found = ProfileValues::readProfileValue(path, section, key);
+        switch (found.status) {
+        case ProfileValue::Status::Found:
+            if (found.cut)
+                texts.append(key + QStringLiteral(": cut"));
+            break;
+        case ProfileValue::Status::Missing:
+            texts.append(missingKey(key));
+            break;
+        case ProfileValue::Status::Empty:
+            texts.append(emptyKey(key));
+            break;
+        case ProfileValue::Status::TakenForMissing:
+            texts.append(takenForMissing(key));
+            break;
+        }
+        return found.value;
+    }
+    void write(const QString& path, const QString& section, const QString& key, const QString& value)
+    {
+        writeAll(path, {{section, key, value}});
+    }
+    void writeAll(const QString& path, const QList<ProfileEntry>& entries)
+    {
+        for (const bool stored : ProfileValues::writeProfileValues(path, entries))
+            if (!stored)
+                texts.append(NotStored);
+    }
+
+    QStringList texts;
+};
 
 // Lowers the limit of file sizes this process may write, as a full disk would.
 class FileSizeLimit {
@@ -70,7 +115,6 @@ private slots:
     void read_notAProfile();
     void read_sizeLimit_data();
     void read_sizeLimit();
-    void warnings_areGermanWarningsWithOneOk();
 
     void write_newFile_crlfBytes();
     void write_existingFile_changesOnlyItsLine();
@@ -97,13 +141,13 @@ private slots:
 
 private:
     std::unique_ptr<ProfileTestFolder> folder_;
-    ScriptedDialogs dialogs_;
+    Reports reports_;
 };
 
 void TestProfileValues::init()
 {
     folder_ = std::make_unique<ProfileTestFolder>();
-    dialogs_ = ScriptedDialogs();
+    reports_ = Reports();
 }
 
 // clang-format off
@@ -120,17 +164,17 @@ void TestProfileValues::read_data()
     QTest::newRow("present") << file << "VALUES" << "para_00" << "3" << QStringList();
     QTest::newRow("names in other letter case") << file << "values" << "PARA_00" << "3" << QStringList();
     QTest::newRow("blanks around the digits") << file << "VALUES" << "para_06" << "12" << QStringList();
-    QTest::newRow("empty value") << file << "VALUES" << "para_01" << "" << QStringList{ReadFailed};
-    QTest::newRow("blanks only") << file << "VALUES" << "para_05" << "" << QStringList{ReadFailed};
+    QTest::newRow("empty value") << file << "VALUES" << "para_01" << "" << QStringList{emptyKey("para_01")};
+    QTest::newRow("blanks only") << file << "VALUES" << "para_05" << "" << QStringList{emptyKey("para_05")};
     QTest::newRow("missing key") << file << "VALUES" << "para_09" << "" << QStringList{missingKey("para_09")};
     QTest::newRow("key of another section") << file << "OTHER" << "para_00" << ""
         << QStringList{missingKey("para_00")};
     QTest::newRow("missing section") << file << "OPTIONS" << "para_08" << ""
         << QStringList{missingKey("para_08")};
     QTest::newRow("120 characters read as 99") << "[S]\nk=" + QByteArray(120, '7') + "\n" << "S" << "k"
-        << QString(99, u'7') << QStringList();
+        << QString(99, u'7') << QStringList{"k: cut"};
     QTest::newRow("cut after 99, then trimmed") << "[S]\nk=" + QByteArray(97, '7') + "  8\n" << "S" << "k"
-        << QString(97, u'7') << QStringList();
+        << QString(97, u'7') << QStringList{"k: cut"};
     QTest::newRow("utf-8") << QByteArray("[S]\nk=\xc3\xa4\xe2\x82\xac\n") << "S" << "k"
         << QString::fromUtf8("ä€") << QStringList();
 }
@@ -145,16 +189,16 @@ void TestProfileValues::read()
     QFETCH(QStringList, warnings);
 
     const QString path = folder_->write("a.qcf", file);
-    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, section, key), value);
-    QCOMPARE(dialogs_.messageTexts(), warnings);
+    QCOMPARE(reports_.read(path, section, key), value);
+    QCOMPARE(reports_.texts, warnings);
     QCOMPARE(ProfileTestFolder::bytes(path), file);
 }
 
 void TestProfileValues::read_missingFile_warnsWithKeyAndCreatesNothing()
 {
     const QString path = folder_->path("missing.qcf");
-    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "VALUES", "para_00"), QString());
-    QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("para_00")});
+    QCOMPARE(reports_.read(path, "VALUES", "para_00"), QString());
+    QCOMPARE(reports_.texts, QStringList{missingKey("para_00")});
     QVERIFY(folder_->entries().isEmpty());
 }
 
@@ -174,8 +218,8 @@ void TestProfileValues::read_valueBeginningWithTheFilesPath()
     const QString path = folder_->path("a.qcf");
     const QString value = (sameCase ? path : path.toUpper()) + "/more";
     folder_->write("a.qcf", "[S]\nk=" + value.toUtf8() + "\n");
-    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "S", "k"), sameCase ? QString() : value);
-    QCOMPARE(dialogs_.messageTexts(), sameCase ? QStringList{missingKey("k")} : QStringList());
+    QCOMPARE(reports_.read(path, "S", "k"), sameCase ? QString() : value);
+    QCOMPARE(reports_.texts, sameCase ? QStringList{takenForMissing("k")} : QStringList());
 }
 
 // clang-format off
@@ -198,11 +242,10 @@ void TestProfileValues::read_longPath()
         folder_->write(QString(pathLength - prefixLength - 4, u'n') + ".qcf", "[S]\r\nk=5\r\n");
     QCOMPARE(path.size(), pathLength);
 
-    ProfileValues profile(dialogs_);
-    QCOMPARE(profile.readProfileValue(path, "S", "k"), QStringLiteral("5"));
-    QCOMPARE(profile.readProfileValue(path, "S", "missing"), QString());
-    QCOMPARE(profile.readProfileValue(path + "x", "S", "k"), QString());
-    QCOMPARE(dialogs_.messageTexts(), (QStringList{missingKey("missing"), missingKey("k")}));
+    QCOMPARE(reports_.read(path, "S", "k"), QStringLiteral("5"));
+    QCOMPARE(reports_.read(path, "S", "missing"), QString());
+    QCOMPARE(reports_.read(path + "x", "S", "k"), QString());
+    QCOMPARE(reports_.texts, (QStringList{missingKey("missing"), missingKey("k")}));
 }
 
 void TestProfileValues::read_notAProfile_data()
@@ -219,11 +262,11 @@ void TestProfileValues::read_notAProfile()
     const PlacedThing thing(*folder_, kind);
     if (!thing.skipReason().isEmpty())
         QSKIP(qPrintable(thing.skipReason()));
-    const QString value = ProfileValues(dialogs_).readProfileValue(thing.path(), "S", "k");
+    const QString value = reports_.read(thing.path(), "S", "k");
     QVERIFY(thing.memoryStayedFlat());
     QVERIFY(thing.leftAlone());
     QCOMPARE(value, QString());
-    QCOMPARE(dialogs_.messageTexts(), QStringList{missingKey("k")});
+    QCOMPARE(reports_.texts, QStringList{missingKey("k")});
 }
 
 // clang-format off
@@ -246,36 +289,19 @@ void TestProfileValues::read_sizeLimit()
 
     const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
     QVERIFY(QFile::resize(path, size));
-    QCOMPARE(ProfileValues(dialogs_).readProfileValue(path, "S", "k"), value);
-    QCOMPARE(dialogs_.messageTexts(), warnings);
-}
-
-void TestProfileValues::warnings_areGermanWarningsWithOneOk()
-{
-    const QString path = folder_->write("a.qcf", "[S]\nempty=\n");
-    ProfileValues profile(dialogs_);
-    profile.readProfileValue(path, "S", "empty");
-    profile.readProfileValue(path, "S", "missing");
-    profile.writeProfileValue(folder_->path("no/such/folder.qcf"), "S", "k", "1");
-
-    QCOMPARE(dialogs_.messages.size(), 3);
-    for (const ardenza::MessageRequest& message : std::as_const(dialogs_.messages)) {
-        QCOMPARE(message.title, QStringLiteral("Achtung"));
-        QCOMPARE(message.icon, MessageIcon::Warning);
-        QCOMPARE(message.buttons, ardenza::MessageButtons::Ok);
-    }
+    QCOMPARE(reports_.read(path, "S", "k"), value);
+    QCOMPARE(reports_.texts, warnings);
 }
 
 void TestProfileValues::write_newFile_crlfBytes()
 {
     const QString path = folder_->path("new.qcf");
-    ProfileValues profile(dialogs_);
-    profile.writeProfileValue(path, "VALUES", "para_00", "3");
-    profile.writeProfileValue(path, "VALUES", "para_01", "4");
-    profile.writeProfileValue(path, "OPTIONS", "para_08", "1");
+    reports_.write(path, "VALUES", "para_00", "3");
+    reports_.write(path, "VALUES", "para_01", "4");
+    reports_.write(path, "OPTIONS", "para_08", "1");
     QCOMPARE(ProfileTestFolder::bytes(path),
              QByteArray("[VALUES]\r\npara_00=3\r\npara_01=4\r\n[OPTIONS]\r\npara_08=1\r\n"));
-    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(reports_.texts.isEmpty());
     QCOMPARE(folder_->entries(), QStringList{"new.qcf"});
 }
 
@@ -283,10 +309,10 @@ void TestProfileValues::write_existingFile_changesOnlyItsLine()
 {
     const QString path =
         folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
-    ProfileValues(dialogs_).writeProfileValue(path, "VALUES", "para_00", "2");
+    reports_.write(path, "VALUES", "para_00", "2");
     QCOMPARE(ProfileTestFolder::bytes(path),
              QByteArray("; mine\n[values]\nPARA_00 =2\nnote=keep\n\n[Other]\npara_00=9\n"));
-    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(reports_.texts.isEmpty());
 }
 
 // clang-format off
@@ -294,12 +320,13 @@ void TestProfileValues::write_readsBack_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
-    QTest::newRow("digits") << "42" << "42";
-    QTest::newRow("blanks around") << "  42 " << "42";
-    QTest::newRow("quotes") << "\"42\"" << "\"42\"";
-    QTest::newRow("semicolon and brackets") << "1;[x]=2" << "1;[x]=2";
-    QTest::newRow("outside latin-1") << QString::fromUtf8("Ω€") << QString::fromUtf8("Ω€");
-    QTest::newRow("120 characters") << QString(120, u'x') << QString(99, u'x');
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("digits") << "42" << "42" << QStringList();
+    QTest::newRow("blanks around") << "  42 " << "42" << QStringList();
+    QTest::newRow("quotes") << "\"42\"" << "\"42\"" << QStringList();
+    QTest::newRow("semicolon and brackets") << "1;[x]=2" << "1;[x]=2" << QStringList();
+    QTest::newRow("outside latin-1") << QString::fromUtf8("Ω€") << QString::fromUtf8("Ω€") << QStringList();
+    QTest::newRow("120 characters") << QString(120, u'x') << QString(99, u'x') << QStringList{"k: cut"};
 }
 // clang-format on
 
@@ -309,10 +336,9 @@ void TestProfileValues::write_readsBack()
     QFETCH(QString, readBack);
 
     const QString path = folder_->path("a.qcf");
-    ProfileValues profile(dialogs_);
-    profile.writeProfileValue(path, "S", "k", value);
-    QCOMPARE(profile.readProfileValue(path, "S", "k"), readBack);
-    QVERIFY(dialogs_.messages.isEmpty());
+    reports_.write(path, "S", "k", value);
+    QCOMPARE(reports_.read(path, "S", "k"), readBack);
+    QTEST(reports_.texts, "reported");
 }
 
 // clang-format off
@@ -333,8 +359,8 @@ void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged()
 
     const QByteArray before("[VALUES]\r\npara_00=3\r\n");
     const QString path = existing ? folder_->write("a.qcf", before) : folder_->path("a.qcf");
-    ProfileValues(dialogs_).writeProfileValue(path, "VALUES", "para_00", value);
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    reports_.write(path, "VALUES", "para_00", value);
+    QCOMPARE(reports_.texts, QStringList{NotStored});
     if (existing)
         QCOMPARE(ProfileTestFolder::bytes(path), before);
     QCOMPARE(folder_->entries(), existing ? QStringList{"a.qcf"} : QStringList());
@@ -359,8 +385,8 @@ void TestProfileValues::write_cannotCreate()
     folder_->write("plain", "[S]\nk=1\n");
     QDir(folder_->path("")).mkdir("folder");
     const QString path = name.startsWith('/') ? name : folder_->path(name);
-    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    reports_.write(path, "S", "k", "2");
+    QCOMPARE(reports_.texts, QStringList{NotStored});
     QCOMPARE(folder_->entries(), (QStringList{"folder", "plain"}));
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("plain")), QByteArray("[S]\nk=1\n"));
     QVERIFY(QDir(folder_->path("folder")).isEmpty());
@@ -387,8 +413,8 @@ void TestProfileValues::write_writeProtected()
     if (!protection.isActive())
         QSKIP("this file system cannot write-protect against this user");
 
-    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    reports_.write(path, "S", "k", "2");
+    QCOMPARE(reports_.texts, QStringList{NotStored});
     QCOMPARE(ProfileTestFolder::bytes(path), before);
     QCOMPARE(QDir(folder_->path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
 }
@@ -399,9 +425,9 @@ void TestProfileValues::write_diskFull_fileAsItWas()
     const QString path = folder_->write("a.qcf", before);
     {
         const FileSizeLimit limit(64);
-        ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
+        reports_.write(path, "S", "k", "2");
     }
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(reports_.texts, QStringList{NotStored});
     QCOMPARE(ProfileTestFolder::bytes(path), before);
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
@@ -412,7 +438,7 @@ void TestProfileValues::write_keepsPermissions()
     QVERIFY(QFile::setPermissions(path,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
-    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
+    reports_.write(path, "S", "k", "2");
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(QFile::permissions(path), permissions);
 }
@@ -424,8 +450,8 @@ void TestProfileValues::write_throughSymbolicLink()
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("real/a.qcf", link));
 
-    ProfileValues(dialogs_).writeProfileValue(link, "S", "k", "2");
-    QVERIFY(dialogs_.messages.isEmpty());
+    reports_.write(link, "S", "k", "2");
+    QVERIFY(reports_.texts.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ProfileTestFolder::bytes(target), QByteArray("[S]\nk=2\n"));
     QCOMPARE(QDir(folder_->path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
@@ -436,8 +462,8 @@ void TestProfileValues::write_throughDanglingSymbolicLink_createsTarget()
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("target.qcf", link));
 
-    ProfileValues(dialogs_).writeProfileValue(link, "S", "k", "2");
-    QVERIFY(dialogs_.messages.isEmpty());
+    reports_.write(link, "S", "k", "2");
+    QVERIFY(reports_.texts.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
 }
@@ -455,10 +481,10 @@ void TestProfileValues::write_notAProfile()
     const PlacedThing thing(*folder_, kind);
     if (!thing.skipReason().isEmpty())
         QSKIP(qPrintable(thing.skipReason()));
-    ProfileValues(dialogs_).writeProfileValue(thing.path(), "S", "k", "2");
+    reports_.write(thing.path(), "S", "k", "2");
     QVERIFY(thing.memoryStayedFlat());
     QVERIFY(thing.leftAlone());
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    QCOMPARE(reports_.texts, QStringList{NotStored});
 }
 
 void TestProfileValues::write_keepsOwnerAndGroup()
@@ -467,8 +493,8 @@ void TestProfileValues::write_keepsOwnerAndGroup()
         QSKIP("only root may give a file to someone else");
     const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
     QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
-    ProfileValues(dialogs_).writeProfileValue(path, "S", "k", "2");
-    QVERIFY(dialogs_.messages.isEmpty());
+    reports_.write(path, "S", "k", "2");
+    QVERIFY(reports_.texts.isEmpty());
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(ardenza::testing::stateOf(path).owner, uid_t(4242));
     QCOMPARE(ardenza::testing::stateOf(path).group, gid_t(4343));
@@ -494,9 +520,8 @@ void TestProfileValues::write_asOtherUser_groupNotTheirs_stillWritten()
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
             ::_exit(100);
-        ScriptedDialogs dialogs;
-        ProfileValues(dialogs).writeProfileValue(path, "S", "k", "2");
-        ::_exit(int(dialogs.messages.size()));
+        const QList<bool> stored = ProfileValues::writeProfileValues(path, {{"S", "k", "2"}});
+        ::_exit(int(stored.count(false)));
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
@@ -513,8 +538,8 @@ void TestProfileValues::writeValues_replacesTheFileOnce()
 {
     const QString path = folder_->write("a.qcf", "[S]\r\na=0\r\n");
     const ardenza::testing::EventWatch renames(folder_->path(""), IN_MOVED_FROM | IN_MOVED_TO);
-    ProfileValues(dialogs_).writeProfileValues(path, {{"S", "a", "1"}, {"S", "b", "2"}, {"T", "c", "3"}});
-    QVERIFY(dialogs_.messages.isEmpty());
+    reports_.writeAll(path, {{"S", "a", "1"}, {"S", "b", "2"}, {"T", "c", "3"}});
+    QVERIFY(reports_.texts.isEmpty());
     QCOMPARE(renames.events(IN_MOVED_TO), 1);
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n"));
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
@@ -523,9 +548,8 @@ void TestProfileValues::writeValues_replacesTheFileOnce()
 void TestProfileValues::writeValues_lineBreakInOneValue_othersStored()
 {
     const QString path = folder_->path("a.qcf");
-    ProfileValues(dialogs_).writeProfileValues(path,
-                                               {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
-    QCOMPARE(dialogs_.messageTexts(), QStringList{WriteFailed});
+    reports_.writeAll(path, {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
+    QCOMPARE(reports_.texts, QStringList{NotStored});
     QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nc=3\r\n"));
 }
 
@@ -533,8 +557,8 @@ void TestProfileValues::writeValues_lineBreakInOneValue_othersStored()
 void TestProfileValues::writeValues_cannotWrite_oneWarningPerValue()
 {
     const QList<ProfileEntry> entries{{"S", "a", "1"}, {"S", "b", "2\n"}, {"S", "c", "3"}};
-    ProfileValues(dialogs_).writeProfileValues(folder_->path("missing/a.qcf"), entries);
-    QCOMPARE(dialogs_.messageTexts(), QStringList(entries.size(), WriteFailed));
+    reports_.writeAll(folder_->path("missing/a.qcf"), entries);
+    QCOMPARE(reports_.texts, QStringList(entries.size(), NotStored));
     QVERIFY(folder_->entries().isEmpty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "panels/UserDialogs.h"
 
 #include <QList>
 #include <QQueue>
@@ -15,8 +15,8 @@ class ScriptedDialogs : public UserDialogs {
 public:
     QList<MessageRequest> messages;
     QList<FileDialogRequest> fileRequests;
-    QQueue<MessageAnswer> answers;                 // default: the box's default answer
-    QQueue<std::optional<QString>> fileNames;      // default: cancelled
+    QQueue<MessageAnswer> answers;                        // default: the box's default answer
+    QQueue<std::optional<QString>> fileNames;             // default: cancelled
     std::function<void(const MessageRequest&)> onMessage; // runs while the "box" is open
 
     MessageAnswer showMessage(const MessageRequest& request) override

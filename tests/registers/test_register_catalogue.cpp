@@ -1,0 +1,169 @@
+#include "registers/Catalogue.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <limits>
+
+using namespace ardenza;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+class RegisterCatalogueTest : public QObject {
+    Q_OBJECT
+private slots:
+    void panelsHaveTheirTitlesAddressesAndKinds_data();
+    void panelsHaveTheirTitlesAddressesAndKinds();
+    void addressesAndShortNamesAreDistinct();
+    void readBack_data();
+    void readBack();
+    void listValuesFollowTheRegisterNotThePosition();
+    void optionValueIsTheSelectedButtonAndZeroForNone();
+    void numericValueRoundsHalvesToEvenAndRefusesOverflow_data();
+    void numericValueRoundsHalvesToEvenAndRefusesOverflow();
+};
+
+void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<std::optional<int>>("fieldMaximum"); // numeric registers only
+    QTest::addColumn<bool>("emptyBecomesZero");
+    const auto N = int(EditorKind::Numeric), O = int(EditorKind::Option), L = int(EditorKind::List);
+    // clang-format off
+    QTest::newRow("0") << 0 << "Transmit Channel Register" << 0x00 << N << "tx-channel" << std::optional<int>(5) << true;
+    QTest::newRow("1") << 1 << "Receive Channel Register" << 0x01 << N << "rx-channel" << std::optional<int>(5) << true;
+    QTest::newRow("2") << 2 << "UART TX Timeout Register" << 0x05 << N << "tx-timeout" << std::optional<int>(255) << true;
+    QTest::newRow("3") << 3 << "UART Buffer MTU Register" << 0x09 << N << "mtu" << std::optional<int>(144) << true;
+    QTest::newRow("4") << 4 << "Network Group Register" << 0x06 << N << "group-id" << std::optional<int>(127) << false;
+    QTest::newRow("5") << 5 << "Sleep Mode Register" << 0x0D << O << "sleep-mode" << std::optional<int>() << true;
+    QTest::newRow("6") << 6 << "Version Output Register" << 0x0A << O << "version-output" << std::optional<int>() << true;
+    QTest::newRow("7") << 7 << "CRC Check Register" << 0x08 << O << "crc-check" << std::optional<int>() << true;
+    QTest::newRow("8") << 8 << "ACK on Wake Register" << 0x0E << O << "ack-on-wake" << std::optional<int>() << true;
+    QTest::newRow("9") << 9 << "CSMA Register" << 0x0B << O << "csma" << std::optional<int>() << true;
+    QTest::newRow("10") << 10 << "Transceiver Mode Register" << 0x02 << L << "power" << std::optional<int>() << true;
+    QTest::newRow("11") << 11 << "Network Mode Register" << 0x04 << L << "network-mode" << std::optional<int>() << true;
+    QTest::newRow("12") << 12 << "Data Rate Register" << 0x03 << L << "data-rate" << std::optional<int>() << true;
+    // clang-format on
+}
+
+void RegisterCatalogueTest::panelsHaveTheirTitlesAddressesAndKinds()
+{
+    QFETCH(int, panel);
+    const RegisterEntry& entry = registerEntry(panel);
+    QTEST(QString::fromUtf8(entry.title), "title");
+    QTEST(int(entry.address), "address");
+    QTEST(int(entry.kind), "kind");
+    QTEST(QString::fromUtf8(entry.shortName), "shortName");
+    QFETCH(std::optional<int>, fieldMaximum);
+    QFETCH(bool, emptyBecomesZero);
+    if (fieldMaximum) {
+        QCOMPARE(entry.fieldRange.maximum, *fieldMaximum);
+        QCOMPARE(entry.fieldRange.emptyBecomesZero, emptyBecomesZero);
+    }
+}
+
+void RegisterCatalogueTest::addressesAndShortNamesAreDistinct()
+{
+    QSet<int> addresses;
+    QSet<QString> shortNames;
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        addresses.insert(registerEntry(panel).address);
+        shortNames.insert(QString::fromUtf8(registerEntry(panel).shortName));
+    }
+    QCOMPARE(addresses.size(), RegisterCount);
+    QCOMPARE(shortNames.size(), RegisterCount);
+    QVERIFY(!addresses.contains(0x07));
+    QVERIFY(!addresses.contains(0x0C));
+}
+
+void RegisterCatalogueTest::readBack_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text"); // null: the label keeps its text
+    QTest::newRow("numeric 16") << 2 << 16 << " 16";
+    QTest::newRow("numeric 0") << 0 << 0 << " 0";
+    QTest::newRow("numeric above the field range") << 0 << 200 << " 200";
+    QTest::newRow("numeric no value") << 0 << -1 << QString();
+    QTest::newRow("sleep 2") << 5 << 2 << "Standby";
+    QTest::newRow("sleep 3") << 5 << 3 << QString();
+    QTest::newRow("version 1") << 6 << 1 << "Enabled";
+    QTest::newRow("csma 2") << 9 << 2 << QString();
+    QTest::newRow("option no value") << 7 << -1 << QString();
+    QTest::newRow("power 6 drops the plus") << 10 << 6 << "7dBm Narrow";
+    QTest::newRow("power 7") << 10 << 7 << "+13dBm Narrow";
+    QTest::newRow("power 8") << 10 << 8 << QString();
+    QTest::newRow("mode 0x80") << 11 << 0x80 << "Normal";
+    QTest::newRow("mode 0") << 11 << 0 << "Slave";
+    QTest::newRow("mode 1") << 11 << 1 << QString();
+    QTest::newRow("rate 7") << 12 << 7 << "31.250";
+    QTest::newRow("rate 8") << 12 << 8 << QString();
+    QTest::newRow("rate no value") << 12 << -1 << QString();
+}
+
+void RegisterCatalogueTest::readBack()
+{
+    QFETCH(int, panel);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    const std::optional<QString> shown = readBackText(registerEntry(panel), qint16(value));
+    QCOMPARE(shown.has_value(), !text.isNull());
+    if (shown)
+        QCOMPARE(*shown, text);
+}
+
+void RegisterCatalogueTest::listValuesFollowTheRegisterNotThePosition()
+{
+    const RegisterEntry& mode = registerEntry(11);
+    QCOMPARE(listRegisterValue(mode, 0), std::optional<qint16>(0x80));
+    QCOMPARE(listRegisterValue(mode, 1), std::optional<qint16>(0x00));
+    QCOMPARE(listRegisterValue(mode, -1), std::nullopt);
+    QCOMPARE(listRegisterValue(mode, 2), std::nullopt);
+
+    const RegisterEntry& rate = registerEntry(12);
+    QCOMPARE(QString::fromUtf8(rate.listItems[6].caption), QStringLiteral("10.400"));
+    for (int position = 0; position < 8; ++position)
+        QCOMPARE(listRegisterValue(rate, position), std::optional<qint16>(position));
+    QCOMPARE(QString::fromUtf8(registerEntry(10).listItems[6].caption), QStringLiteral("+7dBm Narrow"));
+}
+
+void RegisterCatalogueTest::optionValueIsTheSelectedButtonAndZeroForNone()
+{
+    QCOMPARE(optionRegisterValue(0), qint16(0));
+    QCOMPARE(optionRegisterValue(2), qint16(2));
+    QCOMPARE(optionRegisterValue(-1), qint16(0));
+}
+
+void RegisterCatalogueTest::numericValueRoundsHalvesToEvenAndRefusesOverflow_data()
+{
+    QTest::addColumn<double>("fieldValue");
+    QTest::addColumn<int>("value"); // -99999: refused
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("3.5") << 3.5 << 4;
+    QTest::newRow("2.51") << 2.51 << 3;
+    QTest::newRow("-0.5") << -0.5 << 0;
+    QTest::newRow("-7") << -7.0 << -7;
+    QTest::newRow("32767") << 32767.0 << 32767;
+    QTest::newRow("32767.5 rounds out of range") << 32767.5 << -99999;
+    QTest::newRow("-32768") << -32768.0 << -32768;
+    QTest::newRow("1e100") << 1e100 << -99999;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << -99999;
+}
+
+void RegisterCatalogueTest::numericValueRoundsHalvesToEvenAndRefusesOverflow()
+{
+    QFETCH(double, fieldValue);
+    QFETCH(int, value);
+    const std::optional<qint16> result = numericRegisterValue(fieldValue);
+    if (value == -99999)
+        QCOMPARE(result, std::nullopt);
+    else
+        QCOMPARE(result, std::optional<qint16>(qint16(value)));
+}
+
+QTEST_APPLESS_MAIN(RegisterCatalogueTest)
+#include "test_register_catalogue.moc"
