@@ -107,7 +107,7 @@ double lockFileCost(const QString& folder)
         if (!lock.tryLock(0))
             fail(QStringLiteral("cannot lock in %1").arg(folder));
         lock.unlock();
-        samples << clock.nsecsElapsed() / 1e9;
+        samples << double(clock.nsecsElapsed()) / 1e9;
     }
     return median(samples);
 }
@@ -126,11 +126,11 @@ void roundTrips(const QString& simProgram)
         clock.start();
         if (link.readRegister(port, 0x09).value != 64)
             fail(QStringLiteral("readRegister got no value"));
-        linked << clock.nsecsElapsed() / 1e9;
+        linked << double(clock.nsecsElapsed()) / 1e9;
         clock.start();
         if (bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
             fail(QStringLiteral("the bare round trip got no value"));
-        bare << clock.nsecsElapsed() / 1e9;
+        bare << double(clock.nsecsElapsed()) / 1e9;
     }
 
     // QSerialPort takes a lock file at every opening and removes it at the
@@ -158,7 +158,7 @@ void silentTransactions(const QString& simProgram)
     for (int i = 0; i < SilentTransactions; ++i)
         if (link.readRegister(port, 0x09).value)
             fail(QStringLiteral("a silent module answered"));
-    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
     printRow("CPU of a transaction without reply", ms(cpu / SilentTransactions),
              ms(wallSeconds / SilentTransactions),
@@ -176,7 +176,7 @@ double thirteenReads(const PortSettings& port)
         for (int panel = 0; panel < RegisterCount; ++panel)
             if (!link.readRegister(port, registerEntry(panel).address).value)
                 fail(QStringLiteral("register %1 was not read").arg(registerEntry(panel).address));
-        runs << clock.nsecsElapsed() / 1e9;
+        runs << double(clock.nsecsElapsed()) / 1e9;
     }
     return median(runs);
 }
@@ -210,7 +210,7 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
             QElapsedTimer clock;
             clock.start();
             readAllButton->click();
-            runs << clock.nsecsElapsed() / 1e9;
+            runs << double(clock.nsecsElapsed()) / 1e9;
             for (int panel = 0; panel < RegisterCount; ++panel)
                 if (window.readBackText(panel) == QLatin1String("Unknown"))
                     fail(QStringLiteral("panel %1 was not read").arg(panel));
@@ -236,10 +236,10 @@ void comNumberResolution()
     for (int i = 0; i < RoundTrips / 10; ++i) {
         clock.start();
         comDevicePath(portNumber);
-        resolved << clock.nsecsElapsed() / 1e9;
+        resolved << double(clock.nsecsElapsed()) / 1e9;
         clock.start();
         QSerialPortInfo::availablePorts();
-        surveyed << clock.nsecsElapsed() / 1e9;
+        surveyed << double(clock.nsecsElapsed()) / 1e9;
     }
     printRow("COM number from the ports present vs a survey", ms(median(resolved)), ms(median(surveyed)),
              times(median(resolved) / median(surveyed)), "(no target; medians)");
@@ -256,7 +256,7 @@ cli::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
 {
     cli::JobPlan plan{.kind = cli::JobKind::Apply};
     for (int panel = 0; panel < RegisterCount; ++panel) {
-        plan.panels.append(panel);
+        plan.registers.append(panel);
         plan.expected.at(std::size_t(panel)) = values.at(std::size_t(panel));
     }
     return plan;
@@ -286,7 +286,7 @@ double applyOnSessions(const QStringList& devices, qint32 baud,
     QElapsedTimer clock;
     clock.start();
     const QList<cli::PortReport> reports = runner.run();
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     for (const cli::PortReport& report : reports)
         if (report.status != cli::PortStatus::Ok ||
             std::count_if(report.registers.begin(), report.registers.end(), [](const cli::RegisterRecord& r) {
@@ -315,7 +315,7 @@ double applyPerTransaction(const QString& device, qint32 baud,
     for (int panel = 0; panel < RegisterCount; ++panel)
         if (link.readRegister(port, registerEntry(panel).address).value != values.at(std::size_t(panel)))
             fail(QStringLiteral("a read-back differs"));
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // The same transactions on bare termios, one opening.
@@ -352,7 +352,7 @@ double applyThroughTheProgram(const QString& cliProgram, const QString& device, 
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
         fail(QStringLiteral("ardenza-cli apply failed: %1")
                  .arg(QString::fromLocal8Bit(cli.readAllStandardError())));
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // 5. ardenza-cli's apply and verify against the line, on one and on many

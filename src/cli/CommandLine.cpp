@@ -49,8 +49,11 @@ QString footer()
     text = text.arg(registerNameList());
     for (const ExitCodeMeaning& meaning : exitCodeMeanings())
         text += QStringLiteral("  %1  %2\n").arg(int(meaning.code), 3).arg(meaning.meaning);
-    text += QStringLiteral("With several ports the most severe code wins (77 > 75 > 74 > 69 > 1); --json "
-                           "gives each port's own.");
+    QStringList order;
+    for (std::size_t rank = PortExitCodeCount - 1; rank > 0; --rank)
+        order.append(QString::number(int(exitCodesBySeverity.at(rank))));
+    text += QStringLiteral("With several ports the most severe code wins (%1); --json gives each port's own.")
+                .arg(order.join(QLatin1String(" > ")));
     return text;
 }
 

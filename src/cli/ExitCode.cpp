@@ -7,11 +7,9 @@ namespace ardenza::cli {
 
 ExitCode mostSevere(ExitCode a, ExitCode b)
 {
-    constexpr std::array<ExitCode, 10> ascending{
-        ExitCode::Success, ExitCode::Differs,          ExitCode::Unavailable, ExitCode::DeviceFailed,
-        ExitCode::Busy,    ExitCode::PermissionDenied, ExitCode::BadData,     ExitCode::NoInput,
-        ExitCode::Usage,   ExitCode::Interrupted};
-    const auto rank = [&](ExitCode code) { return std::find(ascending.begin(), ascending.end(), code); };
+    const auto rank = [](ExitCode code) {
+        return std::find(exitCodesBySeverity.begin(), exitCodesBySeverity.end(), code);
+    };
     return rank(a) >= rank(b) ? a : b;
 }
 

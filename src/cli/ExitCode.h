@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
+
+#include <array>
+#include <optional>
 
 // What ardenza-cli's exit status says; the values follow sysexits.h.
 namespace ardenza::cli {
+Q_NAMESPACE
 
 enum class ExitCode {
     Success = 0,
@@ -18,11 +23,36 @@ enum class ExitCode {
     PermissionDenied = 77,
     Interrupted = 130,
 };
+Q_ENUM_NS(ExitCode)
 
-// The code that wins when several ports end differently: interrupted, then
-// 77 > 75 > 74 > 69 > 1 > 0 (the usage and profile codes end a run before
-// any port is opened, and rank above the port codes).
+// From the mildest to the most severe: first the codes a port can end with,
+// then those that end a run before any port is opened, then an interrupt.
+inline constexpr std::array<ExitCode, 10> exitCodesBySeverity{
+    ExitCode::Success, ExitCode::Differs,          ExitCode::Unavailable, ExitCode::DeviceFailed,
+    ExitCode::Busy,    ExitCode::PermissionDenied, ExitCode::BadData,     ExitCode::NoInput,
+    ExitCode::Usage,   ExitCode::Interrupted};
+inline constexpr std::size_t PortExitCodeCount = 6;
+
+// The code that wins when several ports end differently.
 ExitCode mostSevere(ExitCode a, ExitCode b);
+
+// A value, or the exit code of a failure that has been reported already.
+template <typename T>
+class Outcome {
+public:
+    Outcome(T value) : value_(std::move(value)) {}
+    Outcome(ExitCode failure) : failure_(failure) {}
+
+    explicit operator bool() const { return value_.has_value(); }
+    const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T* operator->() const { return &*value_; }
+    ExitCode failure() const { return failure_; }
+
+private:
+    std::optional<T> value_;
+    ExitCode failure_ = ExitCode::Success;
+};
 
 struct ExitCodeMeaning {
     ExitCode code;

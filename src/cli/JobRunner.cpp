@@ -9,18 +9,18 @@ JobRunner::JobRunner(QList<PortReport> ports, WorkerSettings settings) : setting
 {
     qRegisterMetaType<PortReport>();
     for (PortReport& report : ports)
-        slots_.append({std::move(report)});
+        runs_.append({std::move(report)});
 }
 
 JobRunner::~JobRunner()
 {
-    for (Slot& slot : slots_) {
-        if (slot.thread) {
-            slot.thread->quit();
-            slot.thread->wait();
+    for (PortRun& portRun : runs_) {
+        if (portRun.thread) {
+            portRun.thread->quit();
+            portRun.thread->wait();
         }
-        delete slot.worker;
-        delete slot.thread;
+        delete portRun.worker;
+        delete portRun.thread;
     }
 }
 
@@ -28,61 +28,61 @@ QList<PortReport> JobRunner::run()
 {
     QEventLoop allFinished;
     connect(this, &JobRunner::portFinished, &allFinished, [this, &allFinished] {
-        if (handedOn_ == slots_.size())
+        if (handedOn_ == runs_.size())
             allFinished.quit();
     });
-    for (int index = 0; index < slots_.size(); ++index) {
-        Slot& slot = slots_[index];
-        if (slot.report.status != PortStatus::Ok) {
-            slot.finished = true;
+    for (int index = 0; index < runs_.size(); ++index) {
+        PortRun& portRun = runs_[index];
+        if (portRun.report.status != PortStatus::Ok) {
+            portRun.finished = true;
             continue;
         }
-        slot.worker = new PortWorker(slot.report, settings_);
-        slot.thread = new QThread;
-        slot.worker->moveToThread(slot.thread);
-        connect(slot.thread, &QThread::started, slot.worker, &PortWorker::run);
-        connect(slot.worker, &PortWorker::finished, this,
+        portRun.worker = new PortWorker(portRun.report, settings_);
+        portRun.thread = new QThread;
+        portRun.worker->moveToThread(portRun.thread);
+        connect(portRun.thread, &QThread::started, portRun.worker, &PortWorker::run);
+        connect(portRun.worker, &PortWorker::finished, this,
                 [this, index](const PortReport& report) { takeReport(index, report); });
-        connect(slot.worker, &PortWorker::moduleFinished, this, &JobRunner::moduleFinished);
-        connect(slot.worker, &PortWorker::waiting, this,
-                [this, index](const QString& what) { emit waiting(slots_[index].report.port, what); });
-        connect(slot.worker, &PortWorker::progressed, this,
+        connect(portRun.worker, &PortWorker::moduleFinished, this, &JobRunner::moduleFinished);
+        connect(portRun.worker, &PortWorker::waiting, this,
+                [this, index](const QString& what) { emit waiting(runs_[index].report.port, what); });
+        connect(portRun.worker, &PortWorker::progressed, this,
                 [this, index](int done, int total) { emit progressed(index, done, total); });
     }
-    for (Slot& slot : slots_)
-        if (slot.thread)
-            slot.thread->start();
+    for (PortRun& portRun : runs_)
+        if (portRun.thread)
+            portRun.thread->start();
     // Ports that were never run may already be due.
     QMetaObject::invokeMethod(
         this, [this] { takeReport(-1, {}); }, Qt::QueuedConnection);
     allFinished.exec();
 
     QList<PortReport> reports;
-    for (const Slot& slot : slots_)
-        reports.append(slot.report);
+    for (const PortRun& portRun : runs_)
+        reports.append(portRun.report);
     return reports;
 }
 
 void JobRunner::interrupt()
 {
     ++interrupts_;
-    for (const Slot& slot : slots_)
-        if (slot.worker && !slot.finished) {
+    for (const PortRun& portRun : runs_)
+        if (portRun.worker && !portRun.finished) {
             if (interrupts_ == 1)
-                slot.worker->requestStop();
+                portRun.worker->requestStop();
             else
-                slot.worker->abandon();
+                portRun.worker->abandon();
         }
 }
 
 void JobRunner::takeReport(int index, const PortReport& report)
 {
     if (index >= 0) {
-        slots_[index].report = report;
-        slots_[index].finished = true;
+        runs_[index].report = report;
+        runs_[index].finished = true;
     }
-    while (handedOn_ < slots_.size() && slots_[handedOn_].finished)
-        emit portFinished(slots_[handedOn_++].report);
+    while (handedOn_ < runs_.size() && runs_[handedOn_].finished)
+        emit portFinished(runs_[handedOn_++].report);
 }
 
 } // namespace ardenza::cli

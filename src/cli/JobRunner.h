@@ -41,13 +41,13 @@ signals:
 private:
     void takeReport(int index, const PortReport& report);
 
-    struct Slot {
+    struct PortRun {
         PortReport report;
         bool finished = false;
         PortWorker* worker = nullptr;
         QThread* thread = nullptr;
     };
-    QList<Slot> slots_;
+    QList<PortRun> runs_;
     WorkerSettings settings_;
     int handedOn_ = 0;
     int interrupts_ = 0;

@@ -15,8 +15,8 @@ ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomi
 void ModuleJob::run(PortReport& report)
 {
     report.registers.clear();
-    for (int panel : plan_.panels)
-        report.registers.append({.panel = panel, .expected = plan_.expected.at(std::size_t(panel))});
+    for (int index : plan_.registers)
+        report.registers.append({.index = index, .expected = plan_.expected.at(std::size_t(index))});
     const bool readsFirst = plan_.kind != JobKind::Set;
     const bool writes = plan_.kind == JobKind::Set || plan_.kind == JobKind::Apply;
     total_ = int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
@@ -72,7 +72,7 @@ void ModuleJob::judge(PortReport& report) const
     for (const RegisterRecord& record : report.registers)
         if (record.result == RegisterResult::Differs || record.result == RegisterResult::VerifyDiffers)
             differing.append(QStringLiteral("%1 %2 %3, not %4")
-                                 .arg(registerName(record.panel), record.result == RegisterResult::Differs
+                                 .arg(registerName(record.index), record.result == RegisterResult::Differs
                                                                       ? QStringLiteral("holds")
                                                                       : QStringLiteral("read back"))
                                  .arg(*record.value())
@@ -85,9 +85,9 @@ void ModuleJob::judge(PortReport& report) const
         report.message += QStringLiteral(" and %1 more").arg(differing.size() - named);
 }
 
-QString ModuleJob::describe(Step step, int panel)
+QString ModuleJob::describe(Step step, int index)
 {
-    const QString name = registerName(panel);
+    const QString name = registerName(index);
     switch (step) {
     case Step::Read:
         return QStringLiteral("the read of ") + name;
@@ -107,12 +107,12 @@ bool ModuleJob::needsWrite(const RegisterRecord& record) const
 
 bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
 {
-    const quint8 address = registerEntry(record.panel).address;
+    const quint8 address = registerEntry(record.index).address;
     TransactionResult result;
     for (int attempt = 0; attempt <= plan_.retries; ++attempt) {
         if (stopRequested_) {
             report.status = PortStatus::Interrupted;
-            report.message = QStringLiteral("interrupted before ") + describe(step, record.panel);
+            report.message = QStringLiteral("interrupted before ") + describe(step, record.index);
             return false;
         }
         result = step == Step::Write ? session_.writeRegister(address, *record.expected)
@@ -147,7 +147,7 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
 void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step,
                      PortReport& report) const
 {
-    const QString what = describe(step, record.panel);
+    const QString what = describe(step, record.index);
     const QString tries = record.attempts == 1 ? QStringLiteral("1 attempt")
                                                : QStringLiteral("%1 attempts").arg(record.attempts);
     record.result = RegisterResult::Failed;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/JobPlan.h"
+#include "cli/JobPlanner.h"
 #include "cli/PortReport.h"
 
 #include "link/LinkSession.h"
@@ -35,7 +35,7 @@ private:
     bool transact(RegisterRecord& record, Step step, PortReport& report);
     void fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const;
     bool needsWrite(const RegisterRecord& record) const;
-    static QString describe(Step step, int panel); // "the write of mtu"
+    static QString describe(Step step, int index); // "the write of mtu"
 
     const JobPlan& plan_;
     LinkSession& session_;

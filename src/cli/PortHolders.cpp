@@ -1,5 +1,7 @@
 #include "cli/PortHolders.h"
 
+#include "cli/Output.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -88,8 +90,7 @@ void addOpenHolders(const QString& device, qint64 self, QList<PortHolder>& holde
 
 QList<PortHolder> portHolders(const QString& device)
 {
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    const QString path = canonical.isEmpty() ? device : canonical;
+    const QString path = canonicalPath(device);
     const qint64 self = QCoreApplication::applicationPid();
     QList<PortHolder> holders;
     addLockHolders(path, self, holders);

@@ -73,6 +73,14 @@ ExitCode exitCodeOf(PortStatus status)
     return entryOf(status).exitCode;
 }
 
+ExitCode mostSevereOf(const QList<PortReport>& reports)
+{
+    ExitCode code = ExitCode::Success;
+    for (const PortReport& report : reports)
+        code = mostSevere(code, exitCodeOf(report.status));
+    return code;
+}
+
 PortStatus portStatusOf(OpenFailureCause cause)
 {
     return std::find_if(openings.begin(), openings.end(), [cause](const OpeningEntry& e) {

@@ -48,7 +48,7 @@ enum class RegisterResult {
 QString resultName(RegisterResult result); // "not-reached", "written", ...
 
 struct RegisterRecord {
-    int panel = 0;
+    int index = 0; // in the register catalogue
     std::optional<quint8> expected; // set, apply, diff
     std::optional<quint8> before;   // read before any write
     std::optional<quint8> after;    // read back after the write
@@ -80,6 +80,9 @@ struct PortReport {
     QStringList trace; // the session's trace lines when they are kept for the end
     int module = 0;    // apply --loop: the module's number on this port, from 1
 };
+
+// The code of the port that ended worst.
+ExitCode mostSevereOf(const QList<PortReport>& reports);
 
 } // namespace ardenza::cli
 

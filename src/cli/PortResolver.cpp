@@ -1,5 +1,7 @@
 #include "cli/PortResolver.h"
 
+#include "cli/Output.h"
+
 #include "link/ComPortNames.h"
 #include "link/SerialPortSurvey.h"
 
@@ -9,19 +11,6 @@
 namespace ardenza::cli {
 namespace {
 
-// A link such as /dev/serial/by-id/... is opened as the device it points to,
-// so the lock file is the one every other program takes for it.
-QString devicePath(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-QString hex4(quint16 number)
-{
-    return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0'));
-}
-
 ResolvedPort notFound(const QString& problem)
 {
     return {.failure = ExitCode::Unavailable, .problem = problem};
@@ -29,7 +18,7 @@ ResolvedPort notFound(const QString& problem)
 
 ResolvedPort found(const QString& path)
 {
-    const QString device = devicePath(path);
+    const QString device = canonicalPath(path);
     return {.device = device, .usb = PortResolver::usbIdentity(device)};
 }
 
@@ -43,8 +32,8 @@ ResolvedPort byUsbIdentity(const QString& given)
                     QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(given)};
     QStringList devices;
     for (const SerialPortDescription& port : presentSerialPorts())
-        if (port.vendorId && hex4(*port.vendorId) == match.captured(1).toLower() && port.productId &&
-            hex4(*port.productId) == match.captured(2).toLower() &&
+        if (port.vendorId && hex4(port.vendorId) == match.captured(1).toLower() && port.productId &&
+            hex4(port.productId) == match.captured(2).toLower() &&
             (!match.hasCaptured(3) || port.serialNumber == match.captured(3)))
             devices.append(port.device);
     if (devices.isEmpty())
@@ -93,9 +82,34 @@ std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)
 {
     for (const SerialPortDescription& port : presentSerialPorts())
         if (port.device == device && port.vendorId && port.productId)
-            return UsbIdentity{hex4(*port.vendorId), hex4(*port.productId), port.serialNumber,
+            return UsbIdentity{hex4(port.vendorId), hex4(port.productId), port.serialNumber,
                                port.description, port.manufacturer};
     return std::nullopt;
+}
+
+Outcome<QList<PortReport>> PortResolver::resolveAll(const QStringList& given, qint32 lineSpeed)
+{
+    QList<PortReport> reports;
+    QStringList devices;
+    for (const QString& name : given) {
+        const ResolvedPort resolved = resolve(name);
+        if (resolved.failure == ExitCode::Usage) {
+            printError(resolved.problem);
+            return ExitCode::Usage;
+        }
+        if (!resolved.device.isEmpty() && devices.contains(resolved.device)) {
+            printError(QStringLiteral("%1 names %2, which is given already").arg(name, resolved.device));
+            return ExitCode::Usage;
+        }
+        devices.append(resolved.device);
+        PortReport report{.port = name, .device = resolved.device, .usb = resolved.usb, .lineSpeed = lineSpeed};
+        if (resolved.failure != ExitCode::Success) {
+            report.status = PortStatus::NotPresent;
+            report.message = resolved.problem;
+        }
+        reports.append(report);
+    }
+    return reports;
 }
 
 } // namespace ardenza::cli

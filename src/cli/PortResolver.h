@@ -3,7 +3,9 @@
 #include "cli/ExitCode.h"
 #include "cli/PortReport.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +23,9 @@ struct ResolvedPort {
 class PortResolver {
 public:
     static ResolvedPort resolve(const QString& given);
+    // Every -p in order, as reports to be filled in: a port that names no
+    // device already carries its status. Two names for one device are bad usage.
+    static Outcome<QList<PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed);
     // What the system knows of a USB adapter behind the device; nothing for others.
     static std::optional<UsbIdentity> usbIdentity(const QString& device);
 };

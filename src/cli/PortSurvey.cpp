@@ -1,6 +1,6 @@
 #include "cli/PortSurvey.h"
 
-#include "cli/ReportFormatter.h"
+#include "cli/Output.h"
 #include "link/ComPortNames.h"
 #include "link/ComPortText.h"
 #include "link/SerialPortSurvey.h"
@@ -10,17 +10,6 @@
 
 namespace ardenza::cli {
 namespace {
-
-QString canonical(const QString& path)
-{
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? path : resolved;
-}
-
-QString hex4(std::optional<quint16> number)
-{
-    return number ? QStringLiteral("%1").arg(*number, 4, 16, QLatin1Char('0')) : QString();
-}
 
 QJsonValue textOrNull(const QString& text)
 {
@@ -35,11 +24,11 @@ QList<SurveyedPort> PortSurvey::ports()
     QList<SurveyedPort> ports;
     for (const SerialPortDescription& port : present)
         ports.append({port});
-    for (int number = 1; number <= ComNumbers; ++number) {
+    for (int number = 1; number <= ComPortCount; ++number) {
         const ComPortTarget target = comPortTarget(number, present, processEnvironment);
         if (target.device.isEmpty())
             continue;
-        const QString device = target.port ? target.port->device : canonical(target.device);
+        const QString device = target.port ? target.port->device : canonicalPath(target.device);
         auto known = std::find_if(ports.begin(), ports.end(),
                                   [&](const SurveyedPort& p) { return p.port.device == device; });
         if (known == ports.end() && QFileInfo::exists(device))
@@ -76,7 +65,7 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
                      orDash(port.serialNumber),
                      holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
     }
-    return ReportFormatter::alignedTable(rows);
+    return alignedTable(rows);
 }
 
 QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)

@@ -20,9 +20,6 @@ struct SurveyedPort {
 
 class PortSurvey {
 public:
-    // The numbers the window offers.
-    static constexpr int ComNumbers = 16;
-
     // The ports present in the order COM numbers take them, then the devices
     // that an ARDENZA_COM<n> variable names although the system does not
     // list them (a pty).

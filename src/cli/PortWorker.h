@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/JobPlan.h"
+#include "cli/JobPlanner.h"
 #include "cli/PortReport.h"
 
 #include "link/LinkSession.h"

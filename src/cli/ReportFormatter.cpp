@@ -1,6 +1,6 @@
 #include "cli/ReportFormatter.h"
 
-#include "ardenza/Version.h"
+#include "cli/Output.h"
 
 #include "registers/RegisterNames.h"
 
@@ -12,14 +12,14 @@
 namespace ardenza::cli {
 namespace {
 
-QString valueText(int panel, std::optional<quint8> value)
+QString valueText(int index, std::optional<quint8> value)
 {
     if (!value)
         return QStringLiteral("-");
-    if (registerEntry(panel).kind == EditorKind::Numeric)
+    if (registerEntry(index).kind == EditorKind::Numeric)
         return QString::number(*value);
     return QStringLiteral("%1 (%2)").arg(*value).arg(
-        valueMeaning(panel, *value).value_or(QStringLiteral("?")));
+        valueMeaning(index, *value).value_or(QStringLiteral("?")));
 }
 
 QJsonValue jsonValue(std::optional<quint8> value)
@@ -43,7 +43,7 @@ QStringList writtenRegisters(const PortReport& report)
     QStringList names;
     for (const RegisterRecord& record : report.registers)
         if (record.written)
-            names.append(registerName(record.panel));
+            names.append(registerName(record.index));
     return names;
 }
 
@@ -120,23 +120,23 @@ QStringList ReportFormatter::columns() const
 
 QStringList ReportFormatter::cells(const RegisterRecord& record) const
 {
-    const int panel = record.panel;
-    QStringList row{registerName(panel), registerAddress(panel)};
+    const int index = record.index;
+    QStringList row{registerName(index), registerAddress(index)};
     switch (kind_) {
     case JobKind::Read:
         row << (record.before ? QString::number(*record.before) : QStringLiteral("-"))
-            << (record.before ? valueMeaning(panel, *record.before).value_or(QStringLiteral("?"))
+            << (record.before ? valueMeaning(index, *record.before).value_or(QStringLiteral("?"))
                               : QStringLiteral("-"));
         return row;
     case JobKind::Set:
-        row << valueText(panel, record.expected) << valueText(panel, record.after);
+        row << valueText(index, record.expected) << valueText(index, record.after);
         break;
     case JobKind::Apply:
-        row << valueText(panel, record.expected) << valueText(panel, record.before)
-            << valueText(panel, record.after);
+        row << valueText(index, record.expected) << valueText(index, record.before)
+            << valueText(index, record.after);
         break;
     case JobKind::Diff:
-        row << valueText(panel, record.expected) << valueText(panel, record.before);
+        row << valueText(index, record.expected) << valueText(index, record.before);
         break;
     }
     row << resultName(record.result);
@@ -167,10 +167,7 @@ QString ReportFormatter::tallyText(const QList<LoopTally>& tallies) const
 
 QJsonObject ReportFormatter::header() const
 {
-    QJsonObject object{{QStringLiteral("schema_version"), SchemaVersion},
-                       {QStringLiteral("tool"), QStringLiteral("ardenza-cli")},
-                       {QStringLiteral("version"), QStringLiteral(ARDENZA_VERSION)},
-                       {QStringLiteral("command"), commandName_}};
+    QJsonObject object = jsonEnvelope(commandName_);
     object.insert(QStringLiteral("profile"),
                   profile_ ? QJsonValue(QJsonObject{
                                  {QStringLiteral("path"), profile_->path},
@@ -184,11 +181,11 @@ QJsonObject ReportFormatter::portJson(const PortReport& report) const
     QJsonArray registers;
     for (const RegisterRecord& record : report.registers) {
         const std::optional<quint8> value = record.value();
-        const std::optional<QString> meaning = value ? valueMeaning(record.panel, *value) : std::nullopt;
+        const std::optional<QString> meaning = value ? valueMeaning(record.index, *value) : std::nullopt;
         registers.append(QJsonObject{
-            {QStringLiteral("name"), registerName(record.panel)},
-            {QStringLiteral("address"), registerAddress(record.panel)},
-            {QStringLiteral("key"), registerKey(record.panel)},
+            {QStringLiteral("name"), registerName(record.index)},
+            {QStringLiteral("address"), registerAddress(record.index)},
+            {QStringLiteral("key"), registerKey(record.index)},
             {QStringLiteral("expected"), jsonValue(record.expected)},
             {QStringLiteral("before"), jsonValue(record.before)},
             {QStringLiteral("after"), jsonValue(record.after)},
@@ -250,30 +247,6 @@ QJsonObject ReportFormatter::tallyJson(const QList<LoopTally>& tallies, ExitCode
                                  {QStringLiteral("failed"), tally.modules - tally.passed}});
     object.insert(QStringLiteral("ports"), ports);
     return object;
-}
-
-QByteArray ReportFormatter::line(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
-
-QString ReportFormatter::alignedTable(const QList<QStringList>& rows)
-{
-    QList<qsizetype> widths;
-    for (const QStringList& row : rows)
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            if (widths.size() <= column)
-                widths.append(0);
-            widths[column] = std::max(widths[column], row[column].size());
-        }
-    QString text;
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype column = 0; column < row.size(); ++column)
-            line += column + 1 < row.size() ? row[column].leftJustified(widths[column] + 2) : row[column];
-        text += line + QLatin1Char('\n');
-    }
-    return text;
 }
 
 } // namespace ardenza::cli

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ExitCode.h"
-#include "cli/JobPlan.h"
+#include "cli/JobPlanner.h"
 #include "cli/PortReport.h"
 #include "profile/ProfileReader.h"
 
@@ -24,8 +24,6 @@ struct LoopTally {
 
 class ReportFormatter {
 public:
-    static constexpr int SchemaVersion = 1;
-
     ReportFormatter(QString commandName, JobKind kind, std::optional<Profile> profile);
 
     QString portText(const PortReport& report) const;
@@ -36,11 +34,6 @@ public:
     QJsonObject document(const QList<PortReport>& reports, ExitCode exitCode, bool interrupted) const;
     QJsonObject moduleJson(const PortReport& report) const;
     QJsonObject tallyJson(const QList<LoopTally>& tallies, ExitCode exitCode) const;
-
-    // Compact JSON followed by a line end.
-    static QByteArray line(const QJsonObject& object);
-    // Columns padded to their widest cell, two blanks apart.
-    static QString alignedTable(const QList<QStringList>& rows);
 
 private:
     QJsonObject header() const;

@@ -19,5 +19,5 @@ int main(int argc, char* argv[])
     std::fputs(parsed.error.toLocal8Bit().constData(), stderr);
     if (!parsed.request)
         return int(parsed.exitCode);
-    return int(ardenza::cli::CliApplication(*parsed.request).run());
+    return int(ardenza::cli::runCommand(*parsed.request));
 }

@@ -1,5 +1,5 @@
 #include "app/ArdenzaApp.h"
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -11,7 +11,7 @@
 
 using ardenza::ArdenzaApp;
 using ardenza::RegisterCount;
-using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::TestFolder;
 using ardenza::testing::ScriptedDialogs;
 
 namespace {
@@ -63,15 +63,15 @@ void show(ArdenzaApp& app)
 
 } // namespace
 
-class TestConfigFilesInWindow : public QObject {
+class ConfigFilesInWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void saveThenLoad_bringsEveryEditorBack();
 };
 
-void TestConfigFilesInWindow::saveThenLoad_bringsEveryEditorBack()
+void ConfigFilesInWindowTest::saveThenLoad_bringsEveryEditorBack()
 {
-    const ProfileTestFolder folder;
+    const TestFolder folder;
     const QString path = folder.path("window.qcf");
 
     ScriptedDialogs dialogs;
@@ -92,7 +92,7 @@ void TestConfigFilesInWindow::saveThenLoad_bringsEveryEditorBack()
     dialogs.fileNames.enqueue(path);
     QTest::mouseClick(control<QPushButton>(saving, "Command3"), Qt::LeftButton);
     QVERIFY(dialogs.messages.isEmpty());
-    QCOMPARE(ProfileTestFolder::bytes(path),
+    QCOMPARE(TestFolder::bytes(path),
              QByteArray("[VALUES]\r\npara_00=3\r\npara_01=4\r\npara_05=200\r\npara_06=7\r\npara_09=32\r\n"
                         "[OPTIONS]\r\npara_08=1\r\npara_0A=0\r\npara_0B=0\r\npara_0D=2\r\npara_0E=0\r\n"
                         "[DROPDOWN]\r\npara_02=6\r\npara_03=7\r\npara_04=1\r\n"));
@@ -114,5 +114,5 @@ void TestConfigFilesInWindow::saveThenLoad_bringsEveryEditorBack()
         QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
 }
 
-QTEST_MAIN(TestConfigFilesInWindow)
+QTEST_MAIN(ConfigFilesInWindowTest)
 #include "test_config_files_in_window.moc"

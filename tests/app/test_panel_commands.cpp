@@ -6,6 +6,7 @@
 #include "registers/Catalogue.h"
 #include "sim/ModuleEmulator.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestProfiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace ardenza;
+using ardenza::testing::freshModuleValues;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
 using ardenza::testing::ScriptedDialogs;
@@ -332,9 +334,8 @@ void PanelCommandsTest::writeAllSendsThirteenFramesInPanelOrder()
         addresses += frame.bytes.at(2);
     QCOMPARE(addresses.toHex(), PanelAddresses.toHex());
     // The window's start-up state, now in the module.
-    const QList<int> startValues{0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 0x80, 0};
     for (int panel = 0; panel < RegisterCount; ++panel)
-        QCOMPARE(emulator_->registers().value(registerEntry(panel).address), startValues.at(panel));
+        QCOMPARE(emulator_->registers().value(registerEntry(panel).address), freshModuleValues.at(panel));
     QVERIFY(dialogs_.messages.isEmpty());
 }
 
@@ -358,30 +359,17 @@ void PanelCommandsTest::readAllShowsEveryPanel()
 
 void PanelCommandsTest::freshModuleReadsBackAsTheFreshWindowStarts()
 {
+    // What the fresh window's editors show, as each read-back label shows it.
+    const QStringList startStates{" 0",      " 0",      " 16",     " 64",         " 0",     "Wake",   "Enabled",
+                                  "Enabled", "Enabled", "Enabled", "+13dBm Wide", "Normal", "2.400"};
     click("Command2");
 
     QCOMPARE(emulator_->frames().size(), RegisterCount);
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        const RegisterEntry& entry = registerEntry(panel);
-        QString shown;
-        switch (entry.kind) {
-        case EditorKind::Numeric:
-            shown = QLatin1Char(' ') + window().fieldText(panel);
-            break;
-        case EditorKind::Option:
-            shown = QString::fromUtf8(entry.optionCaptions[std::size_t(window().selectedIndex(panel))]);
-            break;
-        case EditorKind::List: {
-            const qint16 value = *listRegisterValue(entry, window().selectedIndex(panel));
-            shown = *readBackText(entry, value);
-            break;
-        }
-        }
-        QVERIFY2(window().readBackText(panel) == shown,
-                 qPrintable(QStringLiteral("panel %1 reads \"%2\", its editor starts at \"%3\"")
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        QVERIFY2(window().readBackText(panel) == startStates.at(panel),
+                 qPrintable(QStringLiteral("panel %1 reads \"%2\", the window starts at \"%3\"")
                                 .arg(panel)
-                                .arg(window().readBackText(panel), shown)));
-    }
+                                .arg(window().readBackText(panel), startStates.at(panel))));
 }
 
 void PanelCommandsTest::allCommandsStopAtAPortThatCannotBeOpened_data()

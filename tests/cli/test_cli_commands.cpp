@@ -18,9 +18,8 @@ using ardenza::sim::EmulatorProcess;
 
 namespace {
 
-// By panel index: what profileText() stands for, and what a fresh module holds.
+// By register index: what profileText() stands for.
 const QList<int> profileValues{1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2};
-const QList<int> freshValues{0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 128, 0};
 
 QList<int> column(const QJsonObject& port, const char* field)
 {
@@ -32,7 +31,6 @@ QList<int> column(const QJsonObject& port, const char* field)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ardenza::cli::ExitCode)
 
 class CliCommandsTest : public QObject {
     Q_OBJECT
@@ -93,7 +91,7 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     QVERIFY(port["elapsed_ms"].toDouble() > 0);
     QVERIFY(port["usb"].isNull());
     QCOMPARE(column(port, "expected"), profileValues);
-    QCOMPARE(column(port, "before"), freshValues);
+    QCOMPARE(column(port, "before"), freshModuleValues);
     QCOMPARE(column(port, "after"), profileValues);
     QCOMPARE(column(port, "attempts"), QList<int>(13, 3)); // read, write, read-back
     QCOMPARE(namesWhere(port, "result", "written").size(), 13);

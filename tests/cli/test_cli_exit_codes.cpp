@@ -12,7 +12,6 @@ using namespace ardenza::testing;
 using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
-Q_DECLARE_METATYPE(ardenza::cli::ExitCode)
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "registers/ProfileKeys.h"
 #include "support/FakePanelEditors.h"
 #include "support/NotAProfile.h"
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QTest>
@@ -11,7 +11,7 @@ using namespace ardenza;
 using ardenza::testing::FakePanelEditors;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
-using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::TestFolder;
 using ardenza::testing::ScriptedDialogs;
 
 namespace {
@@ -41,7 +41,7 @@ QString missingKey(const QString& key)
 
 } // namespace
 
-class TestConfigFileCommands : public QObject {
+class ConfigFileCommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -77,25 +77,25 @@ private:
     void save(const QString& path);
     void load(const QString& path);
 
-    std::unique_ptr<ProfileTestFolder> folder_;
+    std::unique_ptr<TestFolder> folder_;
     ScriptedDialogs dialogs_;
     FakePanelEditors editors_;
 };
 
-void TestConfigFileCommands::init()
+void ConfigFileCommandsTest::init()
 {
-    folder_ = std::make_unique<ProfileTestFolder>();
+    folder_ = std::make_unique<TestFolder>();
     dialogs_ = ScriptedDialogs();
     editors_ = FakePanelEditors();
 }
 
-void TestConfigFileCommands::save(const QString& path)
+void ConfigFileCommandsTest::save(const QString& path)
 {
     dialogs_.fileNames.enqueue(path);
     ConfigFileCommands(editors_, dialogs_).saveToFile();
 }
 
-void TestConfigFileCommands::load(const QString& path)
+void ConfigFileCommandsTest::load(const QString& path)
 {
     dialogs_.fileNames.enqueue(path);
     ConfigFileCommands(editors_, dialogs_).loadFromFile();
@@ -103,7 +103,7 @@ void TestConfigFileCommands::load(const QString& path)
 
 // Files written by earlier versions rely on these names in this order.
 // clang-format off
-void TestConfigFileCommands::keyTable_data()
+void ConfigFileCommandsTest::keyTable_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("section");
@@ -129,7 +129,7 @@ void TestConfigFileCommands::keyTable_data()
 }
 // clang-format on
 
-void TestConfigFileCommands::keyTable()
+void ConfigFileCommandsTest::keyTable()
 {
     QFETCH(int, order);
     QFETCH(QString, section);
@@ -142,18 +142,18 @@ void TestConfigFileCommands::keyTable()
     QCOMPARE(entry.registerIndex, panel);
 }
 
-void TestConfigFileCommands::save_newFile_exactBytes()
+void ConfigFileCommandsTest::save_newFile_exactBytes()
 {
     editors_ = editedEditors();
     const QString path = folder_->path("new.qcf");
     save(path);
-    QCOMPARE(ProfileTestFolder::bytes(path), editedValues);
+    QCOMPARE(TestFolder::bytes(path), editedValues);
     QVERIFY(dialogs_.messages.isEmpty());
     QVERIFY(editors_ == editedEditors());
 }
 
 // clang-format off
-void TestConfigFileCommands::save_savedValueForms_data()
+void ConfigFileCommandsTest::save_savedValueForms_data()
 {
     QTest::addColumn<int>("panel");
     QTest::addColumn<int>("selection");
@@ -171,7 +171,7 @@ void TestConfigFileCommands::save_savedValueForms_data()
 }
 // clang-format on
 
-void TestConfigFileCommands::save_savedValueForms()
+void ConfigFileCommandsTest::save_savedValueForms()
 {
     QFETCH(int, panel);
     QFETCH(int, selection);
@@ -186,16 +186,16 @@ void TestConfigFileCommands::save_savedValueForms()
     const QString path = folder_->path("a.qcf");
     save(path);
     const QByteArray line = '\n' + key.toUtf8() + '=' + value.toUtf8() + "\r\n";
-    QVERIFY2(ProfileTestFolder::bytes(path).contains(line), ProfileTestFolder::bytes(path).constData());
+    QVERIFY2(TestFolder::bytes(path).contains(line), TestFolder::bytes(path).constData());
 }
 
-void TestConfigFileCommands::save_nameWithoutExtension_usedAsTyped()
+void ConfigFileCommandsTest::save_nameWithoutExtension_usedAsTyped()
 {
     save(folder_->path("settings"));
     QCOMPARE(folder_->entries(), QStringList{"settings"});
 }
 
-void TestConfigFileCommands::save_existingFile_answeredYes_keepsOtherLines()
+void ConfigFileCommandsTest::save_existingFile_answeredYes_keepsOtherLines()
 {
     editors_ = editedEditors();
     const QString path = folder_->write("a.qcf", "; my notes\r\n[VALUES]\r\npara_00=9\r\nmine=1\r\n\r\n"
@@ -211,14 +211,14 @@ void TestConfigFileCommands::save_existingFile_answeredYes_keepsOtherLines()
     QCOMPARE(question.buttons, MessageButtons::YesNo);
     QCOMPARE(question.defaultAnswer, MessageAnswer::Yes);
     QCOMPARE(
-        ProfileTestFolder::bytes(path),
+        TestFolder::bytes(path),
         QByteArray("; my notes\r\n[VALUES]\r\npara_00=1\r\nmine=1\r\npara_01=2\r\npara_05=30\r\npara_06=5\r\n"
                    "para_09=40\r\n\r\n[Extra]\r\npara_01=keep\r\n"
                    "[OPTIONS]\r\npara_08=1\r\npara_0A=0\r\npara_0B=1\r\npara_0D=2\r\npara_0E=0\r\n"
                    "[DROPDOWN]\r\npara_02=7\r\npara_03=5\r\npara_04=1\r\n"));
 }
 
-void TestConfigFileCommands::save_existingFile_answeredNo_fileUntouched()
+void ConfigFileCommandsTest::save_existingFile_answeredNo_fileUntouched()
 {
     editors_ = editedEditors();
     const QByteArray before("[VALUES]\npara_00=9\n");
@@ -226,13 +226,13 @@ void TestConfigFileCommands::save_existingFile_answeredNo_fileUntouched()
     dialogs_.answers.enqueue(MessageAnswer::No);
     save(path);
     QCOMPARE(dialogs_.messageTexts(), QStringList{"File exist, overwrite?"});
-    QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(TestFolder::bytes(path), before);
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
 // Root passes every permission check, so these are places nobody can write.
 // clang-format off
-void TestConfigFileCommands::save_unwritableFolder_thirteenWarnings_data()
+void ConfigFileCommandsTest::save_unwritableFolder_thirteenWarnings_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("folder that does not exist") << "missing/a.qcf";
@@ -241,7 +241,7 @@ void TestConfigFileCommands::save_unwritableFolder_thirteenWarnings_data()
 }
 // clang-format on
 
-void TestConfigFileCommands::save_unwritableFolder_thirteenWarnings()
+void ConfigFileCommandsTest::save_unwritableFolder_thirteenWarnings()
 {
     QFETCH(QString, name);
 
@@ -261,14 +261,14 @@ void TestConfigFileCommands::save_unwritableFolder_thirteenWarnings()
 // Only a regular file is asked about, here answered Yes: anything else is no
 // file to overwrite, and the write refuses it like any place that cannot be
 // written.
-void TestConfigFileCommands::save_notAProfile_thirteenWarnings_data()
+void ConfigFileCommandsTest::save_notAProfile_thirteenWarnings_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
                                    NotAProfile::Socket, NotAProfile::LinkToDevice,
                                    NotAProfile::OversizedFile});
 }
 
-void TestConfigFileCommands::save_notAProfile_thirteenWarnings()
+void ConfigFileCommandsTest::save_notAProfile_thirteenWarnings()
 {
     QFETCH(NotAProfile, kind);
 
@@ -284,14 +284,14 @@ void TestConfigFileCommands::save_notAProfile_thirteenWarnings()
     QCOMPARE(dialogs_.messageTexts(), question + QStringList(RegisterCount, WriteFailed));
 }
 
-void TestConfigFileCommands::save_emptyGroupId_loadsBackEmptyWithWarning()
+void ConfigFileCommandsTest::save_emptyGroupId_loadsBackEmptyWithWarning()
 {
     editors_ = editedEditors();
     editors_.fields[4].clear();
     const FakePanelEditors saved = editors_;
     const QString path = folder_->path("a.qcf");
     save(path);
-    QVERIFY(ProfileTestFolder::bytes(path).contains("\r\npara_06=\r\n"));
+    QVERIFY(TestFolder::bytes(path).contains("\r\npara_06=\r\n"));
 
     editors_ = FakePanelEditors();
     load(path);
@@ -299,7 +299,7 @@ void TestConfigFileCommands::save_emptyGroupId_loadsBackEmptyWithWarning()
     QVERIFY(editors_ == saved);
 }
 
-void TestConfigFileCommands::load_roundTrip_restoresEveryEditor()
+void ConfigFileCommandsTest::load_roundTrip_restoresEveryEditor()
 {
     editors_ = editedEditors();
     const QString path = folder_->path("a.qcf");
@@ -310,14 +310,14 @@ void TestConfigFileCommands::load_roundTrip_restoresEveryEditor()
     QVERIFY(editors_ == editedEditors());
 }
 
-void TestConfigFileCommands::load_missingFile_errorBox_data()
+void ConfigFileCommandsTest::load_missingFile_errorBox_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Nothing, NotAProfile::Folder, NotAProfile::Fifo,
                                    NotAProfile::CharacterDevice, NotAProfile::Socket,
                                    NotAProfile::LinkToDevice, NotAProfile::SystemZero});
 }
 
-void TestConfigFileCommands::load_missingFile_errorBox()
+void ConfigFileCommandsTest::load_missingFile_errorBox()
 {
     QFETCH(NotAProfile, kind);
 
@@ -337,7 +337,7 @@ void TestConfigFileCommands::load_missingFile_errorBox()
 }
 
 // A regular file exists, however large; each read refuses it unread.
-void TestConfigFileCommands::load_oversizedFile_thirteenReadWarnings()
+void ConfigFileCommandsTest::load_oversizedFile_thirteenReadWarnings()
 {
     const PlacedThing thing(*folder_, NotAProfile::OversizedFile);
     editors_ = editedEditors();
@@ -353,7 +353,7 @@ void TestConfigFileCommands::load_oversizedFile_thirteenReadWarnings()
     QVERIFY(editors_ == expected);
 }
 
-void TestConfigFileCommands::load_withoutOptionsSection_fiveWarningsInOrder()
+void ConfigFileCommandsTest::load_withoutOptionsSection_fiveWarningsInOrder()
 {
     QByteArray file = editedValues;
     file.remove(file.indexOf("[OPTIONS]"), file.indexOf("[DROPDOWN]") - file.indexOf("[OPTIONS]"));
@@ -371,7 +371,7 @@ void TestConfigFileCommands::load_withoutOptionsSection_fiveWarningsInOrder()
 
 // One key's text changed in an otherwise full file: only its editor tells.
 // clang-format off
-void TestConfigFileCommands::load_singleValue_data()
+void ConfigFileCommandsTest::load_singleValue_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -401,7 +401,7 @@ void TestConfigFileCommands::load_singleValue_data()
 }
 // clang-format on
 
-void TestConfigFileCommands::load_singleValue()
+void ConfigFileCommandsTest::load_singleValue()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
@@ -427,7 +427,7 @@ void TestConfigFileCommands::load_singleValue()
 }
 
 // clang-format off
-void TestConfigFileCommands::cancelledOrEmptyDialog_doesNothing_data()
+void ConfigFileCommandsTest::cancelledOrEmptyDialog_doesNothing_data()
 {
     QTest::addColumn<bool>("saving");
     QTest::addColumn<bool>("cancelled");
@@ -438,7 +438,7 @@ void TestConfigFileCommands::cancelledOrEmptyDialog_doesNothing_data()
 }
 // clang-format on
 
-void TestConfigFileCommands::cancelledOrEmptyDialog_doesNothing()
+void ConfigFileCommandsTest::cancelledOrEmptyDialog_doesNothing()
 {
     QFETCH(bool, saving);
     QFETCH(bool, cancelled);
@@ -447,7 +447,7 @@ void TestConfigFileCommands::cancelledOrEmptyDialog_doesNothing()
     const QString path = folder_->path("a.qcf");
     save(path); // an earlier choice of file must not be reused
     load(path);
-    const QByteArray saved = ProfileTestFolder::bytes(path);
+    const QByteArray saved = TestFolder::bytes(path);
     editors_ = FakePanelEditors();
 
     dialogs_.fileNames.enqueue(cancelled ? std::nullopt : std::optional<QString>(QString()));
@@ -455,11 +455,11 @@ void TestConfigFileCommands::cancelledOrEmptyDialog_doesNothing()
     saving ? commands.saveToFile() : commands.loadFromFile();
     QVERIFY(dialogs_.messages.isEmpty());
     QVERIFY(editors_ == FakePanelEditors());
-    QCOMPARE(ProfileTestFolder::bytes(path), saved);
+    QCOMPARE(TestFolder::bytes(path), saved);
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
-void TestConfigFileCommands::fileDialog_modeAndFilter()
+void ConfigFileCommandsTest::fileDialog_modeAndFilter()
 {
     ConfigFileCommands commands(editors_, dialogs_);
     commands.saveToFile();
@@ -471,5 +471,5 @@ void TestConfigFileCommands::fileDialog_modeAndFilter()
         QCOMPARE(request.filter, QStringLiteral("Quenmark Config File (*.qcf)"));
 }
 
-QTEST_GUILESS_MAIN(TestConfigFileCommands)
+QTEST_GUILESS_MAIN(ConfigFileCommandsTest)
 #include "test_config_file_commands.moc"

@@ -4,7 +4,7 @@
 
 using ardenza::IniDocument;
 
-class TestIniDocument : public QObject {
+class IniDocumentTest : public QObject {
     Q_OBJECT
 private slots:
     void value_data();
@@ -18,7 +18,7 @@ private slots:
 };
 
 // clang-format off
-void TestIniDocument::value_data()
+void IniDocumentTest::value_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("section");
@@ -77,7 +77,7 @@ void TestIniDocument::value_data()
 }
 // clang-format on
 
-void TestIniDocument::value()
+void IniDocumentTest::value()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, section);
@@ -92,7 +92,7 @@ void TestIniDocument::value()
 }
 
 // clang-format off
-void TestIniDocument::setValue_data()
+void IniDocumentTest::setValue_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("section");
@@ -147,7 +147,7 @@ void TestIniDocument::setValue_data()
 }
 // clang-format on
 
-void TestIniDocument::setValue()
+void IniDocumentTest::setValue()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, section);
@@ -161,7 +161,7 @@ void TestIniDocument::setValue()
 }
 
 // clang-format off
-void TestIniDocument::setValue_refusedNamesAndValues_data()
+void IniDocumentTest::setValue_refusedNamesAndValues_data()
 {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
@@ -183,7 +183,7 @@ void TestIniDocument::setValue_refusedNamesAndValues_data()
 }
 // clang-format on
 
-void TestIniDocument::setValue_refusedNamesAndValues()
+void IniDocumentTest::setValue_refusedNamesAndValues()
 {
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);
@@ -196,7 +196,7 @@ void TestIniDocument::setValue_refusedNamesAndValues()
 }
 
 // clang-format off
-void TestIniDocument::setValue_readsBackWhatWasWritten_data()
+void IniDocumentTest::setValue_readsBackWhatWasWritten_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("value");
@@ -210,7 +210,7 @@ void TestIniDocument::setValue_readsBackWhatWasWritten_data()
 }
 // clang-format on
 
-void TestIniDocument::setValue_readsBackWhatWasWritten()
+void IniDocumentTest::setValue_readsBackWhatWasWritten()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, value);
@@ -222,5 +222,5 @@ void TestIniDocument::setValue_readsBackWhatWasWritten()
     QCOMPARE(document.value("T", "k"), otherBefore);
 }
 
-QTEST_GUILESS_MAIN(TestIniDocument)
+QTEST_GUILESS_MAIN(IniDocumentTest)
 #include "test_ini_document.moc"

@@ -1,5 +1,5 @@
 #include "panels/ConfigFileCommands.h"
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 #include "support/SaveGenerations.h"
 #include "support/ScriptedDialogs.h"
 
@@ -10,7 +10,7 @@
 #include <QTimer>
 
 using namespace ardenza;
-using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::TestFolder;
 
 namespace {
 
@@ -43,23 +43,23 @@ bool isOneWholeSave(const QByteArray& bytes)
 
 } // namespace
 
-class TestKilledSave : public QObject {
+class KilledSaveTest : public QObject {
     Q_OBJECT
 private slots:
     void killedDuringSave_fileHoldsOneWholeSave();
 };
 
-void TestKilledSave::killedDuringSave_fileHoldsOneWholeSave()
+void KilledSaveTest::killedDuringSave_fileHoldsOneWholeSave()
 {
     for (int round = 0; round < 10; ++round) {
-        const ProfileTestFolder folder;
+        const TestFolder folder;
         const QString path = folder.write("a.qcf", OtherLines);
         testing::FakePanelEditors editors;
         testing::ScriptedDialogs dialogs;
         testing::showGeneration(editors, 0);
         dialogs.fileNames.enqueue(path);
         ConfigFileCommands(editors, dialogs).saveToFile();
-        QCOMPARE(ProfileTestFolder::bytes(path), savedFile(0));
+        QCOMPARE(TestFolder::bytes(path), savedFile(0));
 
         QProcess saver;
         QSignalSpy finished(&saver, &QProcess::finished);
@@ -69,10 +69,10 @@ void TestKilledSave::killedDuringSave_fileHoldsOneWholeSave()
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
         QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
 
-        const QByteArray bytes = ProfileTestFolder::bytes(path);
+        const QByteArray bytes = TestFolder::bytes(path);
         QVERIFY2(isOneWholeSave(bytes), bytes.constData());
     }
 }
 
-QTEST_GUILESS_MAIN(TestKilledSave)
+QTEST_GUILESS_MAIN(KilledSaveTest)
 #include "test_killed_save.moc"

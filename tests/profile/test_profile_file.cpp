@@ -1,13 +1,13 @@
 #include "profile/ProfileFile.h"
 #include "support/NotAProfile.h"
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 
 #include <QTest>
 
 using ardenza::testing::NotAProfile;
-using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::TestFolder;
 
-class TestProfileFile : public QObject {
+class ProfileFileTest : public QObject {
     Q_OBJECT
 private slots:
     void replace_notARegularFile_refusedAndLeftAlone_data();
@@ -16,17 +16,17 @@ private slots:
 
 // The profile procedures read before they replace, and the read refuses these
 // already; the replace must refuse them on its own all the same.
-void TestProfileFile::replace_notARegularFile_refusedAndLeftAlone_data()
+void ProfileFileTest::replace_notARegularFile_refusedAndLeftAlone_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
                                    NotAProfile::Socket, NotAProfile::LinkToDevice});
 }
 
-void TestProfileFile::replace_notARegularFile_refusedAndLeftAlone()
+void ProfileFileTest::replace_notARegularFile_refusedAndLeftAlone()
 {
     QFETCH(NotAProfile, kind);
 
-    const ProfileTestFolder folder;
+    const TestFolder folder;
     const ardenza::testing::PlacedThing thing(folder, kind);
     if (!thing.skipReason().isEmpty())
         QSKIP(qPrintable(thing.skipReason()));
@@ -34,5 +34,5 @@ void TestProfileFile::replace_notARegularFile_refusedAndLeftAlone()
     QVERIFY(thing.leftAlone());
 }
 
-QTEST_GUILESS_MAIN(TestProfileFile)
+QTEST_GUILESS_MAIN(ProfileFileTest)
 #include "test_profile_file.moc"

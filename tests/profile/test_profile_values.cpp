@@ -1,7 +1,7 @@
 #include "profile/ProfileFile.h"
 #include "profile/ProfileValues.h"
 #include "support/NotAProfile.h"
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 
 #include <QTest>
 
@@ -15,7 +15,7 @@ using ardenza::ProfileValue;
 using ardenza::ProfileValues;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
-using ardenza::testing::ProfileTestFolder;
+using ardenza::testing::TestFolder;
 using ardenza::testing::WriteProtection;
 
 namespace {
@@ -99,7 +99,7 @@ private:
 
 } // namespace
 
-class TestProfileValues : public QObject {
+class ProfileValuesTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -140,18 +140,18 @@ private slots:
     void writeValues_cannotWrite_oneWarningPerValue();
 
 private:
-    std::unique_ptr<ProfileTestFolder> folder_;
+    std::unique_ptr<TestFolder> folder_;
     Reports reports_;
 };
 
-void TestProfileValues::init()
+void ProfileValuesTest::init()
 {
-    folder_ = std::make_unique<ProfileTestFolder>();
+    folder_ = std::make_unique<TestFolder>();
     reports_ = Reports();
 }
 
 // clang-format off
-void TestProfileValues::read_data()
+void ProfileValuesTest::read_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("section");
@@ -180,7 +180,7 @@ void TestProfileValues::read_data()
 }
 // clang-format on
 
-void TestProfileValues::read()
+void ProfileValuesTest::read()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, section);
@@ -191,10 +191,10 @@ void TestProfileValues::read()
     const QString path = folder_->write("a.qcf", file);
     QCOMPARE(reports_.read(path, section, key), value);
     QCOMPARE(reports_.texts, warnings);
-    QCOMPARE(ProfileTestFolder::bytes(path), file);
+    QCOMPARE(TestFolder::bytes(path), file);
 }
 
-void TestProfileValues::read_missingFile_warnsWithKeyAndCreatesNothing()
+void ProfileValuesTest::read_missingFile_warnsWithKeyAndCreatesNothing()
 {
     const QString path = folder_->path("missing.qcf");
     QCOMPARE(reports_.read(path, "VALUES", "para_00"), QString());
@@ -203,7 +203,7 @@ void TestProfileValues::read_missingFile_warnsWithKeyAndCreatesNothing()
 }
 
 // clang-format off
-void TestProfileValues::read_valueBeginningWithTheFilesPath_data()
+void ProfileValuesTest::read_valueBeginningWithTheFilesPath_data()
 {
     QTest::addColumn<bool>("sameCase");
     QTest::newRow("the path itself, then more") << true;
@@ -211,7 +211,7 @@ void TestProfileValues::read_valueBeginningWithTheFilesPath_data()
 }
 // clang-format on
 
-void TestProfileValues::read_valueBeginningWithTheFilesPath()
+void ProfileValuesTest::read_valueBeginningWithTheFilesPath()
 {
     QFETCH(bool, sameCase);
 
@@ -223,7 +223,7 @@ void TestProfileValues::read_valueBeginningWithTheFilesPath()
 }
 
 // clang-format off
-void TestProfileValues::read_longPath_data()
+void ProfileValuesTest::read_longPath_data()
 {
     QTest::addColumn<int>("pathLength");
     QTest::newRow("99") << 99;
@@ -232,7 +232,7 @@ void TestProfileValues::read_longPath_data()
 }
 // clang-format on
 
-void TestProfileValues::read_longPath()
+void ProfileValuesTest::read_longPath()
 {
     QFETCH(int, pathLength);
 
@@ -248,14 +248,14 @@ void TestProfileValues::read_longPath()
     QCOMPARE(reports_.texts, (QStringList{missingKey("missing"), missingKey("k")}));
 }
 
-void TestProfileValues::read_notAProfile_data()
+void ProfileValuesTest::read_notAProfile_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
                                    NotAProfile::Socket, NotAProfile::LinkToDevice, NotAProfile::OversizedFile,
                                    NotAProfile::SystemZero});
 }
 
-void TestProfileValues::read_notAProfile()
+void ProfileValuesTest::read_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
@@ -270,7 +270,7 @@ void TestProfileValues::read_notAProfile()
 }
 
 // clang-format off
-void TestProfileValues::read_sizeLimit_data()
+void ProfileValuesTest::read_sizeLimit_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<QString>("value");
@@ -281,7 +281,7 @@ void TestProfileValues::read_sizeLimit_data()
 }
 // clang-format on
 
-void TestProfileValues::read_sizeLimit()
+void ProfileValuesTest::read_sizeLimit()
 {
     QFETCH(qsizetype, size);
     QFETCH(QString, value);
@@ -293,30 +293,30 @@ void TestProfileValues::read_sizeLimit()
     QCOMPARE(reports_.texts, warnings);
 }
 
-void TestProfileValues::write_newFile_crlfBytes()
+void ProfileValuesTest::write_newFile_crlfBytes()
 {
     const QString path = folder_->path("new.qcf");
     reports_.write(path, "VALUES", "para_00", "3");
     reports_.write(path, "VALUES", "para_01", "4");
     reports_.write(path, "OPTIONS", "para_08", "1");
-    QCOMPARE(ProfileTestFolder::bytes(path),
+    QCOMPARE(TestFolder::bytes(path),
              QByteArray("[VALUES]\r\npara_00=3\r\npara_01=4\r\n[OPTIONS]\r\npara_08=1\r\n"));
     QVERIFY(reports_.texts.isEmpty());
     QCOMPARE(folder_->entries(), QStringList{"new.qcf"});
 }
 
-void TestProfileValues::write_existingFile_changesOnlyItsLine()
+void ProfileValuesTest::write_existingFile_changesOnlyItsLine()
 {
     const QString path =
         folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
     reports_.write(path, "VALUES", "para_00", "2");
-    QCOMPARE(ProfileTestFolder::bytes(path),
+    QCOMPARE(TestFolder::bytes(path),
              QByteArray("; mine\n[values]\nPARA_00 =2\nnote=keep\n\n[Other]\npara_00=9\n"));
     QVERIFY(reports_.texts.isEmpty());
 }
 
 // clang-format off
-void TestProfileValues::write_readsBack_data()
+void ProfileValuesTest::write_readsBack_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("readBack");
@@ -330,7 +330,7 @@ void TestProfileValues::write_readsBack_data()
 }
 // clang-format on
 
-void TestProfileValues::write_readsBack()
+void ProfileValuesTest::write_readsBack()
 {
     QFETCH(QString, value);
     QFETCH(QString, readBack);
@@ -342,7 +342,7 @@ void TestProfileValues::write_readsBack()
 }
 
 // clang-format off
-void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged_data()
+void ProfileValuesTest::write_lineBreakInValue_refusedFileUnchanged_data()
 {
     QTest::addColumn<bool>("existing");
     QTest::addColumn<QString>("value");
@@ -352,7 +352,7 @@ void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged_data()
 }
 // clang-format on
 
-void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged()
+void ProfileValuesTest::write_lineBreakInValue_refusedFileUnchanged()
 {
     QFETCH(bool, existing);
     QFETCH(QString, value);
@@ -362,13 +362,13 @@ void TestProfileValues::write_lineBreakInValue_refusedFileUnchanged()
     reports_.write(path, "VALUES", "para_00", value);
     QCOMPARE(reports_.texts, QStringList{NotStored});
     if (existing)
-        QCOMPARE(ProfileTestFolder::bytes(path), before);
+        QCOMPARE(TestFolder::bytes(path), before);
     QCOMPARE(folder_->entries(), existing ? QStringList{"a.qcf"} : QStringList());
 }
 
 // Places no file can be created, whoever runs the test.
 // clang-format off
-void TestProfileValues::write_cannotCreate_data()
+void ProfileValuesTest::write_cannotCreate_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("folder that does not exist") << "missing/a.qcf";
@@ -378,7 +378,7 @@ void TestProfileValues::write_cannotCreate_data()
 }
 // clang-format on
 
-void TestProfileValues::write_cannotCreate()
+void ProfileValuesTest::write_cannotCreate()
 {
     QFETCH(QString, name);
 
@@ -388,13 +388,13 @@ void TestProfileValues::write_cannotCreate()
     reports_.write(path, "S", "k", "2");
     QCOMPARE(reports_.texts, QStringList{NotStored});
     QCOMPARE(folder_->entries(), (QStringList{"folder", "plain"}));
-    QCOMPARE(ProfileTestFolder::bytes(folder_->path("plain")), QByteArray("[S]\nk=1\n"));
+    QCOMPARE(TestFolder::bytes(folder_->path("plain")), QByteArray("[S]\nk=1\n"));
     QVERIFY(QDir(folder_->path("folder")).isEmpty());
     QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
 }
 
 // clang-format off
-void TestProfileValues::write_writeProtected_data()
+void ProfileValuesTest::write_writeProtected_data()
 {
     QTest::addColumn<bool>("protectFolder");
     QTest::newRow("write-protected file") << false;
@@ -402,7 +402,7 @@ void TestProfileValues::write_writeProtected_data()
 }
 // clang-format on
 
-void TestProfileValues::write_writeProtected()
+void ProfileValuesTest::write_writeProtected()
 {
     QFETCH(bool, protectFolder);
 
@@ -415,11 +415,11 @@ void TestProfileValues::write_writeProtected()
 
     reports_.write(path, "S", "k", "2");
     QCOMPARE(reports_.texts, QStringList{NotStored});
-    QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(TestFolder::bytes(path), before);
     QCOMPARE(QDir(folder_->path("sub")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
 }
 
-void TestProfileValues::write_diskFull_fileAsItWas()
+void ProfileValuesTest::write_diskFull_fileAsItWas()
 {
     const QByteArray before = "[S]\r\nk=1\r\npad=" + QByteArray(200, 'p') + "\r\n";
     const QString path = folder_->write("a.qcf", before);
@@ -428,22 +428,22 @@ void TestProfileValues::write_diskFull_fileAsItWas()
         reports_.write(path, "S", "k", "2");
     }
     QCOMPARE(reports_.texts, QStringList{NotStored});
-    QCOMPARE(ProfileTestFolder::bytes(path), before);
+    QCOMPARE(TestFolder::bytes(path), before);
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
-void TestProfileValues::write_keepsPermissions()
+void ProfileValuesTest::write_keepsPermissions()
 {
     const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
     QVERIFY(QFile::setPermissions(path,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
     reports_.write(path, "S", "k", "2");
-    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(TestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(QFile::permissions(path), permissions);
 }
 
-void TestProfileValues::write_throughSymbolicLink()
+void ProfileValuesTest::write_throughSymbolicLink()
 {
     QDir(folder_->path("")).mkdir("real");
     const QString target = folder_->write("real/a.qcf", "[S]\nk=1\n");
@@ -453,11 +453,11 @@ void TestProfileValues::write_throughSymbolicLink()
     reports_.write(link, "S", "k", "2");
     QVERIFY(reports_.texts.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ProfileTestFolder::bytes(target), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(TestFolder::bytes(target), QByteArray("[S]\nk=2\n"));
     QCOMPARE(QDir(folder_->path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.qcf"});
 }
 
-void TestProfileValues::write_throughDanglingSymbolicLink_createsTarget()
+void ProfileValuesTest::write_throughDanglingSymbolicLink_createsTarget()
 {
     const QString link = folder_->path("link.qcf");
     QVERIFY(QFile::link("target.qcf", link));
@@ -465,16 +465,16 @@ void TestProfileValues::write_throughDanglingSymbolicLink_createsTarget()
     reports_.write(link, "S", "k", "2");
     QVERIFY(reports_.texts.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(ProfileTestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
+    QCOMPARE(TestFolder::bytes(folder_->path("target.qcf")), QByteArray("[S]\r\nk=2\r\n"));
 }
 
-void TestProfileValues::write_notAProfile_data()
+void ProfileValuesTest::write_notAProfile_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Fifo, NotAProfile::CharacterDevice, NotAProfile::Socket,
                                    NotAProfile::LinkToDevice, NotAProfile::OversizedFile});
 }
 
-void TestProfileValues::write_notAProfile()
+void ProfileValuesTest::write_notAProfile()
 {
     QFETCH(NotAProfile, kind);
 
@@ -487,7 +487,7 @@ void TestProfileValues::write_notAProfile()
     QCOMPARE(reports_.texts, QStringList{NotStored});
 }
 
-void TestProfileValues::write_keepsOwnerAndGroup()
+void ProfileValuesTest::write_keepsOwnerAndGroup()
 {
     if (geteuid() != 0)
         QSKIP("only root may give a file to someone else");
@@ -495,14 +495,14 @@ void TestProfileValues::write_keepsOwnerAndGroup()
     QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
     reports_.write(path, "S", "k", "2");
     QVERIFY(reports_.texts.isEmpty());
-    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(TestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(ardenza::testing::stateOf(path).owner, uid_t(4242));
     QCOMPARE(ardenza::testing::stateOf(path).group, gid_t(4343));
 }
 
 // A user who may not keep the file's group still saves; the file then takes
 // the user's own group, as a file of their making would.
-void TestProfileValues::write_asOtherUser_groupNotTheirs_stillWritten()
+void ProfileValuesTest::write_asOtherUser_groupNotTheirs_stillWritten()
 {
     if (geteuid() != 0)
         QSKIP("needs root to act as another user");
@@ -527,34 +527,34 @@ void TestProfileValues::write_asOtherUser_groupNotTheirs_stillWritten()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0); // no warning
-    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
+    QCOMPARE(TestFolder::bytes(path), QByteArray("[S]\nk=2\n"));
     QCOMPARE(ardenza::testing::stateOf(path).owner, user);
     QCOMPARE(ardenza::testing::stateOf(path).group, group);
 }
 
 // Each replace renames a temporary file of its own name over the file: the
 // moves away from those names keep the moves to the file's name apart.
-void TestProfileValues::writeValues_replacesTheFileOnce()
+void ProfileValuesTest::writeValues_replacesTheFileOnce()
 {
     const QString path = folder_->write("a.qcf", "[S]\r\na=0\r\n");
     const ardenza::testing::EventWatch renames(folder_->path(""), IN_MOVED_FROM | IN_MOVED_TO);
     reports_.writeAll(path, {{"S", "a", "1"}, {"S", "b", "2"}, {"T", "c", "3"}});
     QVERIFY(reports_.texts.isEmpty());
     QCOMPARE(renames.events(IN_MOVED_TO), 1);
-    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n"));
+    QCOMPARE(TestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\nc=3\r\n"));
     QCOMPARE(folder_->entries(), QStringList{"a.qcf"});
 }
 
-void TestProfileValues::writeValues_lineBreakInOneValue_othersStored()
+void ProfileValuesTest::writeValues_lineBreakInOneValue_othersStored()
 {
     const QString path = folder_->path("a.qcf");
     reports_.writeAll(path, {{"S", "a", "1"}, {"S", "b", "2\n[T]"}, {"S", "c", "3"}});
     QCOMPARE(reports_.texts, QStringList{NotStored});
-    QCOMPARE(ProfileTestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nc=3\r\n"));
+    QCOMPARE(TestFolder::bytes(path), QByteArray("[S]\r\na=1\r\nc=3\r\n"));
 }
 
 // A value refused on its own still counts once: one warning per value, not more.
-void TestProfileValues::writeValues_cannotWrite_oneWarningPerValue()
+void ProfileValuesTest::writeValues_cannotWrite_oneWarningPerValue()
 {
     const QList<ProfileEntry> entries{{"S", "a", "1"}, {"S", "b", "2\n"}, {"S", "c", "3"}};
     reports_.writeAll(folder_->path("missing/a.qcf"), entries);
@@ -562,5 +562,5 @@ void TestProfileValues::writeValues_cannotWrite_oneWarningPerValue()
     QVERIFY(folder_->entries().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestProfileValues)
+QTEST_GUILESS_MAIN(ProfileValuesTest)
 #include "test_profile_values.moc"

@@ -141,28 +141,27 @@ void RegisterCatalogueTest::optionValueIsTheSelectedButtonAndZeroForNone()
 void RegisterCatalogueTest::numericValueRoundsHalvesToEvenAndRefusesOverflow_data()
 {
     QTest::addColumn<double>("fieldValue");
-    QTest::addColumn<int>("value"); // -99999: refused
-    QTest::newRow("2.5") << 2.5 << 2;
-    QTest::newRow("3.5") << 3.5 << 4;
-    QTest::newRow("2.51") << 2.51 << 3;
-    QTest::newRow("-0.5") << -0.5 << 0;
-    QTest::newRow("-7") << -7.0 << -7;
-    QTest::newRow("32767") << 32767.0 << 32767;
-    QTest::newRow("32767.5 rounds out of range") << 32767.5 << -99999;
-    QTest::newRow("-32768") << -32768.0 << -32768;
-    QTest::newRow("1e100") << 1e100 << -99999;
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << -99999;
+    QTest::addColumn<std::optional<int>>("value"); // nothing: refused
+    QTest::newRow("2.5") << 2.5 << std::optional<int>(2);
+    QTest::newRow("3.5") << 3.5 << std::optional<int>(4);
+    QTest::newRow("2.51") << 2.51 << std::optional<int>(3);
+    QTest::newRow("-0.5") << -0.5 << std::optional<int>(0);
+    QTest::newRow("-7") << -7.0 << std::optional<int>(-7);
+    QTest::newRow("32767") << 32767.0 << std::optional<int>(32767);
+    QTest::newRow("32767.5 rounds out of range") << 32767.5 << std::optional<int>();
+    QTest::newRow("-32768") << -32768.0 << std::optional<int>(-32768);
+    QTest::newRow("1e100") << 1e100 << std::optional<int>();
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::optional<int>();
 }
 
 void RegisterCatalogueTest::numericValueRoundsHalvesToEvenAndRefusesOverflow()
 {
     QFETCH(double, fieldValue);
-    QFETCH(int, value);
+    QFETCH(std::optional<int>, value);
     const std::optional<qint16> result = numericRegisterValue(fieldValue);
-    if (value == -99999)
-        QCOMPARE(result, std::nullopt);
-    else
-        QCOMPARE(result, std::optional<qint16>(qint16(value)));
+    QCOMPARE(result.has_value(), value.has_value());
+    if (value)
+        QCOMPARE(int(*result), *value);
 }
 
 QTEST_APPLESS_MAIN(RegisterCatalogueTest)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/ProfileTestFolder.h"
+#include "support/TestFolder.h"
 
 #include <QFile>
 #include <QMetaType>
@@ -72,7 +72,7 @@ struct MadeThing {
     QString skipReason; // non-empty: not made
 };
 
-inline MadeThing makeNotAProfile(const ProfileTestFolder& folder, NotAProfile kind)
+inline MadeThing makeNotAProfile(const TestFolder& folder, NotAProfile kind)
 {
     const QString path = folder.path(kind == NotAProfile::LinkToDevice ? "node" : "thing.qcf");
     const QByteArray name = QFile::encodeName(path);
@@ -215,7 +215,7 @@ private:
 // test.
 class PlacedThing {
 public:
-    PlacedThing(const ProfileTestFolder& folder, NotAProfile kind)
+    PlacedThing(const TestFolder& folder, NotAProfile kind)
         : folder_(folder), made_(makeNotAProfile(folder, kind)), before_(stateOf(made_.path)),
           entriesBefore_(folder.entries())
     {
@@ -253,7 +253,7 @@ private:
         return qint64(usage.ru_maxrss) * 1024;
     }
 
-    const ProfileTestFolder& folder_;
+    const TestFolder& folder_;
     MadeThing made_;
     PathState before_;
     QStringList entriesBefore_;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "support/TestFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <map>
 
 // The profiles the command-line tests hand the tool, and a folder for them.
 namespace ardenza::testing {
+
+// By register index: what a module fresh from the factory holds, which is
+// also what the window's editors stand for at start-up.
+inline const QList<int> freshModuleValues{0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 0x80, 0};
 
 // A profile whose every value differs from a fresh module's, with changes
 // of one's own: a key mapped to nullptr is left out.
@@ -43,20 +48,5 @@ inline QString profileRegisters()
     return QStringLiteral(
         "0x00=1,0x01=2,0x05=30,0x06=4,0x09=48,0x08=0,0x0A=0,0x0B=0,0x0D=1,0x0E=0,0x02=5,0x03=2,0x04=0");
 }
-
-class TestFolder {
-public:
-    QString write(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(dir_.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
-    }
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
 
 } // namespace ardenza::testing

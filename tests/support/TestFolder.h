@@ -14,7 +14,7 @@
 // A fresh folder per test with small helpers for the files in it.
 namespace ardenza::testing {
 
-class ProfileTestFolder {
+class TestFolder {
 public:
     QString path(const QString& name) const { return dir_.filePath(name); }
 

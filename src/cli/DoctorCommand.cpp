@@ -1,0 +1,44 @@
+#include "cli/DoctorCommand.h"
+
+#include "cli/Doctor.h"
+#include "cli/Output.h"
+#include "cli/PortReport.h"
+#include "cli/PortSurvey.h"
+#include "link/ComPortText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace ardenza::cli {
+
+ExitCode runDoctorCommand(const Request& request)
+{
+    QStringList ports = request.ports;
+    if (ports.isEmpty())
+        for (const SurveyedPort& surveyed : PortSurvey::ports())
+            ports.append(surveyed.port.device);
+    if (ports.isEmpty()) {
+        printError(presentPortsText(0));
+        return exitCodeOf(PortStatus::NotPresent);
+    }
+    const Doctor doctor(request.lineSpeed, request.timeoutMs);
+    ExitCode code = ExitCode::Success;
+    QJsonArray reports;
+    for (const QString& port : ports) {
+        const DoctorReport report = doctor.examine(port);
+        code = mostSevere(code, report.exitCode);
+        if (request.json)
+            reports.append(Doctor::json(report));
+        else if (request.verbosity != Verbosity::Quiet || report.exitCode != ExitCode::Success)
+            printOut(Doctor::text(report).toUtf8());
+    }
+    if (request.json) {
+        QJsonObject document = jsonEnvelope(commandName(request.command));
+        document.insert(QStringLiteral("exit_code"), int(code));
+        document.insert(QStringLiteral("ports"), reports);
+        printOut(QJsonDocument(document).toJson());
+    }
+    return code;
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,98 @@
+#include "cli/JobCommand.h"
+
+#include "cli/JobRunner.h"
+#include "cli/JobSetup.h"
+#include "cli/Output.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportFormatter.h"
+#include "cli/SignalWatcher.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileWriter.h"
+
+#include <QJsonDocument>
+
+#include <csignal>
+
+namespace ardenza::cli {
+namespace {
+
+// To -o FILE, else to stdout.
+bool writeOutput(const Request& request, const QByteArray& bytes)
+{
+    if (request.outputFile.isEmpty()) {
+        printOut(bytes);
+        return true;
+    }
+    if (ProfileFile::replace(request.outputFile, bytes))
+        return true;
+    printError(QStringLiteral("cannot write %1").arg(request.outputFile));
+    return false;
+}
+
+// read --format qcf: the module's registers as a profile the window loads.
+ExitCode writeProfile(const Request& request, const PortReport& report)
+{
+    std::array<quint8, RegisterCount> values{};
+    for (const RegisterRecord& record : report.registers)
+        values.at(std::size_t(record.index)) = *record.before;
+    QStringList problems;
+    const std::optional<QByteArray> bytes = ProfileWriter::bytesFor(values, &problems);
+    if (!bytes) {
+        for (const QString& problem : problems)
+            printError(QStringLiteral("%1: %2").arg(report.port, problem));
+        return ExitCode::BadData;
+    }
+    return writeOutput(request, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+}
+
+} // namespace
+
+ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<PortReport>& ports)
+{
+    TraceOutput trace;
+    const Outcome<WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
+    if (!settings)
+        return settings.failure();
+    const ReportFormatter formatter(commandName(request.command), job.plan.kind, job.profile);
+    const bool tables = !request.json && request.format == ReadFormat::Table && request.outputFile.isEmpty();
+    ProgressLine progress(int(ports.size()), request.verbosity != Verbosity::Quiet);
+    JobRunner runner(ports, *settings);
+    QObject::connect(&runner, &JobRunner::progressed, &runner,
+                     [&progress](int port, int done, int total) { progress.update(port, done, total); });
+    QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& report) {
+        progress.clear();
+        trace.write(report.trace);
+        if (report.status != PortStatus::Ok)
+            printError(QStringLiteral("%1: %2%3").arg(report.port, statusName(report.status),
+                                                      report.message.isEmpty() ? QString()
+                                                                               : QStringLiteral(": ") + report.message));
+        if (tables && request.verbosity != Verbosity::Quiet)
+            printOut(formatter.portText(report).toUtf8());
+    });
+    SignalWatcher signalWatcher({SIGINT, SIGTERM});
+    QObject::connect(&signalWatcher, &SignalWatcher::caught, &runner, [&] {
+        progress.clear();
+        interrupt(request, runner, QStringLiteral("the transactions in progress"));
+    });
+    const QList<PortReport> reports = runner.run();
+    progress.clear();
+
+    ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
+    if (request.format == ReadFormat::Qcf)
+        return code == ExitCode::Success ? writeProfile(request, reports.first()) : code;
+    if (request.json) {
+        const QByteArray document =
+            QJsonDocument(formatter.document(reports, code, runner.wasInterrupted())).toJson();
+        if (!writeOutput(request, document))
+            code = ExitCode::DeviceFailed;
+    } else if (!request.outputFile.isEmpty()) {
+        QString text;
+        for (const PortReport& report : reports)
+            text += formatter.portText(report);
+        if (!writeOutput(request, text.toUtf8()))
+            code = ExitCode::DeviceFailed;
+    }
+    return code;
+}
+
+} // namespace ardenza::cli

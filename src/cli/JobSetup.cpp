@@ -1,0 +1,70 @@
+#include "cli/JobSetup.h"
+
+#include "cli/JobRunner.h"
+#include "cli/Output.h"
+
+#include <QMutexLocker>
+
+#include <cstdio>
+
+namespace ardenza::cli {
+
+bool TraceOutput::open(const QString& target, QString* error)
+{
+    const bool opened =
+        target == QLatin1String("-")
+            ? file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
+            : (file_.setFileName(target), file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (!opened)
+        *error = QStringLiteral("cannot write the trace to %1: %2").arg(target, file_.errorString());
+    return opened;
+}
+
+void TraceOutput::write(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + '\n';
+    const QMutexLocker lock(&mutex_);
+    file_.write(bytes);
+    file_.flush();
+}
+
+Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& plan, qsizetype portCount,
+                                       TraceOutput& trace)
+{
+    WorkerSettings settings{
+        .plan = plan, .lineSpeed = request.lineSpeed, .timeoutMs = request.timeoutMs, .loop = request.loop};
+    if (request.trace.isEmpty())
+        return settings;
+    QString error;
+    if (!trace.open(request.trace, &error)) {
+        printError(error);
+        return ExitCode::Usage;
+    }
+    // One port's trace, and production mode's, go out as they come; several
+    // ports' are kept for the end so that no two ports' lines mix.
+    if (portCount == 1 || request.loop)
+        settings.liveTrace = [&trace](const QString& line) { trace.write({line}); };
+    else
+        settings.keepTrace = true;
+    return settings;
+}
+
+void interrupt(const Request& request, JobRunner& runner, const QString& inProgress)
+{
+    say(request, runner.wasInterrupted()
+                     ? QStringLiteral("abandoning %1").arg(inProgress)
+                     : QStringLiteral("interrupted: finishing %1 (again to abandon them)").arg(inProgress));
+    runner.interrupt();
+}
+
+void say(const Request& request, const QString& message)
+{
+    if (request.verbosity != Verbosity::Quiet)
+        printError(message);
+}
+
+} // namespace ardenza::cli

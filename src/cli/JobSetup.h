@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+#include "cli/JobPlanner.h"
+#include "cli/PortWorker.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+// What the module jobs and production mode share: where --trace lines go,
+// the workers' settings, and what an interrupt says.
+namespace ardenza::cli {
+
+class JobRunner;
+
+// A file or standard error, written whole lines at a time from whichever
+// thread has them.
+class TraceOutput {
+public:
+    // "-" is standard error. False with the reason when the file cannot be written.
+    bool open(const QString& target, QString* error);
+    void write(const QStringList& lines);
+
+private:
+    QMutex mutex_;
+    QFile file_;
+};
+
+// Opens the trace the request names; fails with Usage when it cannot be written.
+Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& plan, qsizetype portCount,
+                                       TraceOutput& trace);
+
+// The first interrupt lets what is in progress finish, the next abandons it.
+void interrupt(const Request& request, JobRunner& runner, const QString& inProgress);
+
+// To stderr unless quiet.
+void say(const Request& request, const QString& message);
+
+} // namespace ardenza::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+#include "cli/JobPlanner.h"
+#include "cli/PortReport.h"
+
+#include <QList>
+
+// apply --loop, production mode: on every port, each module as it is put
+// in, a line per module, and the tally at the end.
+namespace ardenza::cli {
+
+ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports);
+
+} // namespace ardenza::cli
