@@ -27,15 +27,15 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
     if (filter.untilMs)
         require("started_ms < ?", *filter.untilMs);
     if (filter.unitId)
-        require("unit_id = ?", *filter.unitId);
+        require("unit_id = ?", schema::textValue(*filter.unitId));
     if (filter.station)
-        require("station = ?", *filter.station);
+        require("station = ?", schema::textValue(*filter.station));
     if (filter.status)
         require("status = ?", statusName(*filter.status));
     if (filter.profile && isSha256(*filter.profile))
         require("profile_sha256 = ?", filter.profile->toLower());
     else if (filter.profile)
-        require("profile_path = ?", *filter.profile);
+        require("profile_path = ?", schema::textValue(*filter.profile));
     if (filter.runId)
         require("run_id = ?", schema::idText(*filter.runId));
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));

@@ -72,10 +72,9 @@ QString sqlType(const SqlDialect& dialect)
         return QStringLiteral("TEXT NOT NULL");
 }
 
-// Qt binds a null QString as NULL; an empty text is kept as ''.
 QVariant toSql(const QString& value)
 {
-    return value.isNull() ? QStringLiteral("") : value;
+    return textValue(value);
 }
 QVariant toSql(const QUuid& value)
 {
@@ -193,6 +192,11 @@ Row rowFrom(const QSqlQuery& query, const std::array<Column<Row>, N>& fields)
 
 } // namespace
 
+QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString idText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces);
@@ -210,10 +214,12 @@ QStringList creationStatements(const SqlDialect& dialect)
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, position INTEGER NOT NULL, %2, "
                        "PRIMARY KEY (record_id, position), FOREIGN KEY (record_id) REFERENCES %3 (id))")
             .arg(RegisterTable, columnDefinitions(registerFields, dialect), RecordTable),
-        index.arg(RecordTable, QStringLiteral("started"), QStringLiteral("started_ms")),
-        index.arg(RecordTable, QStringLiteral("unit"), QStringLiteral("unit_id, started_ms")),
-        index.arg(RecordTable, QStringLiteral("station"), QStringLiteral("station, started_ms")),
-        index.arg(RecordTable, QStringLiteral("run"), QStringLiteral("run_id, started_ms")),
+        // Each ends in the order the queries sort by, so that the newest few
+        // are read straight from the index.
+        index.arg(RecordTable, QStringLiteral("started"), QStringLiteral("started_ms, id")),
+        index.arg(RecordTable, QStringLiteral("unit"), QStringLiteral("unit_id, started_ms, id")),
+        index.arg(RecordTable, QStringLiteral("station"), QStringLiteral("station, started_ms, id")),
+        index.arg(RecordTable, QStringLiteral("run"), QStringLiteral("run_id, started_ms, id")),
     };
 }
 

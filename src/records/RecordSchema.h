@@ -42,6 +42,8 @@ QString recordRemoval();   // one bound value: the record's id
 ModuleRecord recordFrom(const QSqlQuery& query);
 RegisterEntry registerFrom(const QSqlQuery& query);
 
-QString idText(const QUuid& id); // how ids are kept: lower case, without braces
+QString idText(const QUuid& id);
+// A text as it is bound: Qt would bind a null QString as NULL, but an empty text is ''.
+QVariant textValue(const QString& text); // how ids are kept: lower case, without braces
 
 } // namespace ardenza::records::schema
