@@ -1,56 +1,17 @@
 #include "ProfileTestFolder.h"
 #include "RecordSamples.h"
+#include "SqliteConnection.h"
 
 #include "records/RecordStore.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <sys/stat.h>
 
 using namespace ardenza::records;
+using ardenza::testing::OwnConnection;
 using ardenza::testing::ProfileTestFolder;
-
-
-namespace {
-
-StoreLocation sqliteAt(const QString& path)
-{
-    return {.kind = StoreKind::Sqlite, .text = QStringLiteral("sqlite:") + path, .path = path};
-}
-
-// A connection of the test's own, beside the store's.
-class OwnConnection {
-public:
-    explicit OwnConnection(const QString& path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot open %s", qPrintable(path));
-    }
-    ~OwnConnection()
-    {
-        QSqlDatabase::database(name_).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QStringList column(const QString& sql) const
-    {
-        QSqlQuery query(QSqlDatabase::database(name_));
-        if (!query.exec(sql))
-            qFatal("%s failed", qPrintable(sql));
-        QStringList values;
-        while (query.next())
-            values.append(query.value(0).toString());
-        return values;
-    }
-
-private:
-    QString name_ = QStringLiteral("test-own");
-};
-
-} // namespace
+using ardenza::testing::sqliteAt;
 
 class TestSqliteStore : public QObject {
     Q_OBJECT
