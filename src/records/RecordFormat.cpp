@@ -83,7 +83,7 @@ const auto csvColumns = std::to_array<CsvColumn>({
 
 QString utcText(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODateWithMs);
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 QString localText(qint64 ms, const QTimeZone& zone)
