@@ -6,6 +6,7 @@
 #include "records/RecordSummary.h"
 
 #include <QMetaType>
+#include <QTest>
 #include <QStringList>
 
 // Eight records of two stations over two days, for queries and summaries:
@@ -23,6 +24,7 @@
 namespace ardenza::testing {
 
 constexpr qint64 QueryStartMs = Q_INT64_C(1765872000000);
+constexpr qint64 Minute = 60000;
 
 inline const QString ProfileOne = QStringLiteral("1111111111111111111111111111111111111111111111111111111111111111");
 inline const QString ProfileTwo = QStringLiteral("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
@@ -95,6 +97,29 @@ inline QStringList describe(const QList<records::SummaryRow>& rows)
                          .arg(row.medianMs)
                          .arg(row.slowestMs));
     return lines;
+}
+
+// Queries and the indexes their plans must use; the same on both stores.
+inline void addPlanRows()
+{
+    using records::RecordFilter;
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<RecordFilter>("filter");
+    QTest::addColumn<QStringList>("indexes");
+
+    QTest::newRow("list, unit") << false << RecordFilter{.unitId = QStringLiteral("A"), .limit = 20}
+                                << QStringList{"ardenza_records_unit"};
+    QTest::newRow("list, station") << false << RecordFilter{.station = QStringLiteral("line-1")}
+                                   << QStringList{"ardenza_records_station"};
+    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)} << QStringList{"ardenza_records_run"};
+    QTest::newRow("list, since") << false << RecordFilter{.sinceMs = QueryStartMs}
+                                 << QStringList{"ardenza_records_started"};
+    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20} << QStringList{"ardenza_records_started"};
+    QTest::newRow("summary, since and until")
+        << true << RecordFilter{.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}
+        << QStringList{"ardenza_records_started", "ardenza_records_unit"};
+    QTest::newRow("summary, station") << true << RecordFilter{.station = QStringLiteral("line-1")}
+                                      << QStringList{"ardenza_records_station", "ardenza_records_unit"};
 }
 
 } // namespace ardenza::testing

@@ -13,13 +13,8 @@ using namespace ardenza::records;
 using ardenza::testing::ProfileOne;
 using ardenza::testing::ProfileTwo;
 using ardenza::testing::queryRun;
+using ardenza::testing::Minute;
 using ardenza::testing::QueryStartMs;
-
-namespace {
-
-constexpr qint64 Minute = 60000;
-
-} // namespace
 
 class TestRecordQueries : public QObject {
     Q_OBJECT
@@ -144,23 +139,7 @@ void TestRecordQueries::summary_grouping_countsUnitsAndFirstPass()
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes_data()
 {
-    QTest::addColumn<bool>("summary");
-    QTest::addColumn<RecordFilter>("filter");
-    QTest::addColumn<QStringList>("indexes");
-
-    QTest::newRow("list, unit") << false << RecordFilter{.unitId = QStringLiteral("A"), .limit = 20}
-                                << QStringList{"ardenza_records_unit"};
-    QTest::newRow("list, station") << false << RecordFilter{.station = QStringLiteral("line-1")}
-                                   << QStringList{"ardenza_records_station"};
-    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)} << QStringList{"ardenza_records_run"};
-    QTest::newRow("list, since") << false << RecordFilter{.sinceMs = QueryStartMs}
-                                 << QStringList{"ardenza_records_started"};
-    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20} << QStringList{"ardenza_records_started"};
-    QTest::newRow("summary, since and until")
-        << true << RecordFilter{.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}
-        << QStringList{"ardenza_records_started", "ardenza_records_unit"};
-    QTest::newRow("summary, station") << true << RecordFilter{.station = QStringLiteral("line-1")}
-                                      << QStringList{"ardenza_records_station", "ardenza_records_unit"};
+    ardenza::testing::addPlanRows();
 }
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes()
