@@ -22,7 +22,7 @@ QString statusName(RecordStatus status); // "passed", "differs", "failed", "inte
 std::optional<RecordStatus> statusNamed(QStringView name);
 
 struct RegisterEntry {
-    QString name;   // "tx-channel"
+    QString name; // "tx-channel"
     quint8 address = 0;
     std::optional<quint8> expected;
     std::optional<quint8> before; // read before any write
@@ -50,7 +50,7 @@ struct ModuleRecord {
 
     QString unitId; // may be empty
 
-    QString profilePath; // all three empty for a job without a profile
+    QString profilePath;   // all three empty for a job without a profile
     QString profileSha256; // lower-case hex
     QByteArray profileBytes;
     QStringList overrides; // REG=VALUE, as given

@@ -11,8 +11,7 @@
 // from one table.
 namespace ardenza::records {
 
-template <typename Enum>
-struct NamedValue {
+template <typename Enum> struct NamedValue {
     Enum value;
     const char* name;
 };

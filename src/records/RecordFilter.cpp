@@ -38,7 +38,8 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
         require("profile_path = ?", schema::textValue(*filter.profile));
     if (filter.runId)
         require("run_id = ?", schema::idText(*filter.runId));
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
 
 } // namespace
@@ -46,7 +47,8 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
 Statement listStatement(const RecordFilter& filter)
 {
     Statement statement;
-    statement.sql = QStringLiteral("SELECT %1 FROM %2 r").arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
+    statement.sql = QStringLiteral("SELECT %1 FROM %2 r")
+                        .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
                     whereClause(filter, QStringLiteral("r"), statement.values) +
                     QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC");
     if (filter.limit) {
@@ -58,13 +60,15 @@ Statement listStatement(const RecordFilter& filter)
 
 Statement recordStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.id = ?").arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable),
+    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.id = ?")
+                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable),
             {schema::idText(id)}};
 }
 
 Statement registersStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 WHERE record_id = ? ORDER BY position").arg(schema::registerColumns(), schema::RegisterTable),
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE record_id = ? ORDER BY position")
+                .arg(schema::registerColumns(), schema::RegisterTable),
             {schema::idText(id)}};
 }
 
@@ -74,11 +78,13 @@ Statement summaryStatement(const RecordFilter& filter)
     // its unit's first record.
     Statement statement;
     statement.sql =
-        QStringLiteral("SELECT r.id, r.unit_id, r.started_ms, CASE WHEN r.unit_id = '' THEN r.started_ms ELSE "
-                       "(SELECT MIN(f.started_ms) FROM %1 f WHERE f.unit_id = r.unit_id) END, r.status, "
-                       "r.duration_ms, r.station, r.slot, r.profile_sha256, r.profile_path FROM %1 r")
+        QStringLiteral(
+            "SELECT r.id, r.unit_id, r.started_ms, CASE WHEN r.unit_id = '' THEN r.started_ms ELSE "
+            "(SELECT MIN(f.started_ms) FROM %1 f WHERE f.unit_id = r.unit_id) END, r.status, "
+            "r.duration_ms, r.station, r.slot, r.profile_sha256, r.profile_path FROM %1 r")
             .arg(schema::RecordTable) +
-        whereClause(filter, QStringLiteral("r"), statement.values) + QStringLiteral(" ORDER BY r.started_ms, r.id");
+        whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral(" ORDER BY r.started_ms, r.id");
     return statement;
 }
 

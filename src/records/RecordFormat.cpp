@@ -44,8 +44,8 @@ QString csvCell(QString text)
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (!text.isEmpty() && formulaStarts.contains(text.front()))
         text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\r')) ||
-        text.contains(QLatin1Char('\n')))
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
         return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     return text;
 }
@@ -145,11 +145,12 @@ QJsonObject recordJson(const ModuleRecord& record)
             ? QJsonValue(QJsonValue::Null)
             : QJsonValue(QJsonObject{{QStringLiteral("path"), record.profilePath},
                                      {QStringLiteral("sha256"), record.profileSha256}});
-    const QJsonValue adapter = record.adapterVendorId.isEmpty()
-                                   ? QJsonValue(QJsonValue::Null)
-                                   : QJsonValue(QJsonObject{{QStringLiteral("vid"), record.adapterVendorId},
-                                                            {QStringLiteral("pid"), record.adapterProductId},
-                                                            {QStringLiteral("serial"), record.adapterSerial}});
+    const QJsonValue adapter =
+        record.adapterVendorId.isEmpty()
+            ? QJsonValue(QJsonValue::Null)
+            : QJsonValue(QJsonObject{{QStringLiteral("vid"), record.adapterVendorId},
+                                     {QStringLiteral("pid"), record.adapterProductId},
+                                     {QStringLiteral("serial"), record.adapterSerial}});
     return {{QStringLiteral("record_id"), schema::idText(record.id)},
             {QStringLiteral("run_id"), schema::idText(record.runId)},
             {QStringLiteral("tool_version"), record.toolVersion},
@@ -176,7 +177,8 @@ QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zon
     const QString adapter =
         record.adapterVendorId.isEmpty()
             ? QStringLiteral("-")
-            : QStringLiteral("%1:%2 %3").arg(record.adapterVendorId, record.adapterProductId, record.adapterSerial);
+            : QStringLiteral("%1:%2 %3")
+                  .arg(record.adapterVendorId, record.adapterProductId, record.adapterSerial);
     const QString profile = record.profilePath.isEmpty()
                                 ? QStringLiteral("-")
                                 : QStringLiteral("%1 (%2)").arg(record.profilePath, record.profileSha256);
@@ -185,7 +187,8 @@ QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zon
         {QStringLiteral("run"), schema::idText(record.runId)},
         {QStringLiteral("started"), localText(record.startedMs, zone)},
         {QStringLiteral("time"), milliseconds(record.durationMs)},
-        {QStringLiteral("status"), QStringLiteral("%1 (exit status %2)").arg(statusName(record.status)).arg(record.exitCode)},
+        {QStringLiteral("status"),
+         QStringLiteral("%1 (exit status %2)").arg(statusName(record.status)).arg(record.exitCode)},
         {QStringLiteral("message"), record.message.isEmpty() ? QStringLiteral("-") : record.message},
         {QStringLiteral("unit"), record.unitId.isEmpty() ? QStringLiteral("-") : record.unitId},
         {QStringLiteral("station"), record.station},
@@ -195,31 +198,33 @@ QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zon
         {QStringLiteral("by-path"), record.byPath.isEmpty() ? QStringLiteral("-") : record.byPath},
         {QStringLiteral("adapter"), adapter},
         {QStringLiteral("profile"), profile},
-        {QStringLiteral("overrides"), record.overrides.isEmpty() ? QStringLiteral("-") : overridesText(record)},
+        {QStringLiteral("overrides"),
+         record.overrides.isEmpty() ? QStringLiteral("-") : overridesText(record)},
         {QStringLiteral("tool"), record.toolVersion},
     };
 }
 
 QList<QStringList> registerTable(const ModuleRecord& record)
 {
-    QList<QStringList> rows{{QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("expected"),
-                             QStringLiteral("before"), QStringLiteral("after"), QStringLiteral("attempts"),
-                             QStringLiteral("result")}};
+    QList<QStringList> rows{{QStringLiteral("register"), QStringLiteral("address"),
+                             QStringLiteral("expected"), QStringLiteral("before"), QStringLiteral("after"),
+                             QStringLiteral("attempts"), QStringLiteral("result")}};
     for (const RegisterEntry& entry : record.registers)
-        rows.append({entry.name, addressText(entry.address),
-                     valueText(entry.expected), valueText(entry.before), valueText(entry.after),
-                     QString::number(entry.attempts), entry.result});
+        rows.append({entry.name, addressText(entry.address), valueText(entry.expected),
+                     valueText(entry.before), valueText(entry.after), QString::number(entry.attempts),
+                     entry.result});
     return rows;
 }
 
 QList<QStringList> summaryTable(const QList<SummaryRow>& rows, SummaryGrouping grouping)
 {
     QList<QStringList> table{{groupingName(grouping), QStringLiteral("units"), QStringLiteral("passed"),
-                              QStringLiteral("failed"), QStringLiteral("first-pass yield"), QStringLiteral("median"),
-                              QStringLiteral("slowest")}};
+                              QStringLiteral("failed"), QStringLiteral("first-pass yield"),
+                              QStringLiteral("median"), QStringLiteral("slowest")}};
     for (const SummaryRow& row : rows)
-        table.append({row.group, QString::number(row.units), QString::number(row.passed), QString::number(row.failed),
-                      percent(row.firstPassYield()), milliseconds(row.medianMs), milliseconds(row.slowestMs)});
+        table.append({row.group, QString::number(row.units), QString::number(row.passed),
+                      QString::number(row.failed), percent(row.firstPassYield()), milliseconds(row.medianMs),
+                      milliseconds(row.slowestMs)});
     return table;
 }
 

@@ -22,7 +22,8 @@ KeepOutcome RecordKeeper::keep(const ModuleRecord& record)
                                .arg(schema::idText(record.id), spool_.location().path, storeError.message)};
     return {.recordId = record.id,
             .place = RecordPlace::Nowhere,
-            .message = QStringLiteral("record not stored: %1; %2").arg(storeError.message, spoolError.message)};
+            .message =
+                QStringLiteral("record not stored: %1; %2").arg(storeError.message, spoolError.message)};
 }
 
 ForwardReport RecordKeeper::forward()

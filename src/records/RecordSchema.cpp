@@ -12,8 +12,7 @@
 namespace ardenza::records::schema {
 namespace {
 
-template <typename Row>
-struct Column {
+template <typename Row> struct Column {
     const char* name;
     std::variant<QString Row::*, int Row::*, qint64 Row::*, double Row::*, QByteArray Row::*, QUuid Row::*,
                  QStringList Row::*, RecordStatus Row::*, quint8 Row::*, std::optional<quint8> Row::*>
@@ -55,8 +54,7 @@ const auto registerFields = std::to_array<Column<RegisterEntry>>({
     {"result", &RegisterEntry::result},
 });
 
-template <typename T>
-QString sqlType(const SqlDialect& dialect)
+template <typename T> QString sqlType(const SqlDialect& dialect)
 {
     if constexpr (std::is_same_v<T, QByteArray>)
         return dialect.bytesType; // empty for a job without a profile
@@ -96,8 +94,7 @@ QVariant toSql(quint8 value)
 {
     return int(value);
 }
-template <typename T>
-QVariant toSql(const T& value)
+template <typename T> QVariant toSql(const T& value)
 {
     return QVariant::fromValue(value);
 }
@@ -150,13 +147,13 @@ QString columnDefinitions(const std::array<Column<Row>, N>& fields, const SqlDia
 {
     QStringList definitions;
     for (const Column<Row>& column : fields)
-        definitions.append(QLatin1String(column.name) + QLatin1Char(' ') +
-                           std::visit(
-                               [&](auto member) {
-                                   return sqlType<std::remove_cvref_t<decltype(std::declval<Row&>().*member)>>(
-                                       dialect);
-                               },
-                               column.member));
+        definitions.append(
+            QLatin1String(column.name) + QLatin1Char(' ') +
+            std::visit(
+                [&](auto member) {
+                    return sqlType<std::remove_cvref_t<decltype(std::declval<Row&>().*member)>>(dialect);
+                },
+                column.member));
     return definitions.join(QLatin1String(", "));
 }
 
@@ -211,8 +208,9 @@ QStringList creationStatements(const SqlDialect& dialect)
             .arg(VersionTable),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (id))")
             .arg(RecordTable, columnDefinitions(recordFields, dialect)),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, position INTEGER NOT NULL, %2, "
-                       "PRIMARY KEY (record_id, position), FOREIGN KEY (record_id) REFERENCES %3 (id))")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, position INTEGER NOT NULL, %2, "
+            "PRIMARY KEY (record_id, position), FOREIGN KEY (record_id) REFERENCES %3 (id))")
             .arg(RegisterTable, columnDefinitions(registerFields, dialect), RecordTable),
         // Each ends in the order the queries sort by, so that the newest few
         // are read straight from the index.
@@ -230,7 +228,8 @@ QString versionQuery()
 
 QString versionInsertion()
 {
-    return QStringLiteral("INSERT INTO %1 (id, version) VALUES (1, ?) ON CONFLICT (id) DO NOTHING").arg(VersionTable);
+    return QStringLiteral("INSERT INTO %1 (id, version) VALUES (1, ?) ON CONFLICT (id) DO NOTHING")
+        .arg(VersionTable);
 }
 
 QString recordColumns(const QString& alias)
@@ -246,7 +245,8 @@ QString registerColumns()
 QString recordInsertion()
 {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (id) DO NOTHING")
-        .arg(RecordTable, columnNames(recordFields).join(QLatin1String(", ")), placeholders(recordFields.size()));
+        .arg(RecordTable, columnNames(recordFields).join(QLatin1String(", ")),
+             placeholders(recordFields.size()));
 }
 
 QVariantList recordValues(const ModuleRecord& record)

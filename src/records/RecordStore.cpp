@@ -70,11 +70,15 @@ bool RecordStore::open(StoreError* error)
 
 bool RecordStore::connect(StoreError* error)
 {
+    // SQLite would take an empty name for a database in memory.
+    if (location_.kind == StoreKind::None)
+        return fail(StoreFailure::Refused, QStringLiteral("keeps no records"), error);
     if (!QSqlDatabase::isDriverAvailable(dialect_.driver))
-        return fail(StoreFailure::Unavailable,
-                    QStringLiteral("cannot be opened: the Qt SQL driver %1 is not installed (Debian package %2)")
-                        .arg(dialect_.driver, dialect_.driverPackage),
-                    error);
+        return fail(
+            StoreFailure::Unavailable,
+            QStringLiteral("cannot be opened: the Qt SQL driver %1 is not installed (Debian package %2)")
+                .arg(dialect_.driver, dialect_.driverPackage),
+            error);
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? database()
                           : QSqlDatabase::addDatabase(dialect_.driver, connectionName_);
@@ -85,9 +89,10 @@ bool RecordStore::connect(StoreError* error)
             return fail(StoreFailure::Refused, QStringLiteral("is not a regular file; it was left as it is"),
                         error);
         if (location_.makeFolder && !QDir().mkpath(file.absolutePath()))
-            return fail(StoreFailure::Unavailable,
-                        QStringLiteral("cannot be opened: cannot make the folder %1").arg(file.absolutePath()),
-                        error);
+            return fail(
+                StoreFailure::Unavailable,
+                QStringLiteral("cannot be opened: cannot make the folder %1").arg(file.absolutePath()),
+                error);
         db.setDatabaseName(location_.path);
     } else {
         db.setHostName(location_.host);
@@ -103,8 +108,8 @@ bool RecordStore::connect(StoreError* error)
         db.setConnectOptions(options.join(QLatin1Char(';')));
     }
     if (!db.open())
-        return fail(StoreFailure::Unavailable, QStringLiteral("cannot be opened: ") + reasonOf(db.lastError()),
-                    error);
+        return fail(StoreFailure::Unavailable,
+                    QStringLiteral("cannot be opened: ") + reasonOf(db.lastError()), error);
     return true;
 }
 
@@ -115,12 +120,13 @@ bool RecordStore::checkSchema(StoreError* error)
     if (!version)
         return false;
     if (*version > schema::Version)
-        return fail(StoreFailure::Refused,
-                    QStringLiteral("has schema version %1, newer than version %2 that this program knows; it was "
-                                   "left as it is (a newer ardenza-config reads it)")
-                        .arg(*version)
-                        .arg(schema::Version),
-                    error);
+        return fail(
+            StoreFailure::Refused,
+            QStringLiteral("has schema version %1, newer than version %2 that this program knows; it was "
+                           "left as it is (a newer ardenza-config reads it)")
+                .arg(*version)
+                .arg(schema::Version),
+            error);
     if (location_.kind == StoreKind::Sqlite) {
         QSqlQuery query(database());
         if (!exec(query, {QStringLiteral("PRAGMA journal_mode=WAL"), {}}, error))
@@ -159,12 +165,13 @@ bool RecordStore::createTables(StoreError* error)
                 return false;
             // Another program may have made them first, of another version.
             const std::optional<int> version = schemaVersion(error);
-            return version && (*version == schema::Version ||
-                               fail(StoreFailure::Refused,
-                                    QStringLiteral("has schema version %1, not version %2 that this program knows")
-                                        .arg(*version)
-                                        .arg(schema::Version),
-                                    error));
+            return version &&
+                   (*version == schema::Version ||
+                    fail(StoreFailure::Refused,
+                         QStringLiteral("has schema version %1, not version %2 that this program knows")
+                             .arg(*version)
+                             .arg(schema::Version),
+                         error));
         },
         error);
 }
@@ -196,9 +203,10 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                         return false;
                     if (query.numRowsAffected() == 0 || record.registers.isEmpty())
                         return true; // stored before, registers and all
-                    return exec(query,
-                                {schema::registerInsertion(record.registers.size()), schema::registerValues(record)},
-                                error);
+                    return exec(
+                        query,
+                        {schema::registerInsertion(record.registers.size()), schema::registerValues(record)},
+                        error);
                 },
                 error);
         },
@@ -228,8 +236,8 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
         [&] {
             records.clear();
             return forEachRow(
-                listStatement(filter), [&](const QSqlQuery& row) { records.prepend(schema::recordFrom(row)); },
-                error);
+                listStatement(filter),
+                [&](const QSqlQuery& row) { records.prepend(schema::recordFrom(row)); }, error);
         },
         error);
     return done ? std::optional(records) : std::nullopt;
@@ -242,11 +250,13 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
         [&] {
             found.reset();
             return forEachRow(
-                       recordStatement(id), [&](const QSqlQuery& row) { found = schema::recordFrom(row); }, error) &&
+                       recordStatement(id), [&](const QSqlQuery& row) { found = schema::recordFrom(row); },
+                       error) &&
                    (!found ||
                     forEachRow(
                         registersStatement(id),
-                        [&](const QSqlQuery& row) { found->registers.append(schema::registerFrom(row)); }, error));
+                        [&](const QSqlQuery& row) { found->registers.append(schema::registerFrom(row)); },
+                        error));
         },
         error);
     return done ? found : std::nullopt;
@@ -321,9 +331,10 @@ bool RecordStore::fail(const QSqlQuery& query, StoreError* error)
 {
     const QSqlError sqlError = query.lastError();
     if (location_.kind == StoreKind::Sqlite && isNotADatabase(sqlError))
-        return fail(StoreFailure::Refused,
-                    QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
-                    error);
+        return fail(
+            StoreFailure::Refused,
+            QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
+            error);
     return fail(StoreFailure::Unavailable, QStringLiteral("failed: ") + reasonOf(sqlError), error);
 }
 

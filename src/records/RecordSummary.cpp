@@ -24,7 +24,8 @@ QString groupOf(const SummaryInput& input, SummaryGrouping grouping, const QTime
 {
     switch (grouping) {
     case SummaryGrouping::Hour:
-        return QDateTime::fromMSecsSinceEpoch(input.startedMs, zone).toString(QStringLiteral("yyyy-MM-dd HH:00"));
+        return QDateTime::fromMSecsSinceEpoch(input.startedMs, zone)
+            .toString(QStringLiteral("yyyy-MM-dd HH:00"));
     case SummaryGrouping::Day:
         return QDateTime::fromMSecsSinceEpoch(input.startedMs, zone).toString(QStringLiteral("yyyy-MM-dd"));
     case SummaryGrouping::Station:
@@ -32,8 +33,9 @@ QString groupOf(const SummaryInput& input, SummaryGrouping grouping, const QTime
     case SummaryGrouping::Slot:
         return QStringLiteral("%1 on %2").arg(input.slot, input.station);
     case SummaryGrouping::Profile:
-        return input.profileSha256.isEmpty() ? QStringLiteral("(no profile)")
-                                             : QStringLiteral("%1 (%2)").arg(input.profilePath, input.profileSha256);
+        return input.profileSha256.isEmpty()
+                   ? QStringLiteral("(no profile)")
+                   : QStringLiteral("%1 (%2)").arg(input.profilePath, input.profileSha256);
     }
     return {};
 }
@@ -67,7 +69,8 @@ std::optional<SummaryGrouping> groupingNamed(QStringView name)
     return valueIn(groupings, name);
 }
 
-QList<SummaryRow> summarize(const QList<SummaryInput>& inputs, SummaryGrouping grouping, const QTimeZone& zone)
+QList<SummaryRow> summarize(const QList<SummaryInput>& inputs, SummaryGrouping grouping,
+                            const QTimeZone& zone)
 {
     QMap<QString, Group> groups;
     for (const SummaryInput& input : inputs) {

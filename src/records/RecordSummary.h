@@ -47,6 +47,7 @@ struct SummaryRow {
 // Inputs oldest first, as summaryStatement gives them; hours and days are
 // those of the zone. Groups in the order of their names (hours and days in
 // time order).
-QList<SummaryRow> summarize(const QList<SummaryInput>& inputs, SummaryGrouping grouping, const QTimeZone& zone);
+QList<SummaryRow> summarize(const QList<SummaryInput>& inputs, SummaryGrouping grouping,
+                            const QTimeZone& zone);
 
 } // namespace ardenza::records

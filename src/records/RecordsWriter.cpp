@@ -24,8 +24,7 @@ RecordsWriter::~RecordsWriter()
     delete context_;
 }
 
-template <typename Result, typename Work>
-QFuture<Result> RecordsWriter::post(Work work)
+template <typename Result, typename Work> QFuture<Result> RecordsWriter::post(Work work)
 {
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();

@@ -30,12 +30,11 @@ public:
     QFuture<ForwardReport> forwardSpool();
 
 private:
-    template <typename Result, typename Work>
-    QFuture<Result> post(Work work);
+    template <typename Result, typename Work> QFuture<Result> post(Work work);
 
     QThread thread_;
-    QObject* context_ = nullptr;            // lives in thread_
-    std::unique_ptr<RecordKeeper> keeper_;  // used in thread_ only
+    QObject* context_ = nullptr;           // lives in thread_
+    std::unique_ptr<RecordKeeper> keeper_; // used in thread_ only
 };
 
 } // namespace ardenza::records

@@ -11,8 +11,9 @@ namespace {
 
 const QString SqlitePrefix = QStringLiteral("sqlite:");
 const QString PostgresPrefix = QStringLiteral("postgresql://");
-const QStringList SslModes{QStringLiteral("disable"), QStringLiteral("allow"),   QStringLiteral("prefer"),
-                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+const QStringList SslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                           QStringLiteral("prefer"),    QStringLiteral("require"),
+                           QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
 QString forms()
 {
@@ -56,8 +57,7 @@ public:
         if (database.contains(QLatin1Char('/')))
             return refused(QStringLiteral("the database name holds a /"));
         location.database = decoded(database);
-        if (!takeHostAndPort(rest.first(slash), location) ||
-            (at >= 0 && !takeUser(userInfo, location)) ||
+        if (!takeHostAndPort(rest.first(slash), location) || (at >= 0 && !takeUser(userInfo, location)) ||
             (!parameters.isEmpty() && !takeParameters(parameters, location)))
             return std::nullopt;
         return location;
@@ -99,8 +99,9 @@ private:
         if (portColon < 0)
             return true;
         const QString portText = hostPort.sliced(portColon + 1);
-        const bool digits = !portText.isEmpty() && portText.size() <= 5 &&
-                            std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
+        const bool digits =
+            !portText.isEmpty() && portText.size() <= 5 &&
+            std::all_of(portText.begin(), portText.end(), [](QChar c) { return c.isDigit(); });
         location.port = digits ? portText.toInt() : 0;
         return (location.port >= 1 && location.port <= 65535) ||
                fail(QStringLiteral("the port \"%1\" is not a number from 1 to 65535").arg(portText));
@@ -115,7 +116,8 @@ private:
             if (name != QLatin1String("sslmode"))
                 return fail(QStringLiteral("the parameter \"%1\" is not known (sslmode is)").arg(name));
             if (!SslModes.contains(value))
-                return fail(QStringLiteral("sslmode \"%1\" is none of %2").arg(value, SslModes.join(QLatin1String(", "))));
+                return fail(QStringLiteral("sslmode \"%1\" is none of %2")
+                                .arg(value, SslModes.join(QLatin1String(", "))));
             location.sslMode = value;
         }
         return true;

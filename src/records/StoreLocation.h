@@ -18,9 +18,9 @@ struct StoreLocation {
     QString path;            // sqlite
     bool makeFolder = false; // sqlite: the folder is ours to create (the default and the spool)
 
-    QString host; // postgresql
-    int port = 0; // 0: libpq's default
-    QString user; // empty: libpq's default
+    QString host;     // postgresql
+    int port = 0;     // 0: libpq's default
+    QString user;     // empty: libpq's default
     QString password; // empty: libpq finds it (PGPASSWORD, PGPASSFILE, ~/.pgpass)
     QString database;
     QString sslMode; // empty: libpq's default

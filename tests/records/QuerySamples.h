@@ -6,8 +6,8 @@
 #include "records/RecordSummary.h"
 
 #include <QMetaType>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 
 // Eight records of two stations over two days, for queries and summaries:
 //   n  unit  station  status       minute  profile  run
@@ -26,8 +26,10 @@ namespace ardenza::testing {
 constexpr qint64 QueryStartMs = Q_INT64_C(1765872000000);
 constexpr qint64 Minute = 60000;
 
-inline const QString ProfileOne = QStringLiteral("1111111111111111111111111111111111111111111111111111111111111111");
-inline const QString ProfileTwo = QStringLiteral("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
+inline const QString ProfileOne =
+    QStringLiteral("1111111111111111111111111111111111111111111111111111111111111111");
+inline const QString ProfileTwo =
+    QStringLiteral("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
 
 inline QUuid queryRun(int run)
 {
@@ -87,15 +89,17 @@ inline QStringList describe(const QList<records::SummaryRow>& rows)
 {
     QStringList lines;
     for (const records::SummaryRow& row : rows)
-        lines.append(QStringLiteral("%1: records %2, units %3, passed %4, failed %5, first pass %6, median %7, slowest %8")
-                         .arg(row.group)
-                         .arg(row.records)
-                         .arg(row.units)
-                         .arg(row.passed)
-                         .arg(row.failed)
-                         .arg(row.firstPass)
-                         .arg(row.medianMs)
-                         .arg(row.slowestMs));
+        lines.append(
+            QStringLiteral(
+                "%1: records %2, units %3, passed %4, failed %5, first pass %6, median %7, slowest %8")
+                .arg(row.group)
+                .arg(row.records)
+                .arg(row.units)
+                .arg(row.passed)
+                .arg(row.failed)
+                .arg(row.firstPass)
+                .arg(row.medianMs)
+                .arg(row.slowestMs));
     return lines;
 }
 
@@ -111,10 +115,12 @@ inline void addPlanRows()
                                 << QStringList{"ardenza_records_unit"};
     QTest::newRow("list, station") << false << RecordFilter{.station = QStringLiteral("line-1")}
                                    << QStringList{"ardenza_records_station"};
-    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)} << QStringList{"ardenza_records_run"};
+    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)}
+                               << QStringList{"ardenza_records_run"};
     QTest::newRow("list, since") << false << RecordFilter{.sinceMs = QueryStartMs}
                                  << QStringList{"ardenza_records_started"};
-    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20} << QStringList{"ardenza_records_started"};
+    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20}
+                                  << QStringList{"ardenza_records_started"};
     QTest::newRow("summary, since and until")
         << true << RecordFilter{.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}
         << QStringList{"ardenza_records_started", "ardenza_records_unit"};

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         return 2;
     QString error;
     const std::optional<StoreLocation> store = StoreLocation::parse(arguments[1], &error);
-    const std::optional<StoreLocation> spool = StoreLocation::parse(QStringLiteral("sqlite:") + arguments[2], &error);
+    const std::optional<StoreLocation> spool =
+        StoreLocation::parse(QStringLiteral("sqlite:") + arguments[2], &error);
     if (!store || !spool) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;

@@ -109,7 +109,8 @@ void TestPostgresStore::serverStopped_recordsSpooled_forwardedExactlyOnceWhenBac
         for (int n = 5; n <= 8; ++n) {
             const KeepOutcome outcome = writer.write(sampleRecord(n)).result();
             QCOMPARE(outcome.place, RecordPlace::Spool);
-            QVERIFY2(outcome.message.contains(" until it can be forwarded: the records store " + url + " cannot be opened: "),
+            QVERIFY2(outcome.message.contains(" until it can be forwarded: the records store " + url +
+                                              " cannot be opened: "),
                      qPrintable(outcome.message));
         }
         QVERIFY2(server_.start(), qPrintable(server_.error()));
@@ -133,10 +134,11 @@ void TestPostgresStore::twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce()
     constexpr int Count = 40;
     std::array<QProcess, 2> writers;
     for (int station = 0; station < 2; ++station)
-        writers[std::size_t(station)].start(
-            QStringLiteral(RECORD_WRITER),
-            {url, folder_.path(QStringLiteral("two-spool-%1.sqlite").arg(station)),
-             QStringLiteral("line-%1").arg(station + 1), QString::number(station * 100), QString::number(Count)});
+        writers[std::size_t(station)].start(QStringLiteral(RECORD_WRITER),
+                                            {url,
+                                             folder_.path(QStringLiteral("two-spool-%1.sqlite").arg(station)),
+                                             QStringLiteral("line-%1").arg(station + 1),
+                                             QString::number(station * 100), QString::number(Count)});
     for (QProcess& writer : writers) {
         QVERIFY(writer.waitForFinished(120000));
         QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
@@ -152,7 +154,9 @@ void TestPostgresStore::twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce()
             record.station = QStringLiteral("line-%1").arg(station + 1);
             expected.append(record);
         }
-    const auto byStart = [](const ModuleRecord& a, const ModuleRecord& b) { return a.startedMs < b.startedMs; };
+    const auto byStart = [](const ModuleRecord& a, const ModuleRecord& b) {
+        return a.startedMs < b.startedMs;
+    };
     std::sort(expected.begin(), expected.end(), byStart);
     QCOMPARE(stored.size(), expected.size());
     QCOMPARE(stored, expected);
@@ -163,8 +167,9 @@ void TestPostgresStore::twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce()
 void TestPostgresStore::password_maskedInEveryShownForm()
 {
     const QString secret = QStringLiteral("s3cr3t-Pa55");
-    const QString masked = QStringLiteral("postgresql://%1:***@127.0.0.1:%2/").arg(
-        QLatin1String(ardenza::testing::PostgresServer::User)).arg(server_.port());
+    const QString masked = QStringLiteral("postgresql://%1:***@127.0.0.1:%2/")
+                               .arg(QLatin1String(ardenza::testing::PostgresServer::User))
+                               .arg(server_.port());
     const QString withPassword = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/")
                                      .arg(QLatin1String(ardenza::testing::PostgresServer::User), secret)
                                      .arg(server_.port());
@@ -248,8 +253,10 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral("SET enable_seqscan = off")));
         QVERIFY2(query.exec(QStringLiteral("PREPARE probe AS ") + sql), qPrintable(query.lastError().text()));
-        const QString execute = QStringLiteral("EXPLAIN EXECUTE probe") +
-                                (values.isEmpty() ? QString() : QLatin1Char('(') + values.join(QLatin1String(", ")) + QLatin1Char(')'));
+        const QString execute =
+            QStringLiteral("EXPLAIN EXECUTE probe") +
+            (values.isEmpty() ? QString()
+                              : QLatin1Char('(') + values.join(QLatin1String(", ")) + QLatin1Char(')'));
         QVERIFY2(query.exec(execute), qPrintable(query.lastError().text()));
         while (query.next())
             plan.append(query.value(0).toString());
@@ -257,7 +264,8 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
     QSqlDatabase::removeDatabase(QStringLiteral("plans"));
     const QString text = plan.join(QLatin1Char('\n'));
     for (const QString& index : indexes)
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Index (Only )?Scan (Backward )?using %1 ").arg(index))) ||
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Index (Only )?Scan (Backward )?using %1 ").arg(index))) ||
                      text.contains(QStringLiteral("Bitmap Index Scan on ") + index),
                  qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));

@@ -31,10 +31,19 @@ ModuleRecord formatRecord()
         .status = RecordStatus::Differs,
         .exitCode = 1,
         .message = QStringLiteral("tx-channel holds 0, not 1\nand more"),
-        .registers = {{.name = QStringLiteral("tx-channel"), .address = 0x00, .expected = 1, .before = 0,
-                       .after = 0, .attempts = 2, .result = QStringLiteral("verify-differs")},
-                      {.name = QStringLiteral("version-output"), .address = 0x0A, .expected = 0, .before = 1,
-                       .attempts = 3, .result = QStringLiteral("failed")}},
+        .registers = {{.name = QStringLiteral("tx-channel"),
+                       .address = 0x00,
+                       .expected = 1,
+                       .before = 0,
+                       .after = 0,
+                       .attempts = 2,
+                       .result = QStringLiteral("verify-differs")},
+                      {.name = QStringLiteral("version-output"),
+                       .address = 0x0A,
+                       .expected = 0,
+                       .before = 1,
+                       .attempts = 3,
+                       .result = QStringLiteral("failed")}},
     };
 }
 
@@ -53,12 +62,16 @@ private slots:
 void TestRecordFormats::csv_quotesAsRfc4180AndGuardsFormulas()
 {
     const QByteArray expected =
-        "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,adapter_vid,"
+        "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,adapter_"
+        "vid,"
         "adapter_pid,adapter_serial,unit_id,profile_path,profile_sha256,overrides,status,exit_code,message,"
         "tool_version\r\n"
-        "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e,6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d,2025-12-16T08:00:00.125Z,1061.9,"
-        "\"line \"\"1\"\", east\",Zo\xc3\xab,/dev/pts/0,1,/dev/pts/0,,0403,6001,A10K,\"'=HYPERLINK(\"\"http://x\"\")\","
-        "/srv/line.qcf,86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e,power=+7dBm Narrow; mtu=48,"
+        "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e,6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d,2025-12-16T08:00:00.125Z,"
+        "1061.9,"
+        "\"line \"\"1\"\", "
+        "east\",Zo\xc3\xab,/dev/pts/0,1,/dev/pts/0,,0403,6001,A10K,\"'=HYPERLINK(\"\"http://x\"\")\","
+        "/srv/line.qcf,86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e,power=+7dBm Narrow; "
+        "mtu=48,"
         "differs,1,\"tx-channel holds 0, not 1\nand more\",0.10\r\n";
     QCOMPARE(listCsv({formatRecord()}), expected);
     QCOMPARE(listCsv({}), expected.first(expected.indexOf('\n') + 1)); // the heading alone
@@ -110,8 +123,8 @@ void TestRecordFormats::table_givesLocalTimes()
 {
     const QList<QStringList> expected{
         {"started", "station", "operator", "slot", "unit", "status", "time", "record"},
-        {"2025-12-16 13:30:00", "line \"1\", east", "Zoë", "/dev/pts/0", "=HYPERLINK(\"http://x\")", "differs",
-         "1061.9 ms", "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e"},
+        {"2025-12-16 13:30:00", "line \"1\", east", "Zoë", "/dev/pts/0", "=HYPERLINK(\"http://x\")",
+         "differs", "1061.9 ms", "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e"},
     };
     QCOMPARE(listTable({formatRecord()}, QTimeZone("Asia/Kolkata")), expected);
 }
@@ -147,16 +160,23 @@ void TestRecordFormats::show_givesFieldsAndRegisters()
 
 void TestRecordFormats::summaryTable_givesYieldAndTimes()
 {
-    const QList<SummaryRow> rows{{.group = QStringLiteral("line-1"), .records = 5, .units = 4, .passed = 3,
-                                  .failed = 1, .firstPass = 3, .medianMs = 1150, .slowestMs = 1700.24}};
+    const QList<SummaryRow> rows{{.group = QStringLiteral("line-1"),
+                                  .records = 5,
+                                  .units = 4,
+                                  .passed = 3,
+                                  .failed = 1,
+                                  .firstPass = 3,
+                                  .medianMs = 1150,
+                                  .slowestMs = 1700.24}};
     const QList<QStringList> expected{
         {"station", "units", "passed", "failed", "first-pass yield", "median", "slowest"},
         {"line-1", "4", "3", "1", "75.0 %", "1150.0 ms", "1700.2 ms"},
     };
     QCOMPARE(summaryTable(rows, SummaryGrouping::Station), expected);
-    const QJsonArray json = QJsonDocument::fromJson(R"([{"group": "line-1", "records": 5, "units": 4, "passed": 3,
+    const QJsonArray json =
+        QJsonDocument::fromJson(R"([{"group": "line-1", "records": 5, "units": 4, "passed": 3,
         "failed": 1, "first_pass": 3, "first_pass_yield": 0.75, "median_ms": 1150, "slowest_ms": 1700.24}])")
-                                .array();
+            .array();
     QCOMPARE(summaryJson(rows), json);
 }
 

@@ -63,17 +63,20 @@ void TestRecordSpool::keep_storeAway_spoolsAndWarnsNamingStoreAndReason()
     const KeepOutcome outcome = keeper.keep(sampleRecord(1));
     QCOMPARE(outcome.recordId, ardenza::testing::sampleId(1));
     QCOMPARE(outcome.place, RecordPlace::Spool);
-    const QString start = "record " + ardenza::testing::sampleId(1).toString(QUuid::WithoutBraces) +
-                          " waits in the spool " + spool + " until it can be forwarded: the records store sqlite:" +
-                          folder.path("gone/records.sqlite") + " cannot be opened: ";
-    QVERIFY2(outcome.message.startsWith(start) && outcome.message.size() > start.size(), qPrintable(outcome.message));
+    const QString start =
+        "record " + ardenza::testing::sampleId(1).toString(QUuid::WithoutBraces) + " waits in the spool " +
+        spool + " until it can be forwarded: the records store sqlite:" + folder.path("gone/records.sqlite") +
+        " cannot be opened: ";
+    QVERIFY2(outcome.message.startsWith(start) && outcome.message.size() > start.size(),
+             qPrintable(outcome.message));
     QCOMPARE(recordsAt(spool), samples({1}));
 }
 
 void TestRecordSpool::keep_spoolAwayToo_recordNotStored()
 {
     const ProfileTestFolder folder;
-    RecordKeeper keeper(sqliteAt(folder.path("gone/records.sqlite")), sqliteAt(folder.path("gone/spool.sqlite")));
+    RecordKeeper keeper(sqliteAt(folder.path("gone/records.sqlite")),
+                        sqliteAt(folder.path("gone/spool.sqlite")));
     const KeepOutcome outcome = keeper.keep(sampleRecord(1));
     QCOMPARE(outcome.place, RecordPlace::Nowhere);
     QVERIFY2(outcome.message.startsWith("record not stored: the records store sqlite:" +
@@ -104,7 +107,8 @@ void TestRecordSpool::forward_storeRefusesOne_removesOnlyWhatItConfirmed()
         const ForwardReport report = keeper.forward();
         QCOMPARE(report.forwarded, 2);
         QCOMPARE(report.remaining, 2);
-        QVERIFY2(report.problem.startsWith("the records store sqlite:" + storePath + " failed: refused by the test"),
+        QVERIFY2(report.problem.startsWith("the records store sqlite:" + storePath +
+                                           " failed: refused by the test"),
                  qPrintable(report.problem));
     }
     QCOMPARE(recordsAt(storePath), samples({1, 2}));

@@ -29,6 +29,7 @@ private slots:
     void open_notARegularFile_refused_data();
     void open_notARegularFile_refused();
     void remove_takesRecordAndRegisters();
+    void none_keepsNothing();
 };
 
 void TestSqliteStore::insert_anyRecord_readsBackEveryField_data()
@@ -45,7 +46,8 @@ void TestSqliteStore::insert_anyRecord_readsBackEveryField_data()
     set.adapterSerial.clear();
     set.byPath.clear();
     set.unitId.clear();
-    set.overrides = {QStringLiteral("power=+7dBm Narrow"), QStringLiteral("tx-channel=3"), QStringLiteral("a\"b;c")};
+    set.overrides = {QStringLiteral("power=+7dBm Narrow"), QStringLiteral("tx-channel=3"),
+                     QStringLiteral("a\"b;c")};
     set.registers.resize(3);
     QTest::newRow("set, no profile, adapter or unit") << set;
 
@@ -60,8 +62,13 @@ void TestSqliteStore::insert_anyRecord_readsBackEveryField_data()
     extremes.startedMs = Q_INT64_C(253402300799999); // 9999-12-31T23:59:59.999Z
     extremes.durationMs = 86400000.25;
     extremes.exitCode = 74;
-    extremes.registers = {{.name = QStringLiteral("data-rate"), .address = 0xFF, .expected = 0, .before = 255,
-                           .after = 0, .attempts = 3, .result = QStringLiteral("verify-differs")}};
+    extremes.registers = {{.name = QStringLiteral("data-rate"),
+                           .address = 0xFF,
+                           .expected = 0,
+                           .before = 255,
+                           .after = 0,
+                           .attempts = 3,
+                           .result = QStringLiteral("verify-differs")}};
     QTest::newRow("extremes") << extremes;
 }
 
@@ -162,10 +169,11 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(int(header.at(19)), 2);
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"1"});
-    QCOMPARE(own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                                       "ORDER BY name")),
-             (QStringList{"ardenza_records_run", "ardenza_records_started", "ardenza_records_station",
-                          "ardenza_records_unit"}));
+    QCOMPARE(
+        own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                  "ORDER BY name")),
+        (QStringList{"ardenza_records_run", "ardenza_records_started", "ardenza_records_station",
+                     "ardenza_records_unit"}));
     QCOMPARE(own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
              (QStringList{"ardenza_records", "ardenza_registers", "ardenza_schema"}));
 }
@@ -194,7 +202,8 @@ void TestSqliteStore::open_notADatabase_refusedAndFileUnchanged_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("text") << QByteArray("para_00=1\r\n").repeated(300);
     QTest::newRow("zeros") << QByteArray(8192, '\0');
-    QTest::newRow("SQLite header, then nothing") << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x07');
+    QTest::newRow("SQLite header, then nothing")
+        << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\x07');
 }
 
 void TestSqliteStore::open_notADatabase_refusedAndFileUnchanged()
@@ -221,18 +230,21 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
     const QString path = folder.path("records.sqlite");
     {
         OwnConnection own(path);
-        own.column(QStringLiteral("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)"));
+        own.column(
+            QStringLiteral("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)"));
         own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 2)"));
-        own.column(QStringLiteral("CREATE TABLE ardenza_records (id TEXT PRIMARY KEY, shape_of_tomorrow BLOB)"));
+        own.column(
+            QStringLiteral("CREATE TABLE ardenza_records (id TEXT PRIMARY KEY, shape_of_tomorrow BLOB)"));
     }
     const QByteArray before = ProfileTestFolder::bytes(path);
     RecordStore store(sqliteAt(path));
     StoreError error;
     QVERIFY(!store.open(&error));
     QCOMPARE(error.failure, StoreFailure::Refused);
-    QCOMPARE(error.message, "the records store sqlite:" + path +
-                                " has schema version 2, newer than version 1 that this program knows; it was left "
-                                "as it is (a newer ardenza-config reads it)");
+    QCOMPARE(error.message,
+             "the records store sqlite:" + path +
+                 " has schema version 2, newer than version 1 that this program knows; it was left "
+                 "as it is (a newer ardenza-config reads it)");
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QVERIFY(!store.list({}, &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
@@ -260,8 +272,10 @@ void TestSqliteStore::open_notARegularFile_refused()
     StoreError error;
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
-    QCOMPARE(error.message, "the records store sqlite:" + path + " is not a regular file; it was left as it is");
-    QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(error.message,
+             "the records store sqlite:" + path + " is not a regular file; it was left as it is");
+    QCOMPARE(QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                             QDir::NoDotAndDotDot),
              QStringList{"records.sqlite"});
 }
 
@@ -273,13 +287,24 @@ void TestSqliteStore::remove_takesRecordAndRegisters()
     for (int n : {1, 2, 3})
         QVERIFY2(store.insert(ardenza::testing::sampleRecord(n), &error), qPrintable(error.message));
     QVERIFY2(store.remove(ardenza::testing::sampleId(2), &error), qPrintable(error.message));
-    QVERIFY2(store.remove(ardenza::testing::sampleId(9), &error), qPrintable(error.message)); // none: still true
+    QVERIFY2(store.remove(ardenza::testing::sampleId(9), &error),
+             qPrintable(error.message)); // none: still true
     const QList<ModuleRecord> left = ardenza::testing::everyRecord(store);
     QCOMPARE(left.size(), 2);
     QCOMPARE(left[0], ardenza::testing::sampleRecord(1));
     QCOMPARE(left[1], ardenza::testing::sampleRecord(3));
     OwnConnection own(folder.path("records.sqlite"));
     QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_registers")), QStringList{"26"});
+}
+
+void TestSqliteStore::none_keepsNothing()
+{
+    QString parseError;
+    RecordStore store(*StoreLocation::parse(QStringLiteral("none"), &parseError));
+    StoreError error;
+    QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
+    QCOMPARE(error.failure, StoreFailure::Refused);
+    QCOMPARE(error.message, QStringLiteral("the records store none keeps no records"));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteStore)

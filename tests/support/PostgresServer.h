@@ -45,8 +45,9 @@ public:
             const QString options = QStringLiteral("-k %1 -c listen_addresses=127.0.0.1 -p %2 -c fsync=off")
                                         .arg(folder_.path())
                                         .arg(port_);
-            if (control({QStringLiteral("-l"), folder_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                         options, QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")})) {
+            if (control({QStringLiteral("-l"), folder_.filePath(QStringLiteral("server.log")),
+                         QStringLiteral("-o"), options, QStringLiteral("-t"), QStringLiteral("60"),
+                         QStringLiteral("start")})) {
                 running_ = true;
                 return true;
             }
@@ -65,14 +66,17 @@ public:
     bool createDatabase(const QString& name)
     {
         return run(bin(QStringLiteral("createdb")),
-                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-                    QStringLiteral("-U"), QLatin1String(User), name},
+                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                    QString::number(port_), QStringLiteral("-U"), QLatin1String(User), name},
                    false);
     }
 
     QString url(const QString& database) const
     {
-        return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(QLatin1String(User)).arg(port_).arg(database);
+        return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3")
+            .arg(QLatin1String(User))
+            .arg(port_)
+            .arg(database);
     }
     int port() const { return port_; }
     QString socketFolder() const { return folder_.path(); }
@@ -85,21 +89,24 @@ private:
             return fail(QStringLiteral("cannot make a temporary folder"));
         binFolder_ = findBinFolder();
         if (binFolder_.isEmpty())
-            return fail(QStringLiteral("PostgreSQL's server programs (initdb, pg_ctl) are not installed under "
-                                       "/usr/lib/postgresql: scripts/install-deps databases installs them"));
+            return fail(
+                QStringLiteral("PostgreSQL's server programs (initdb, pg_ctl) are not installed under "
+                               "/usr/lib/postgresql: scripts/install-deps databases installs them"));
         if (::geteuid() == 0) {
             const passwd* postgres = ::getpwnam("postgres");
             if (!postgres)
-                return fail(QStringLiteral("running as root, but there is no postgres user to run the server"));
-            if (::chown(QFile::encodeName(folder_.path()).constData(), postgres->pw_uid, postgres->pw_gid) != 0)
+                return fail(
+                    QStringLiteral("running as root, but there is no postgres user to run the server"));
+            if (::chown(QFile::encodeName(folder_.path()).constData(), postgres->pw_uid, postgres->pw_gid) !=
+                0)
                 return fail(QStringLiteral("cannot give %1 to the postgres user").arg(folder_.path()));
             asPostgres_ = true;
         }
         const QString data = folder_.filePath(QStringLiteral("data"));
         if (!run(bin(QStringLiteral("initdb")),
-                 {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                  QLatin1String(User), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"),
-                  QStringLiteral("-N")},
+                 {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"),
+                  QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--no-locale"), QStringLiteral("-N")},
                  asPostgres_))
             return false;
         data_ = data;
@@ -108,11 +115,14 @@ private:
 
     static QString findBinFolder()
     {
-        QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+        QStringList versions =
+            QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        std::sort(versions.begin(), versions.end(),
+                  [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
         for (const QString& version : versions) {
             const QString folder = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(version);
-            if (QFile::exists(folder + QStringLiteral("/initdb")) && QFile::exists(folder + QStringLiteral("/pg_ctl")))
+            if (QFile::exists(folder + QStringLiteral("/initdb")) &&
+                QFile::exists(folder + QStringLiteral("/pg_ctl")))
                 return folder;
         }
         return {};
@@ -137,8 +147,8 @@ private:
 
     bool control(const QStringList& arguments)
     {
-        return run(bin(QStringLiteral("pg_ctl")), QStringList{QStringLiteral("-D"), data_, QStringLiteral("-w")} + arguments,
-                   asPostgres_);
+        return run(bin(QStringLiteral("pg_ctl")),
+                   QStringList{QStringLiteral("-D"), data_, QStringLiteral("-w")} + arguments, asPostgres_);
     }
 
     bool run(const QString& program, const QStringList& arguments, bool asPostgres)
@@ -146,15 +156,17 @@ private:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         if (asPostgres)
-            process.start(QStringLiteral("runuser"),
-                          QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
-                              arguments);
+            process.start(
+                QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                    arguments);
         else
             process.start(program, arguments);
         if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
             return fail(QStringLiteral("%1 %2 failed: %3")
-                            .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAll())));
+                            .arg(program, arguments.join(QLatin1Char(' ')),
+                                 QString::fromLocal8Bit(process.readAll())));
         return true;
     }
 
