@@ -17,7 +17,7 @@ build: deps
 	cmake --build $(BUILD_DIR)
 
 test: build
-	scripts/install-deps desktop
+	scripts/install-deps desktop databases
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "records/ModuleRecord.h"
+
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+
+#include <optional>
+
+// Which records a query looks at, and the statements that find them.
+namespace ardenza::records {
+
+struct RecordFilter {
+    std::optional<qint64> sinceMs; // UTC ms, from this moment on
+    std::optional<qint64> untilMs; // UTC ms, before this moment
+    std::optional<QString> unitId;
+    std::optional<QString> station;
+    std::optional<RecordStatus> status;
+    std::optional<QString> profile; // a SHA-256 in hex, or else a path as recorded
+    std::optional<QUuid> runId;
+    std::optional<int> limit; // the newest this many
+};
+
+struct Statement {
+    QString sql;
+    QVariantList values; // bound in order
+};
+
+// The records without their registers, newest first.
+Statement listStatement(const RecordFilter& filter);
+Statement recordStatement(const QUuid& id);
+Statement registersStatement(const QUuid& id);
+// What a summary counts, oldest first; the limit does not apply.
+Statement summaryStatement(const RecordFilter& filter);
+
+} // namespace ardenza::records

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "records/ModuleRecord.h"
+#include "records/RecordStore.h"
+#include "records/SpoolForwarding.h"
+#include "records/StoreLocation.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QUuid>
+
+// Puts each record in the store, or when the store cannot take it in the
+// spool. Used from one thread.
+namespace ardenza::records {
+
+enum class RecordPlace {
+    Store,
+    Spool,   // the store could not take it: the message is the warning
+    Nowhere, // not even the spool: the message says "record not stored" and why
+};
+
+struct KeepOutcome {
+    QUuid recordId;
+    RecordPlace place = RecordPlace::Nowhere;
+    QString message; // empty for Store
+};
+
+class RecordKeeper {
+public:
+    // store: not StoreKind::None; spool: a SQLite location.
+    RecordKeeper(StoreLocation store, StoreLocation spool);
+
+    KeepOutcome keep(const ModuleRecord& record);
+    ForwardReport forward();
+
+private:
+    RecordStore store_;
+    RecordStore spool_;
+};
+
+} // namespace ardenza::records
+
+Q_DECLARE_METATYPE(ardenza::records::KeepOutcome)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "records/ModuleRecord.h"
+#include "records/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// The tables, and how a record's fields map onto their columns: the one
+// place that knows both.
+namespace ardenza::records::schema {
+
+// The version these tables are; a store that says more is refused.
+constexpr int Version = 1;
+
+inline const QString VersionTable = QStringLiteral("ardenza_schema");
+inline const QString RecordTable = QStringLiteral("ardenza_records");
+inline const QString RegisterTable = QStringLiteral("ardenza_registers");
+
+// Tables and indexes, each made only where it is missing.
+QStringList creationStatements(const SqlDialect& dialect);
+QString versionQuery();     // gives the version, or no row
+QString versionInsertion(); // one bound value: the version
+
+// "r.id, r.run_id, ..." in the order that recordFrom reads.
+QString recordColumns(const QString& alias);
+QString registerColumns(); // in the order that registerFrom reads
+
+// Adds nothing when the store holds the id already.
+QString recordInsertion();
+QVariantList recordValues(const ModuleRecord& record);
+// All the record's registers in one statement; nothing for a record without any.
+QString registerInsertion(qsizetype count);
+QVariantList registerValues(const ModuleRecord& record);
+QString registerRemoval(); // one bound value: the record's id
+QString recordRemoval();   // one bound value: the record's id
+
+// From the current row, beginning at its first column; no registers.
+ModuleRecord recordFrom(const QSqlQuery& query);
+RegisterEntry registerFrom(const QSqlQuery& query);
+
+QString idText(const QUuid& id);
+// A text as it is bound: Qt would bind a null QString as NULL, but an empty text is ''.
+QVariant textValue(const QString& text); // how ids are kept: lower case, without braces
+
+} // namespace ardenza::records::schema

@@ -1,0 +1,347 @@
+#include "records/RecordStore.h"
+
+#include "records/RecordSchema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace ardenza::records {
+namespace {
+
+std::atomic<int> connectionCount{0};
+
+// A server that does not answer is given up after this, so that a record
+// goes to the spool instead of waiting.
+constexpr int ConnectTimeoutSeconds = 5;
+
+// SQLITE_CORRUPT and SQLITE_NOTADB: the file is no SQLite database.
+bool isNotADatabase(const QSqlError& error)
+{
+    return error.nativeErrorCode() == QLatin1String("11") || error.nativeErrorCode() == QLatin1String("26");
+}
+
+QString reasonOf(const QSqlError& error)
+{
+    return (error.databaseText().isEmpty() ? error.text() : error.databaseText()).simplified();
+}
+
+} // namespace
+
+RecordStore::RecordStore(StoreLocation location)
+    : location_(std::move(location)), dialect_(dialectOf(location_.kind)),
+      connectionName_(QStringLiteral("ardenza-records-%1").arg(++connectionCount))
+{
+}
+
+RecordStore::~RecordStore()
+{
+    close();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlDatabase RecordStore::database() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void RecordStore::close()
+{
+    if (QSqlDatabase::contains(connectionName_))
+        database().close();
+    ready_ = false;
+}
+
+bool RecordStore::open(StoreError* error)
+{
+    if (ready_)
+        return true;
+    if (!connect(error) || !checkSchema(error)) {
+        close();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+bool RecordStore::connect(StoreError* error)
+{
+    // SQLite would take an empty name for a database in memory.
+    if (location_.kind == StoreKind::None)
+        return fail(StoreFailure::Refused, QStringLiteral("keeps no records"), error);
+    if (!QSqlDatabase::isDriverAvailable(dialect_.driver))
+        return fail(
+            StoreFailure::Unavailable,
+            QStringLiteral("cannot be opened: the Qt SQL driver %1 is not installed (Debian package %2)")
+                .arg(dialect_.driver, dialect_.driverPackage),
+            error);
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
+                          ? database()
+                          : QSqlDatabase::addDatabase(dialect_.driver, connectionName_);
+    if (location_.kind == StoreKind::Sqlite) {
+        // SQLite would block for ever on a FIFO and cannot keep a folder.
+        const QFileInfo file(location_.path);
+        if (file.exists() && !file.isFile())
+            return fail(StoreFailure::Refused, QStringLiteral("is not a regular file; it was left as it is"),
+                        error);
+        if (location_.makeFolder && !QDir().mkpath(file.absolutePath()))
+            return fail(
+                StoreFailure::Unavailable,
+                QStringLiteral("cannot be opened: cannot make the folder %1").arg(file.absolutePath()),
+                error);
+        db.setDatabaseName(location_.path);
+    } else {
+        db.setHostName(location_.host);
+        if (location_.port > 0)
+            db.setPort(location_.port);
+        db.setDatabaseName(location_.database);
+        db.setUserName(location_.user);
+        db.setPassword(location_.password);
+        QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds),
+                            QStringLiteral("application_name=ardenza-config")};
+        if (!location_.sslMode.isEmpty())
+            options.append(QStringLiteral("sslmode=") + location_.sslMode);
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    }
+    if (!db.open())
+        return fail(StoreFailure::Unavailable,
+                    QStringLiteral("cannot be opened: ") + reasonOf(db.lastError()), error);
+    return true;
+}
+
+bool RecordStore::checkSchema(StoreError* error)
+{
+    // Nothing is written before the version is known to be ours.
+    const std::optional<int> version = schemaVersion(error);
+    if (!version)
+        return false;
+    if (*version > schema::Version)
+        return fail(
+            StoreFailure::Refused,
+            QStringLiteral("has schema version %1, newer than version %2 that this program knows; it was "
+                           "left as it is (a newer ardenza-config reads it)")
+                .arg(*version)
+                .arg(schema::Version),
+            error);
+    if (location_.kind == StoreKind::Sqlite) {
+        QSqlQuery query(database());
+        if (!exec(query, {QStringLiteral("PRAGMA journal_mode=WAL"), {}}, error))
+            return false;
+        if (!query.next() || query.value(0).toString() != QLatin1String("wal"))
+            return fail(StoreFailure::Unavailable, QStringLiteral("cannot keep a write-ahead log"), error);
+        if (!exec(query, {QStringLiteral("PRAGMA synchronous=FULL"), {}}, error))
+            return false;
+    }
+    return *version == schema::Version || createTables(error);
+}
+
+std::optional<int> RecordStore::schemaVersion(StoreError* error)
+{
+    QSqlQuery query(database());
+    if (!exec(query, {dialect_.tableExistsSql, {schema::VersionTable}}, error))
+        return std::nullopt;
+    if (!query.next() || query.value(0).toInt() == 0)
+        return 0;
+    if (!exec(query, {schema::versionQuery(), {}}, error))
+        return std::nullopt;
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+bool RecordStore::createTables(StoreError* error)
+{
+    return transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            for (const QString& statement : schema::creationStatements(dialect_))
+                if (!exec(query, {statement, {}}, error))
+                    return false;
+            if (!exec(query, {schema::versionInsertion(), {schema::Version}}, error))
+                return false;
+            // Another program may have made them first, of another version.
+            const std::optional<int> version = schemaVersion(error);
+            return version &&
+                   (*version == schema::Version ||
+                    fail(StoreFailure::Refused,
+                         QStringLiteral("has schema version %1, not version %2 that this program knows")
+                             .arg(*version)
+                             .arg(schema::Version),
+                         error));
+        },
+        error);
+}
+
+bool RecordStore::attempt(const std::function<bool()>& work, StoreError* error)
+{
+    // A connection that broke since its last use (a server restarted) gets
+    // one fresh try.
+    const bool wasReady = ready_;
+    if (open(error) && work())
+        return true;
+    close();
+    if (!wasReady)
+        return false;
+    if (open(error) && work())
+        return true;
+    close();
+    return false;
+}
+
+bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
+{
+    return attempt(
+        [&] {
+            return transact(
+                [&] {
+                    QSqlQuery query(database());
+                    if (!exec(query, {schema::recordInsertion(), schema::recordValues(record)}, error))
+                        return false;
+                    if (query.numRowsAffected() == 0 || record.registers.isEmpty())
+                        return true; // stored before, registers and all
+                    return exec(
+                        query,
+                        {schema::registerInsertion(record.registers.size()), schema::registerValues(record)},
+                        error);
+                },
+                error);
+        },
+        error);
+}
+
+bool RecordStore::remove(const QUuid& id, StoreError* error)
+{
+    const QVariantList key{schema::idText(id)};
+    return attempt(
+        [&] {
+            return transact(
+                [&] {
+                    QSqlQuery query(database());
+                    return exec(query, {schema::registerRemoval(), key}, error) &&
+                           exec(query, {schema::recordRemoval(), key}, error);
+                },
+                error);
+        },
+        error);
+}
+
+std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
+{
+    QList<ModuleRecord> records;
+    const bool done = attempt(
+        [&] {
+            records.clear();
+            return forEachRow(
+                listStatement(filter),
+                [&](const QSqlQuery& row) { records.prepend(schema::recordFrom(row)); }, error);
+        },
+        error);
+    return done ? std::optional(records) : std::nullopt;
+}
+
+std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* error)
+{
+    std::optional<ModuleRecord> found;
+    const bool done = attempt(
+        [&] {
+            found.reset();
+            return forEachRow(
+                       recordStatement(id), [&](const QSqlQuery& row) { found = schema::recordFrom(row); },
+                       error) &&
+                   (!found ||
+                    forEachRow(
+                        registersStatement(id),
+                        [&](const QSqlQuery& row) { found->registers.append(schema::registerFrom(row)); },
+                        error));
+        },
+        error);
+    return done ? found : std::nullopt;
+}
+
+std::optional<QList<SummaryInput>> RecordStore::summaryInputs(const RecordFilter& filter, StoreError* error)
+{
+    QList<SummaryInput> inputs;
+    const auto take = [&inputs](const QSqlQuery& row) {
+        const QString unit = row.value(1).toString();
+        inputs.append({.unit = unit.isEmpty() ? row.value(0).toString() : unit,
+                       .startedMs = row.value(2).toLongLong(),
+                       .unitFirstMs = row.value(3).toLongLong(),
+                       .status = statusNamed(row.value(4).toString()).value_or(RecordStatus::Failed),
+                       .durationMs = row.value(5).toDouble(),
+                       .station = row.value(6).toString(),
+                       .slot = row.value(7).toString(),
+                       .profileSha256 = row.value(8).toString(),
+                       .profilePath = row.value(9).toString()});
+    };
+    const bool done = attempt(
+        [&] {
+            inputs.clear();
+            return forEachRow(summaryStatement(filter), take, error);
+        },
+        error);
+    return done ? std::optional(inputs) : std::nullopt;
+}
+
+bool RecordStore::forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
+                             StoreError* error)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!exec(query, statement, error))
+        return false;
+    while (query.next())
+        take(query);
+    return !query.lastError().isValid() || fail(query, error);
+}
+
+bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError* error)
+{
+    // PostgreSQL prepares no table definitions; they carry no values anyway.
+    if (statement.values.isEmpty())
+        return query.exec(statement.sql) || fail(query, error);
+    if (!query.prepare(statement.sql))
+        return fail(query, error);
+    for (const QVariant& value : statement.values)
+        query.addBindValue(value);
+    return query.exec() || fail(query, error);
+}
+
+bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        return fail(StoreFailure::Unavailable,
+                    QStringLiteral("cannot begin a transaction: ") + reasonOf(db.lastError()), error);
+    if (!work()) {
+        db.rollback();
+        return false;
+    }
+    if (db.commit())
+        return true;
+    const QString reason = reasonOf(db.lastError());
+    db.rollback();
+    return fail(StoreFailure::Unavailable, QStringLiteral("cannot commit: ") + reason, error);
+}
+
+bool RecordStore::fail(const QSqlQuery& query, StoreError* error)
+{
+    const QSqlError sqlError = query.lastError();
+    if (location_.kind == StoreKind::Sqlite && isNotADatabase(sqlError))
+        return fail(
+            StoreFailure::Refused,
+            QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
+            error);
+    return fail(StoreFailure::Unavailable, QStringLiteral("failed: ") + reasonOf(sqlError), error);
+}
+
+bool RecordStore::fail(StoreFailure failure, const QString& reason, StoreError* error) const
+{
+    *error = {failure, QStringLiteral("the records store %1 %2").arg(location_.displayText(), reason)};
+    return false;
+}
+
+} // namespace ardenza::records

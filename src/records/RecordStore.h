@@ -1,0 +1,76 @@
+#pragma once
+
+#include "records/ModuleRecord.h"
+#include "records/RecordFilter.h"
+#include "records/RecordSummary.h"
+#include "records/SqlDialect.h"
+#include "records/StoreError.h"
+#include "records/StoreLocation.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// One connection to one store, used from the thread that made the object.
+// It makes its tables on first use and refuses, without writing, a file
+// that is not a database or a store of a newer schema. Every record goes in
+// as one transaction.
+namespace ardenza::records {
+
+class RecordStore {
+public:
+    explicit RecordStore(StoreLocation location);
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    const StoreLocation& location() const { return location_; }
+
+    // Every call below opens the store when it is not open; this one only
+    // opens, for a program that wants to know before it starts.
+    bool open(StoreError* error);
+
+    // True when the record is in the store afterwards: stored now, or
+    // before (a record sent twice is stored once).
+    bool insert(const ModuleRecord& record, StoreError* error);
+    // True when no record has the id afterwards.
+    bool remove(const QUuid& id, StoreError* error);
+
+    // Without their registers, oldest first; with a limit, the newest that many.
+    std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
+    // With its registers. Nothing when no record has the id (error's
+    // message stays empty) or on an error.
+    std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
+    std::optional<QList<SummaryInput>> summaryInputs(const RecordFilter& filter, StoreError* error);
+
+private:
+    QSqlDatabase database() const;
+    bool connect(StoreError* error);
+    bool checkSchema(StoreError* error);
+    std::optional<int> schemaVersion(StoreError* error);
+    bool createTables(StoreError* error);
+    bool insertOnce(const ModuleRecord& record, StoreError* error);
+    // Runs the statement on the open store; false with the error filled in.
+    bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
+    bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
+                    StoreError* error);
+    // Opens the store and does the work, again on a fresh connection when
+    // an open one failed.
+    bool attempt(const std::function<bool()>& work, StoreError* error);
+    bool transact(const std::function<bool()>& work, StoreError* error);
+    bool fail(const QSqlQuery& query, StoreError* error);
+    bool fail(StoreFailure failure, const QString& reason, StoreError* error) const;
+    void close();
+
+    StoreLocation location_;
+    const SqlDialect& dialect_;
+    QString connectionName_;
+    bool ready_ = false; // open, with the tables checked
+};
+
+} // namespace ardenza::records

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "records/ModuleRecord.h"
+#include "records/RecordKeeper.h"
+#include "records/SpoolForwarding.h"
+#include "records/StoreLocation.h"
+
+#include <QFuture>
+#include <QThread>
+
+#include <memory>
+
+// The one writer of records for a whole run, in a thread of its own, so
+// that no port waits for a store. Records are kept in the order they are
+// handed over; each future ends once its record is stored, spooled or
+// given up.
+namespace ardenza::records {
+
+class RecordsWriter {
+public:
+    // store: not StoreKind::None; spool: a SQLite location.
+    RecordsWriter(StoreLocation store, StoreLocation spool);
+    // Waits until every record handed over is kept.
+    ~RecordsWriter();
+    RecordsWriter(const RecordsWriter&) = delete;
+    RecordsWriter& operator=(const RecordsWriter&) = delete;
+
+    // Both may be called from any thread.
+    QFuture<KeepOutcome> write(ModuleRecord record);
+    QFuture<ForwardReport> forwardSpool();
+
+private:
+    template <typename Result, typename Work> QFuture<Result> post(Work work);
+
+    QThread thread_;
+    QObject* context_ = nullptr;           // lives in thread_
+    std::unique_ptr<RecordKeeper> keeper_; // used in thread_ only
+};
+
+} // namespace ardenza::records

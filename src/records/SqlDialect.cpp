@@ -1,0 +1,26 @@
+#include "records/SqlDialect.h"
+
+namespace ardenza::records {
+
+const SqlDialect& dialectOf(StoreKind kind)
+{
+    static const SqlDialect sqlite{
+        .driver = QStringLiteral("QSQLITE"),
+        .driverPackage = QStringLiteral("libqt6sql6-sqlite"),
+        .bytesType = QStringLiteral("BLOB"),
+        .tableExistsSql =
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+    };
+    static const SqlDialect postgresql{
+        .driver = QStringLiteral("QPSQL"),
+        .driverPackage = QStringLiteral("libqt6sql6-psql"),
+        .bytesType = QStringLiteral("BYTEA"),
+        .tableExistsSql = QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
+                                         "current_schema() AND tablename = ?"),
+        // Any fixed number; it names the lock among the database's advisory locks.
+        .creationLockSql = QStringLiteral("SELECT pg_advisory_xact_lock(720417)"),
+    };
+    return kind == StoreKind::Postgresql ? postgresql : sqlite;
+}
+
+} // namespace ardenza::records

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "records/StoreLocation.h"
+
+#include <QString>
+
+// The little that differs between SQLite and PostgreSQL for our tables;
+// every other statement is the same text on both.
+namespace ardenza::records {
+
+struct SqlDialect {
+    QString driver;         // the Qt SQL driver
+    QString driverPackage;  // the Debian package that brings it
+    QString bytesType;      // a column of bytes
+    QString tableExistsSql; // one bound value, the table's name; gives a count
+    // Taken first in the transaction that creates the tables, so that two
+    // programs starting at once on an empty store do not race; empty where
+    // the write lock of the transaction does it already.
+    QString creationLockSql;
+};
+
+const SqlDialect& dialectOf(StoreKind kind);
+
+} // namespace ardenza::records

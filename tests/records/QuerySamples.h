@@ -1,0 +1,134 @@
+#pragma once
+
+#include "RecordSamples.h"
+
+#include "records/RecordFilter.h"
+#include "records/RecordSummary.h"
+
+#include <QMetaType>
+#include <QStringList>
+#include <QTest>
+
+// Eight records of two stations over two days, for queries and summaries:
+//   n  unit  station  status       minute  profile  run
+//   0  A     line-1   failed       0       p1       R1
+//   1  A     line-1   passed       10      p1       R1
+//   2  B     line-1   passed       20      p1       R1
+//   3  C     line-2   differs      30      p2       R2
+//   4  C     line-2   passed       70      p2       R2
+//   5  D     line-2   passed       80      p2       R2
+//   6  -     line-2   passed       90      p1       R2
+//   7  -     line-1   interrupted  1500    p1       R3
+// Minute 0 is 2025-12-16T08:00:00Z; record n takes 1000 + 100 n ms, on
+// /dev/pts/0 when n is even and /dev/pts/1 when it is odd.
+namespace ardenza::testing {
+
+constexpr qint64 QueryStartMs = Q_INT64_C(1765872000000);
+constexpr qint64 Minute = 60000;
+
+inline const QString ProfileOne =
+    QStringLiteral("1111111111111111111111111111111111111111111111111111111111111111");
+inline const QString ProfileTwo =
+    QStringLiteral("abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
+
+inline QUuid queryRun(int run)
+{
+    return QUuid::createUuidV5(SampleRun, QStringLiteral("run %1").arg(run));
+}
+
+inline QList<ModuleRecord> queryRecords()
+{
+    struct Row {
+        const char* unit;
+        const char* station;
+        RecordStatus status;
+        int minute;
+        int profile;
+        int run;
+    };
+    constexpr std::array<Row, 8> rows{{
+        {"A", "line-1", RecordStatus::Failed, 0, 1, 1},
+        {"A", "line-1", RecordStatus::Passed, 10, 1, 1},
+        {"B", "line-1", RecordStatus::Passed, 20, 1, 1},
+        {"C", "line-2", RecordStatus::Differs, 30, 2, 2},
+        {"C", "line-2", RecordStatus::Passed, 70, 2, 2},
+        {"D", "line-2", RecordStatus::Passed, 80, 2, 2},
+        {"", "line-2", RecordStatus::Passed, 90, 1, 2},
+        {"", "line-1", RecordStatus::Interrupted, 1500, 1, 3},
+    }};
+    QList<ModuleRecord> records;
+    for (int n = 0; n < int(rows.size()); ++n) {
+        const Row& row = rows.at(std::size_t(n));
+        ModuleRecord record = sampleRecord(n);
+        record.unitId = QLatin1String(row.unit);
+        record.station = QLatin1String(row.station);
+        record.status = row.status;
+        record.startedMs = QueryStartMs + qint64(row.minute) * 60000;
+        record.durationMs = 1000 + 100 * n;
+        record.profilePath = QStringLiteral("/srv/p%1.qcf").arg(row.profile);
+        record.profileSha256 = row.profile == 1 ? ProfileOne : ProfileTwo;
+        record.runId = queryRun(row.run);
+        record.slot = QStringLiteral("/dev/pts/%1").arg(n % 2);
+        records.append(record);
+    }
+    return records;
+}
+
+// The numbers of the records, for comparing with a table's expectation.
+inline QList<int> numbersOf(const QList<ModuleRecord>& records)
+{
+    QList<int> numbers;
+    for (const ModuleRecord& record : records)
+        for (int n = 0; n < 8; ++n)
+            if (record.id == sampleId(n))
+                numbers.append(n);
+    return numbers;
+}
+
+inline QStringList describe(const QList<records::SummaryRow>& rows)
+{
+    QStringList lines;
+    for (const records::SummaryRow& row : rows)
+        lines.append(
+            QStringLiteral(
+                "%1: records %2, units %3, passed %4, failed %5, first pass %6, median %7, slowest %8")
+                .arg(row.group)
+                .arg(row.records)
+                .arg(row.units)
+                .arg(row.passed)
+                .arg(row.failed)
+                .arg(row.firstPass)
+                .arg(row.medianMs)
+                .arg(row.slowestMs));
+    return lines;
+}
+
+// Queries and the indexes their plans must use; the same on both stores.
+inline void addPlanRows()
+{
+    using records::RecordFilter;
+    QTest::addColumn<bool>("summary");
+    QTest::addColumn<RecordFilter>("filter");
+    QTest::addColumn<QStringList>("indexes");
+
+    QTest::newRow("list, unit") << false << RecordFilter{.unitId = QStringLiteral("A"), .limit = 20}
+                                << QStringList{"ardenza_records_unit"};
+    QTest::newRow("list, station") << false << RecordFilter{.station = QStringLiteral("line-1")}
+                                   << QStringList{"ardenza_records_station"};
+    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)}
+                               << QStringList{"ardenza_records_run"};
+    QTest::newRow("list, since") << false << RecordFilter{.sinceMs = QueryStartMs}
+                                 << QStringList{"ardenza_records_started"};
+    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20}
+                                  << QStringList{"ardenza_records_started"};
+    QTest::newRow("summary, since and until")
+        << true << RecordFilter{.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}
+        << QStringList{"ardenza_records_started", "ardenza_records_unit"};
+    QTest::newRow("summary, station") << true << RecordFilter{.station = QStringLiteral("line-1")}
+                                      << QStringList{"ardenza_records_station", "ardenza_records_unit"};
+}
+
+} // namespace ardenza::testing
+
+Q_DECLARE_METATYPE(ardenza::records::RecordFilter)
+Q_DECLARE_METATYPE(ardenza::records::SummaryGrouping)

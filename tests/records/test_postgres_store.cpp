@@ -1,0 +1,275 @@
+#include "support/PostgresServer.h"
+#include "support/TestFolder.h"
+#include "QuerySamples.h"
+#include "SqliteConnection.h"
+
+#include "records/RecordKeeper.h"
+#include "records/RecordsWriter.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QTest>
+
+using namespace ardenza::records;
+using ardenza::testing::everyRecord;
+using ardenza::testing::TestFolder;
+using ardenza::testing::sampleRecord;
+
+namespace {
+
+StoreLocation location(const QString& url)
+{
+    QString error;
+    const std::optional<StoreLocation> parsed = StoreLocation::parse(url, &error);
+    if (!parsed)
+        qFatal("%s", qPrintable(error));
+    return *parsed;
+}
+
+QList<ModuleRecord> samples(int first, int last)
+{
+    QList<ModuleRecord> records;
+    for (int n = first; n <= last; ++n)
+        records.append(sampleRecord(n));
+    return records;
+}
+
+} // namespace
+
+class TestPostgresStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void insert_records_readBackWholeAndOnce();
+    void serverStopped_recordsSpooled_forwardedExactlyOnceWhenBack();
+    void twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce();
+    void password_maskedInEveryShownForm();
+    void plans_filteredQueries_useTheIndexes_data();
+    void plans_filteredQueries_useTheIndexes();
+
+private:
+    QString freshDatabase(const QString& name);
+
+    ardenza::testing::PostgresServer server_;
+    TestFolder folder_;
+};
+
+void TestPostgresStore::initTestCase()
+{
+    // No PostgreSQL is no pass: make test installs it.
+    QVERIFY2(server_.start(), qPrintable(server_.error()));
+}
+
+QString TestPostgresStore::freshDatabase(const QString& name)
+{
+    if (!server_.createDatabase(name))
+        qFatal("%s", qPrintable(server_.error()));
+    return server_.url(name);
+}
+
+void TestPostgresStore::insert_records_readBackWholeAndOnce()
+{
+    RecordStore store(location(freshDatabase(QStringLiteral("whole"))));
+    QList<ModuleRecord> records = samples(0, 3);
+    records[1].unitId = QStringLiteral("u1'; DROP TABLE ardenza_records; --");
+    records[1].station = QStringLiteral("<script>alert('Größe 日本')</script>");
+    records[2].profilePath.clear();
+    records[2].profileSha256.clear();
+    records[2].profileBytes.clear();
+    records[2].unitId.clear();
+    records[3].registers.clear();
+    StoreError error;
+    for (const ModuleRecord& record : records)
+        QVERIFY2(store.insert(record, &error), qPrintable(error.message));
+    QVERIFY2(store.insert(records[0], &error), qPrintable(error.message)); // sent twice
+    const QList<ModuleRecord> stored = everyRecord(store);
+    QCOMPARE(stored.size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ardenza::testing::compareRecords(stored[i], records[i]);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const std::optional<QList<ModuleRecord>> byUnit = store.list({.unitId = records[1].unitId}, &error);
+    QVERIFY2(byUnit, qPrintable(error.message));
+    QCOMPARE(byUnit->size(), 1);
+    QCOMPARE(byUnit->first().station, records[1].station);
+}
+
+void TestPostgresStore::serverStopped_recordsSpooled_forwardedExactlyOnceWhenBack()
+{
+    const QString url = freshDatabase(QStringLiteral("outage"));
+    const QString spool = folder_.path("outage-spool.sqlite");
+    {
+        RecordsWriter writer(location(url), ardenza::testing::sqliteAt(spool));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(writer.write(sampleRecord(n)).result().place, RecordPlace::Store);
+        QVERIFY2(server_.stop(), qPrintable(server_.error()));
+        for (int n = 5; n <= 8; ++n) {
+            const KeepOutcome outcome = writer.write(sampleRecord(n)).result();
+            QCOMPARE(outcome.place, RecordPlace::Spool);
+            QVERIFY2(outcome.message.contains(" until it can be forwarded: the records store " + url +
+                                              " cannot be opened: "),
+                     qPrintable(outcome.message));
+        }
+        QVERIFY2(server_.start(), qPrintable(server_.error()));
+        QCOMPARE(writer.write(sampleRecord(9)).result().place, RecordPlace::Store);
+        const ForwardReport report = writer.forwardSpool().result();
+        QVERIFY2(report.problem.isEmpty(), qPrintable(report.problem));
+        QCOMPARE(report.forwarded, 4);
+        QCOMPARE(report.remaining, 0);
+        QCOMPARE(writer.forwardSpool().result().forwarded, 0);
+    }
+    RecordStore store(location(url));
+    QCOMPARE(everyRecord(store), samples(1, 9));
+    RecordStore spooled(ardenza::testing::sqliteAt(spool));
+    QCOMPARE(everyRecord(spooled), QList<ModuleRecord>());
+}
+
+void TestPostgresStore::twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce()
+{
+    // Both make the tables on first use, at the same moment.
+    const QString url = freshDatabase(QStringLiteral("two_stations"));
+    constexpr int Count = 40;
+    std::array<QProcess, 2> writers;
+    for (int station = 0; station < 2; ++station)
+        writers[std::size_t(station)].start(QStringLiteral(RECORD_WRITER),
+                                            {url,
+                                             folder_.path(QStringLiteral("two-spool-%1.sqlite").arg(station)),
+                                             QStringLiteral("line-%1").arg(station + 1),
+                                             QString::number(station * 100), QString::number(Count)});
+    for (QProcess& writer : writers) {
+        QVERIFY(writer.waitForFinished(120000));
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAllStandardError().constData());
+        QCOMPARE(writer.readAllStandardError(), QByteArray()); // nothing was spooled
+    }
+    RecordStore store(location(url));
+    const QList<ModuleRecord> stored = everyRecord(store);
+    QList<ModuleRecord> expected;
+    for (int station = 0; station < 2; ++station)
+        for (int n = station * 100; n < station * 100 + Count; ++n) {
+            ModuleRecord record = sampleRecord(n);
+            record.station = QStringLiteral("line-%1").arg(station + 1);
+            expected.append(record);
+        }
+    const auto byStart = [](const ModuleRecord& a, const ModuleRecord& b) {
+        return a.startedMs < b.startedMs;
+    };
+    std::sort(expected.begin(), expected.end(), byStart);
+    QCOMPARE(stored.size(), expected.size());
+    QCOMPARE(stored, expected);
+    QVERIFY(!QFileInfo::exists(folder_.path("two-spool-0.sqlite")));
+    QVERIFY(!QFileInfo::exists(folder_.path("two-spool-1.sqlite")));
+}
+
+void TestPostgresStore::password_maskedInEveryShownForm()
+{
+    const QString secret = QStringLiteral("s3cr3t-Pa55");
+    const QString masked = QStringLiteral("postgresql://%1:***@127.0.0.1:%2/")
+                               .arg(QLatin1String(ardenza::testing::PostgresServer::User))
+                               .arg(server_.port());
+    const QString withPassword = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/")
+                                     .arg(QLatin1String(ardenza::testing::PostgresServer::User), secret)
+                                     .arg(server_.port());
+    freshDatabase(QStringLiteral("masked"));
+    QStringList shown;
+
+    const StoreLocation good = location(withPassword + QStringLiteral("masked"));
+    QCOMPARE(good.password, secret);
+    shown << good.displayText();
+    QCOMPARE(good.displayText(), masked + QStringLiteral("masked"));
+    RecordStore store(good); // the server trusts its user: the password is passed on and not needed
+    StoreError error;
+    QVERIFY2(store.insert(sampleRecord(1), &error), qPrintable(error.message));
+
+    RecordStore missing(location(withPassword + QStringLiteral("missing")));
+    QVERIFY(!missing.open(&error));
+    shown << error.message;
+    QVERIFY2(error.message.startsWith("the records store " + masked + "missing cannot be opened: "),
+             qPrintable(error.message));
+
+    RecordKeeper keeper(location(withPassword + QStringLiteral("missing")),
+                        ardenza::testing::sqliteAt(folder_.path("masked-spool.sqlite")));
+    const KeepOutcome outcome = keeper.keep(sampleRecord(2));
+    QCOMPARE(outcome.place, RecordPlace::Spool);
+    shown << outcome.message;
+
+    QString parseError;
+    QVERIFY(!StoreLocation::parse(withPassword + QStringLiteral("a/b"), &parseError));
+    shown << parseError;
+    QVERIFY(!StoreLocation::parse(withPassword + QStringLiteral("records?sslmode=maybe"), &parseError));
+    shown << parseError;
+
+    for (const QString& text : shown) {
+        QVERIFY2(!text.contains(secret), qPrintable(text));
+        QVERIFY2(text.contains(masked), qPrintable(text));
+    }
+}
+
+void TestPostgresStore::plans_filteredQueries_useTheIndexes_data()
+{
+    ardenza::testing::addPlanRows();
+}
+
+void TestPostgresStore::plans_filteredQueries_useTheIndexes()
+{
+    QFETCH(bool, summary);
+    QFETCH(RecordFilter, filter);
+    QFETCH(QStringList, indexes);
+    static const bool filled = [this] {
+        RecordStore store(location(freshDatabase(QStringLiteral("plans"))));
+        StoreError error;
+        for (const ModuleRecord& record : ardenza::testing::queryRecords())
+            if (!store.insert(record, &error))
+                qFatal("%s", qPrintable(error.message));
+        return true;
+    }();
+    QVERIFY(filled);
+    const Statement statement = summary ? summaryStatement(filter) : listStatement(filter);
+    // PostgreSQL explains no prepared statement of a client, so the
+    // statement is prepared on the server and its execution explained,
+    // with the values as the driver writes them. A table this small would be
+    // read whole; without sequential scans the plan shows the index it can use.
+    QString sql;
+    int parameter = 0;
+    for (const QChar c : statement.sql)
+        sql += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++parameter) : QString(c);
+    QStringList plan;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plans"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(server_.port());
+        db.setUserName(QLatin1String(ardenza::testing::PostgresServer::User));
+        db.setDatabaseName(QStringLiteral("plans"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QStringList values;
+        for (const QVariant& value : statement.values) {
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            values.append(db.driver()->formatValue(field));
+        }
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SET enable_seqscan = off")));
+        QVERIFY2(query.exec(QStringLiteral("PREPARE probe AS ") + sql), qPrintable(query.lastError().text()));
+        const QString execute =
+            QStringLiteral("EXPLAIN EXECUTE probe") +
+            (values.isEmpty() ? QString()
+                              : QLatin1Char('(') + values.join(QLatin1String(", ")) + QLatin1Char(')'));
+        QVERIFY2(query.exec(execute), qPrintable(query.lastError().text()));
+        while (query.next())
+            plan.append(query.value(0).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plans"));
+    const QString text = plan.join(QLatin1Char('\n'));
+    for (const QString& index : indexes)
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Index (Only )?Scan (Backward )?using %1 ").arg(index))) ||
+                     text.contains(QStringLiteral("Bitmap Index Scan on ") + index),
+                 qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestPostgresStore)
+#include "test_postgres_store.moc"

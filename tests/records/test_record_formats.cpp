@@ -1,0 +1,184 @@
+#include "records/RecordFormat.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace ardenza::records;
+
+namespace {
+
+ModuleRecord formatRecord()
+{
+    return {
+        .id = QUuid(QStringLiteral("0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e")),
+        .runId = QUuid(QStringLiteral("6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d")),
+        .toolVersion = QStringLiteral("0.10"),
+        .station = QStringLiteral("line \"1\", east"),
+        .operatorName = QStringLiteral("Zoë"),
+        .slot = QStringLiteral("/dev/pts/0"),
+        .slotPosition = 1,
+        .device = QStringLiteral("/dev/pts/0"),
+        .adapterVendorId = QStringLiteral("0403"),
+        .adapterProductId = QStringLiteral("6001"),
+        .adapterSerial = QStringLiteral("A10K"),
+        .unitId = QStringLiteral("=HYPERLINK(\"http://x\")"),
+        .profilePath = QStringLiteral("/srv/line.qcf"),
+        .profileSha256 = QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"),
+        .profileBytes = QByteArray("[VALUES]\r\n"),
+        .overrides = {QStringLiteral("power=+7dBm Narrow"), QStringLiteral("mtu=48")},
+        .startedMs = Q_INT64_C(1765872000125),
+        .durationMs = 1061.94,
+        .status = RecordStatus::Differs,
+        .exitCode = 1,
+        .message = QStringLiteral("tx-channel holds 0, not 1\nand more"),
+        .registers = {{.name = QStringLiteral("tx-channel"),
+                       .address = 0x00,
+                       .expected = 1,
+                       .before = 0,
+                       .after = 0,
+                       .attempts = 2,
+                       .result = QStringLiteral("verify-differs")},
+                      {.name = QStringLiteral("version-output"),
+                       .address = 0x0A,
+                       .expected = 0,
+                       .before = 1,
+                       .attempts = 3,
+                       .result = QStringLiteral("failed")}},
+    };
+}
+
+} // namespace
+
+class TestRecordFormats : public QObject {
+    Q_OBJECT
+private slots:
+    void csv_quotesAsRfc4180AndGuardsFormulas();
+    void json_givesUtcTimesAndEveryField();
+    void table_givesLocalTimes();
+    void show_givesFieldsAndRegisters();
+    void summaryTable_givesYieldAndTimes();
+};
+
+void TestRecordFormats::csv_quotesAsRfc4180AndGuardsFormulas()
+{
+    const QByteArray expected =
+        "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,adapter_"
+        "vid,"
+        "adapter_pid,adapter_serial,unit_id,profile_path,profile_sha256,overrides,status,exit_code,message,"
+        "tool_version\r\n"
+        "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e,6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d,2025-12-16T08:00:00.125Z,"
+        "1061.9,"
+        "\"line \"\"1\"\", "
+        "east\",Zo\xc3\xab,/dev/pts/0,1,/dev/pts/0,,0403,6001,A10K,\"'=HYPERLINK(\"\"http://x\"\")\","
+        "/srv/line.qcf,86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e,power=+7dBm Narrow; "
+        "mtu=48,"
+        "differs,1,\"tx-channel holds 0, not 1\nand more\",0.10\r\n";
+    QCOMPARE(listCsv({formatRecord()}), expected);
+    QCOMPARE(listCsv({}), expected.first(expected.indexOf('\n') + 1)); // the heading alone
+}
+
+void TestRecordFormats::json_givesUtcTimesAndEveryField()
+{
+    const QJsonObject expected = QJsonDocument::fromJson(R"json({
+        "record_id": "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e",
+        "run_id": "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d",
+        "tool_version": "0.10",
+        "station": "line \"1\", east",
+        "operator": "Zoë",
+        "slot": "/dev/pts/0",
+        "slot_position": 1,
+        "device": "/dev/pts/0",
+        "by_path": "",
+        "adapter": {"vid": "0403", "pid": "6001", "serial": "A10K"},
+        "unit_id": "=HYPERLINK(\"http://x\")",
+        "profile": {"path": "/srv/line.qcf", "sha256": "86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"},
+        "overrides": ["power=+7dBm Narrow", "mtu=48"],
+        "started": "2025-12-16T08:00:00.125Z",
+        "duration_ms": 1061.94,
+        "status": "differs",
+        "exit_code": 1,
+        "message": "tx-channel holds 0, not 1\nand more",
+        "registers": [
+            {"name": "tx-channel", "address": "0x00", "expected": 1, "before": 0, "after": 0, "attempts": 2,
+             "result": "verify-differs"},
+            {"name": "version-output", "address": "0x0A", "expected": 0, "before": 1, "after": null, "attempts": 3,
+             "result": "failed"}
+        ]})json")
+                                     .object();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(recordJson(formatRecord()), expected);
+    QJsonObject listed = expected;
+    listed.remove(QStringLiteral("registers"));
+    QCOMPARE(listJson({formatRecord()}), QJsonArray{listed});
+
+    ModuleRecord bare = formatRecord();
+    bare.adapterVendorId.clear();
+    bare.profilePath.clear();
+    bare.profileSha256.clear();
+    QCOMPARE(recordJson(bare).value(QStringLiteral("adapter")), QJsonValue(QJsonValue::Null));
+    QCOMPARE(recordJson(bare).value(QStringLiteral("profile")), QJsonValue(QJsonValue::Null));
+}
+
+void TestRecordFormats::table_givesLocalTimes()
+{
+    const QList<QStringList> expected{
+        {"started", "station", "operator", "slot", "unit", "status", "time", "record"},
+        {"2025-12-16 13:30:00", "line \"1\", east", "Zoë", "/dev/pts/0", "=HYPERLINK(\"http://x\")",
+         "differs", "1061.9 ms", "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e"},
+    };
+    QCOMPARE(listTable({formatRecord()}, QTimeZone("Asia/Kolkata")), expected);
+}
+
+void TestRecordFormats::show_givesFieldsAndRegisters()
+{
+    const QList<QStringList> fields{
+        {"record", "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e"},
+        {"run", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"},
+        {"started", "2025-12-16 09:00:00"},
+        {"time", "1061.9 ms"},
+        {"status", "differs (exit status 1)"},
+        {"message", "tx-channel holds 0, not 1\nand more"},
+        {"unit", "=HYPERLINK(\"http://x\")"},
+        {"station", "line \"1\", east"},
+        {"operator", "Zoë"},
+        {"slot", "/dev/pts/0 (port 1)"},
+        {"device", "/dev/pts/0"},
+        {"by-path", "-"},
+        {"adapter", "0403:6001 A10K"},
+        {"profile", "/srv/line.qcf (86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e)"},
+        {"overrides", "power=+7dBm Narrow; mtu=48"},
+        {"tool", "0.10"},
+    };
+    QCOMPARE(recordFields(formatRecord(), QTimeZone("Europe/Berlin")), fields);
+    const QList<QStringList> registers{
+        {"register", "address", "expected", "before", "after", "attempts", "result"},
+        {"tx-channel", "0x00", "1", "0", "0", "2", "verify-differs"},
+        {"version-output", "0x0A", "0", "1", "-", "3", "failed"},
+    };
+    QCOMPARE(registerTable(formatRecord()), registers);
+}
+
+void TestRecordFormats::summaryTable_givesYieldAndTimes()
+{
+    const QList<SummaryRow> rows{{.group = QStringLiteral("line-1"),
+                                  .records = 5,
+                                  .units = 4,
+                                  .passed = 3,
+                                  .failed = 1,
+                                  .firstPass = 3,
+                                  .medianMs = 1150,
+                                  .slowestMs = 1700.24}};
+    const QList<QStringList> expected{
+        {"station", "units", "passed", "failed", "first-pass yield", "median", "slowest"},
+        {"line-1", "4", "3", "1", "75.0 %", "1150.0 ms", "1700.2 ms"},
+    };
+    QCOMPARE(summaryTable(rows, SummaryGrouping::Station), expected);
+    const QJsonArray json =
+        QJsonDocument::fromJson(R"([{"group": "line-1", "records": 5, "units": 4, "passed": 3,
+        "failed": 1, "first_pass": 3, "first_pass_yield": 0.75, "median_ms": 1150, "slowest_ms": 1700.24}])")
+            .array();
+    QCOMPARE(summaryJson(rows), json);
+}
+
+QTEST_GUILESS_MAIN(TestRecordFormats)
+#include "test_record_formats.moc"
