@@ -2,16 +2,18 @@
 // are found.
 #include "ComPortNames.h"
 #include "ComPortText.h"
+#include "FakeSerialTree.h"
 #include "OpenFailureText.h"
 #include "SerialPortSurvey.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace ardenza;
+using ardenza::testing::FakeSerialTree;
+using ardenza::testing::UsbAttributes;
 
 namespace {
 
@@ -45,6 +47,18 @@ EnvironmentLookup lookupIn(const Environment& environment)
     return [environment](const QString& name) { return environment.value(name); };
 }
 
+// One line per port, so that a difference shows which port and field it is.
+QString described(const SerialPortDescription& port, const QString& devices)
+{
+    const auto hex = [](std::optional<quint16> id) {
+        return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QStringLiteral("-");
+    };
+    return QStringList{QString(port.device).replace(devices, "DEV"), portKindText(port.kind), port.byPathName,
+                       port.byIdName, port.description, port.manufacturer, hex(port.vendorId),
+                       hex(port.productId), port.serialNumber}
+        .join(" | ");
+}
+
 bool makeLink(const QString& target, const QString& link)
 {
     return QDir().mkpath(QFileInfo(link).path()) && QFile::link(target, link);
@@ -71,7 +85,9 @@ private slots:
     void serialLinkNamesByDevice();
     void fingerprintChangesWithTtysAndLinks();
     void surveyIsRepeatedOnlyWhenTheFingerprintChanges();
-    void presentPortsAreThoseQtReports();
+    void surveyReadsSysfsAndTheLinksAlone();
+    void surveyOfAnEmptyTree();
+    void presentPortsAreTheSurveyOfTheMachine();
 };
 
 void ComPortsTest::comNumbersTakeThePortsInOrder_data()
@@ -334,17 +350,56 @@ void ComPortsTest::surveyIsRepeatedOnlyWhenTheFingerprintChanges()
     QCOMPARE(surveys, 3); // an empty fingerprint is a fingerprint too
 }
 
-void ComPortsTest::presentPortsAreThoseQtReports()
+void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()
 {
-    QStringList reported;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        reported.append(info.systemLocation());
+    FakeSerialTree tree;
+    QVERIFY(tree.isValid());
+    QVERIFY(tree.addVirtual("tty1"));
+    QVERIFY(tree.addUart("ttyS0", 4));
+    QVERIFY(tree.addUart("ttyS1", 0)); // a node without a UART behind it
+    QVERIFY(tree.addUart("ttyS2", 4));
+    QVERIFY(tree.addAdapter("ttyUSB0", SerialPortKind::UsbSerial, "pci-0000:00:14.0-usb-0:2:1.0-port0",
+                            {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"},
+                            "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
+    QVERIFY(tree.addAdapter("ttyACM0", SerialPortKind::CdcAcm, "pci-0000:00:14.0-usb-0:3:1.0",
+                            {"2341", "0043", "", "Arduino (www.arduino.cc)", "Arduino Uno"}));
+    QVERIFY(tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
+                            {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"}));
+
+    QStringList surveyed;
+    for (const SerialPortDescription& port : surveySerialPorts(tree.folders()))
+        surveyed.append(described(port, tree.folders().devices));
+    QCOMPARE(surveyed,
+             (QStringList{
+                 "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | Arduino Uno | "
+                 "Arduino (www.arduino.cc) | 2341 | 0043 | ",
+                 "DEV/ttyS0 | serial port of this machine |  |  |  |  | - | - | ",
+                 "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ",
+                 "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
+                 "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | 0403 | 6001 | A10K1234",
+                 "DEV/ttyUSB1 | USB serial adapter |  |  | CP2102 USB to UART Bridge Controller | Silicon Labs | "
+                 "10c4 | ea60 | 0001",
+             }));
+}
+
+void ComPortsTest::surveyOfAnEmptyTree()
+{
+    const QTemporaryDir nothing;
+    QVERIFY(surveySerialPorts({.ttyClass = nothing.filePath("tty"),
+                               .devices = nothing.filePath("dev"),
+                               .serialLinks = nothing.filePath("serial")})
+                .isEmpty());
+}
+
+void ComPortsTest::presentPortsAreTheSurveyOfTheMachine()
+{
+    QStringList surveyed;
+    for (const SerialPortDescription& port : surveySerialPorts())
+        surveyed.append(described(port, "/dev"));
     QStringList present;
-    for (const SerialPortDescription& port : presentSerialPorts()) {
-        present.append(port.device);
-        QCOMPARE(port.kind, ttyKind("/sys/class/tty/" + QFileInfo(port.device).fileName()));
-    }
-    QCOMPARE(present, reported);
+    for (const SerialPortDescription& port : presentSerialPorts())
+        present.append(described(port, "/dev"));
+    QCOMPARE(present, surveyed);
 }
 
 QTEST_GUILESS_MAIN(ComPortsTest)
