@@ -1,8 +1,11 @@
 #pragma once
 
 #include "PortSettings.h"
+#include "SerialPortDescription.h"
 
 #include <QString>
+
+#include <optional>
 
 // What the commands may see and change of the window, so that the panel and
 // file commands hold no widgets and tests can drive them.
@@ -24,6 +27,8 @@ public:
 struct ChosenPort {
     QString name; // "COM 1"
     PortSettings settings;
+    // The port that the name held until it was removed; the device is empty then.
+    std::optional<SerialPortDescription> removed;
 };
 
 class PanelView : public PanelEditors {
