@@ -2,6 +2,8 @@
 // xdotool, with the X keyboard layouts a user has, and the window's state is
 // read back from the probe program. Qt Test's own key events carry no text
 // for Delete and bypass the input method, so only this shows those paths.
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,8 @@ private slots:
     void commandKeepsTheFocusOnItsButton_data();
     void commandKeepsTheFocusOnItsButton();
     void commandWithAFailureBoxKeepsTheFocusOnItsButton();
+    void fileDialogsKeepNothingBetweenRuns();
+    void loadOfATypedNameThatNamesNoFileShowsTheBox();
 
 private:
     // What the program wrote on stdout, or nothing when it failed.
@@ -64,10 +68,17 @@ private:
     QStringList list(const char* name);
     void click(const QString& control);
     void answerTheBox();
+    // The visible top-level window of that title, once it is there, with the keyboard.
+    QString focusWindow(const QString& title);
+    // The file dialog that a click on command brings, answered with keys.
+    void answerFileDialog(const QString& command, const QString& title, const QString& keys);
+    void endProbe();
+    bool onlyOnce();
 
     QString xvfb_, xdotool_, setxkbmap_;
     QString display_;
     QTemporaryDir runtimeDir_;
+    std::optional<QTemporaryDir> user_; // home, config and work folders of one probe
     QProcess server_;
     QProcess probe_;
     QString window_;
@@ -134,6 +145,13 @@ void WindowOnX11Test::init()
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("QT_IM_MODULE"); // Qt's own compose input context, as on a plain desktop
     environment.insert("XDG_RUNTIME_DIR", runtimeDir_.path());
+    // A user of its own, whose files show what the window kept.
+    user_.emplace();
+    for (const char* folder : {"home", "config", "work"})
+        QVERIFY(QDir(user_->path()).mkdir(folder));
+    environment.insert("HOME", user_->filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", user_->filePath("config"));
+    probe_.setWorkingDirectory(user_->filePath("work"));
     probe_.setProcessEnvironment(environment);
     probe_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dieWithParent(probe_);
@@ -151,11 +169,25 @@ void WindowOnX11Test::init()
 
 void WindowOnX11Test::cleanup()
 {
+    endProbe();
+}
+
+void WindowOnX11Test::endProbe()
+{
+    if (probe_.state() == QProcess::NotRunning)
+        return;
     probe_.closeWriteChannel();
     if (!probe_.waitForFinished()) {
         probe_.kill();
         probe_.waitForFinished();
     }
+}
+
+bool WindowOnX11Test::onlyOnce()
+{
+    // What does not depend on the keyboard layout runs with the first one only.
+    QFETCH_GLOBAL(QString, inForce);
+    return inForce == QLatin1String("layout: us");
 }
 
 std::optional<QByteArray> WindowOnX11Test::run(const QString& program, const QStringList& arguments)
@@ -303,6 +335,81 @@ void WindowOnX11Test::commandWithAFailureBoxKeepsTheFocusOnItsButton()
     QTRY_COMPARE_WITH_TIMEOUT(focus(), QStringLiteral("CMD_READ_0"), StateTimeoutMs);
     QCOMPARE(list("fieldFocus"), QStringList{});
     QCOMPARE(state().value("frames").toInt(), 0);
+}
+
+QString WindowOnX11Test::focusWindow(const QString& title)
+{
+    const auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + title + '$'});
+    if (!found)
+        return {};
+    const QString id = QString::fromLatin1(found->trimmed().split('\n').constFirst());
+    return xdotool({"windowfocus", "--sync", id}) ? id : QString();
+}
+
+void WindowOnX11Test::answerFileDialog(const QString& command, const QString& title, const QString& sequence)
+{
+    click(command);
+    QVERIFY2(!focusWindow(title).isEmpty(), qPrintable(title));
+    QTRY_COMPARE_WITH_TIMEOUT(state().value("modal").toObject().value("title").toString(), title,
+                              StateTimeoutMs);
+    QVERIFY(keys(sequence));
+}
+
+void WindowOnX11Test::fileDialogsKeepNothingBetweenRuns()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    const QString work = user_->filePath("work");
+    const auto dialogClosed = [this] { return !state().value("boxOpen").toBool(); };
+
+    // Used: Save to a typed name, and Load it back.
+    answerFileDialog("Command3", "Save As", "k e p t period q c f Return");
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work + "/kept.qcf"), StateTimeoutMs);
+    QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+    answerFileDialog("Command4", "Open", "k e p t period q c f Return");
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    // And cancelled, both.
+    for (const auto& [command, title] : {std::pair{"Command3", "Save As"}, std::pair{"Command4", "Open"}}) {
+        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        answerFileDialog(command, title, "Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    }
+    QCOMPARE(state().value("boxes").toInt(), 0); // the Load found every key
+    endProbe();
+    QCOMPARE(probe_.exitCode(), 0);
+
+    QStringList kept;
+    for (const char* folder : {"home", "config"})
+        for (QDirIterator entry(user_->filePath(folder), QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                             QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();)
+            kept.append(entry.next());
+    QCOMPARE(kept, QStringList{});
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"kept.qcf"});
+}
+
+void WindowOnX11Test::loadOfATypedNameThatNamesNoFileShowsTheBox()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    const QJsonObject before = state();
+
+    answerFileDialog("Command4", "Open", "m i s s i n g period q c f Return");
+    QVERIFY(!focusWindow("Error!").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(state().value("modal").toObject(),
+                              (QJsonObject{{"title", "Error!"}, {"text", "File does not exist!"}}),
+                              StateTimeoutMs);
+    QVERIFY(keys("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!state().value("boxOpen").toBool(), StateTimeoutMs);
+
+    const QJsonObject after = state();
+    QCOMPARE(after.value("boxes").toInt(), 1);
+    QCOMPARE(after.value("texts"), before.value("texts"));
+    QCOMPARE(after.value("selections"), before.value("selections"));
+    QVERIFY(!QFile::exists(user_->filePath("work/missing.qcf")));
 }
 
 QTEST_GUILESS_MAIN(WindowOnX11Test)
