@@ -131,7 +131,8 @@ void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
     captionLabel(QString::fromUtf8(entry.fieldCaption), panel, places.caption, frame);
     controls.field = place(new NumericField(range, frame), indexedName(entry.editorName, panel), places.field);
     controls.field->setText(QString::fromUtf8(entry.startText));
-    place(new SpinArrows(*controls.field, range.maximum, frame), indexedName("UpDown1", panel), places.spin);
+    place(new SpinArrows(*controls.field, range.maximum, QString::fromUtf8(entry.title), frame),
+          indexedName("UpDown1", panel), places.spin);
     addCommandsAndReadBack(panel, controls, places);
 }
 

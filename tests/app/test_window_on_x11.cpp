@@ -4,6 +4,7 @@
 // for Delete and bypass the input method, so only this shows those paths.
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int StateTimeoutMs = 20000;
+// python3-gi and the AT-SPI bindings install into Debian's own Python.
+constexpr char DebianPython[] = "/usr/bin/python3";
 
 // A child that dies with the test, so no server outlives a crashed run.
 void dieWithParent(QProcess& process)
@@ -51,6 +54,7 @@ private slots:
     void commandWithAFailureBoxKeepsTheFocusOnItsButton();
     void fileDialogsKeepNothingBetweenRuns();
     void loadOfATypedNameThatNamesNoFileShowsTheBox();
+    void everyButtonHasANameAScreenReaderSays();
 
 private:
     // What the program wrote on stdout, or nothing when it failed.
@@ -75,11 +79,13 @@ private:
     void endProbe();
     bool onlyOnce();
 
-    QString xvfb_, xdotool_, setxkbmap_;
+    QString xvfb_, xdotool_, setxkbmap_, dbusDaemon_, dbusSend_;
     QString display_;
     QTemporaryDir runtimeDir_;
     std::optional<QTemporaryDir> user_; // home, config and work folders of one probe
     QProcess server_;
+    QProcess sessionBus_; // with the accessibility bus, as a desktop session has them
+    QString sessionBusAddress_;
     QProcess probe_;
     QString window_;
 };
@@ -111,7 +117,10 @@ void WindowOnX11Test::initTestCase()
     xvfb_ = findProgram("Xvfb");
     xdotool_ = findProgram("xdotool");
     setxkbmap_ = findProgram("setxkbmap");
-    QVERIFY(!xvfb_.isEmpty() && !xdotool_.isEmpty() && !setxkbmap_.isEmpty());
+    dbusDaemon_ = findProgram("dbus-daemon");
+    dbusSend_ = findProgram("dbus-send");
+    QVERIFY(!xvfb_.isEmpty() && !xdotool_.isEmpty() && !setxkbmap_.isEmpty() && !dbusDaemon_.isEmpty() &&
+            !dbusSend_.isEmpty());
 
     // -displayfd picks a free display and tells its number, so parallel runs never collide;
     // -noreset keeps the layout set while no client is connected.
@@ -122,12 +131,30 @@ void WindowOnX11Test::initTestCase()
     while (!server_.canReadLine())
         QVERIFY2(server_.waitForReadyRead(StateTimeoutMs), "Xvfb told no display number");
     display_ = QLatin1Char(':') + QString::fromLatin1(server_.readLine().trimmed());
+
+    // The services it starts keep their sockets and files in the runtime folder.
+    QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+    busEnvironment.insert("XDG_RUNTIME_DIR", runtimeDir_.path());
+    busEnvironment.insert("HOME", runtimeDir_.path());
+    sessionBus_.setProcessEnvironment(busEnvironment);
+    dieWithParent(sessionBus_);
+    sessionBus_.setStandardErrorFile(QProcess::nullDevice()); // it tells of every service it starts
+    sessionBus_.start(dbusDaemon_, {"--session", "--nofork", "--print-address=1"});
+    QVERIFY2(sessionBus_.waitForStarted(), qPrintable(sessionBus_.errorString()));
+    while (!sessionBus_.canReadLine())
+        QVERIFY2(sessionBus_.waitForReadyRead(StateTimeoutMs), "dbus-daemon told no address");
+    sessionBusAddress_ = QString::fromLatin1(sessionBus_.readLine().trimmed());
+    // Asking for its address starts the accessibility bus; Qt only looks for it.
+    QVERIFY(run(dbusSend_, {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.a11y.Bus.GetAddress"}));
 }
 
 void WindowOnX11Test::cleanupTestCase()
 {
-    server_.terminate();
-    server_.waitForFinished();
+    for (QProcess* process : {&sessionBus_, &server_}) {
+        process->terminate();
+        process->waitForFinished();
+    }
 }
 
 void WindowOnX11Test::init()
@@ -145,6 +172,9 @@ void WindowOnX11Test::init()
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("QT_IM_MODULE"); // Qt's own compose input context, as on a plain desktop
     environment.insert("XDG_RUNTIME_DIR", runtimeDir_.path());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_);
+    environment.remove("AT_SPI_BUS_ADDRESS");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); // as with a screen reader running
     // A user of its own, whose files show what the window kept.
     user_.emplace();
     for (const char* folder : {"home", "config", "work"})
@@ -195,6 +225,7 @@ std::optional<QByteArray> WindowOnX11Test::run(const QString& program, const QSt
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -381,8 +412,8 @@ void WindowOnX11Test::fileDialogsKeepNothingBetweenRuns()
 
     QStringList kept;
     for (const char* folder : {"home", "config"})
-        for (QDirIterator entry(user_->filePath(folder), QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                             QDir::NoDotAndDotDot,
+        for (QDirIterator entry(user_->filePath(folder),
+                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                 QDirIterator::Subdirectories);
              entry.hasNext();)
             kept.append(entry.next());
@@ -410,6 +441,44 @@ void WindowOnX11Test::loadOfATypedNameThatNamesNoFileShowsTheBox()
     QCOMPARE(after.value("texts"), before.value("texts"));
     QCOMPARE(after.value("selections"), before.value("selections"));
     QVERIFY(!QFile::exists(user_->filePath("work/missing.qcf")));
+}
+
+void WindowOnX11Test::everyButtonHasANameAScreenReaderSays()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    // What a screen reader is told, once the window has joined the accessibility bus.
+    const auto spokenNames = [this] {
+        QStringList names;
+        const auto listed =
+            run(DebianPython, {ARDENZA_ACCESSIBLE_BUTTONS, QFileInfo(ARDENZA_WINDOW_PROBE).fileName()});
+        for (const QJsonValue& name : QJsonDocument::fromJson(listed.value_or(QByteArray())).array())
+            names.append(name.toString());
+        return names;
+    };
+    QStringList names;
+    QTRY_VERIFY_WITH_TIMEOUT(!(names = spokenNames()).isEmpty(), StateTimeoutMs);
+
+    QStringList expected{"Transmit Channel Register: up",
+                         "Transmit Channel Register: down",
+                         "Receive Channel Register: up",
+                         "Receive Channel Register: down",
+                         "UART TX Timeout Register: up",
+                         "UART TX Timeout Register: down",
+                         "UART Buffer MTU Register: up",
+                         "UART Buffer MTU Register: down",
+                         "Network Group Register: up",
+                         "Network Group Register: down",
+                         "Write All",
+                         "Read All",
+                         "Save to File",
+                         "Load from File"};
+    for (int panel = 0; panel < 13; ++panel)
+        expected << "Write"
+                 << "Read";
+    expected.sort();
+    names.sort();
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(WindowOnX11Test)
