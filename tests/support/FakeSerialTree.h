@@ -113,7 +113,9 @@ private:
 
     bool addTty(const QString& name, const QString& tty, const QString& nodeTarget)
     {
-        return write(tty + "/uevent", "DEVNAME=" + name.toUtf8() + '\n') &&
+        const QByteArray minor = QByteArray::number(++ttys_);
+        return write(tty + "/uevent", "MAJOR=4\nMINOR=" + minor + "\nDEVNAME=" + name.toUtf8() + '\n') &&
+               write(tty + "/dev", "4:" + minor + '\n') &&
                link(path("sys/class/tty"), tty + "/subsystem", true) &&
                link(tty, path("sys/class/tty/") + name) &&
                (nodeTarget.isEmpty() ? write(node(name), {}) : link(nodeTarget, node(name)));
@@ -121,6 +123,7 @@ private:
 
     QTemporaryDir root_;
     int usbDevices_ = 0;
+    int ttys_ = 0;
 };
 
 } // namespace ardenza::testing
