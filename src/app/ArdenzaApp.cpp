@@ -2,8 +2,8 @@
 
 namespace ardenza {
 
-ArdenzaApp::ArdenzaApp(UserDialogs& dialogs)
-    : panelCommands_(window_, link_, dialogs), fileCommands_(window_, dialogs)
+ArdenzaApp::ArdenzaApp(UserDialogs& dialogs, PresentPorts present)
+    : window_(std::move(present)), panelCommands_(window_, link_, dialogs), fileCommands_(window_, dialogs)
 {
     QObject::connect(&window_, &MainWindow::writeClicked, &window_,
                      [this](int panel) { panelCommands_.write(panel); });

@@ -12,7 +12,7 @@ namespace ardenza {
 // The program runs it with real dialogs, the tests with scripted ones.
 class ArdenzaApp {
 public:
-    explicit ArdenzaApp(UserDialogs& dialogs);
+    explicit ArdenzaApp(UserDialogs& dialogs, PresentPorts present = presentSerialPorts);
 
     MainWindow& window() { return window_; }
 

@@ -64,9 +64,10 @@ List* pickOnlyList(const QString& name, const layout::Twips& where, QWidget* par
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(PresentPorts present, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      comPorts_(std::move(present))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V0.10\u00DF)"));
@@ -132,7 +133,8 @@ void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
     controls.field =
         place(new NumericField(range, frame), indexedName(editorName(panel), panel), places.field);
     controls.field->setText(QString::fromUtf8(entry.startText));
-    place(new SpinArrows(*controls.field, range.maximum, frame), indexedName("UpDown1", panel), places.spin);
+    place(new SpinArrows(*controls.field, range.maximum, QString::fromUtf8(entry.title), frame),
+          indexedName("UpDown1", panel), places.spin);
     addCommandsAndReadBack(panel, controls, places);
 }
 
@@ -145,7 +147,7 @@ void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
     // Radio buttons are exclusive among their siblings, so each frame is its own group.
     for (int option = 0; option < count; ++option)
         controls.options.append(
-            place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
+            place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[std::size_t(option)]), frame),
                   indexedName(editorName(panel), option), layout::optionButton(option, count)));
     addCommandsAndReadBack(panel, controls, layout::optionPanel);
 }
@@ -178,7 +180,8 @@ void MainWindow::buildSettingsFrame()
 
     captionLabel(QStringLiteral("PC COM Port"), 5, places.comCaption, frame);
     comList_ = pickOnlyList<DropDownList>(QStringLiteral("CMB_COM"), places.comList, frame);
-    // Adapters come and go while the program runs.
+    // Adapters come and go while the program runs; the numbers hold still
+    // until the user looks at them again.
     connect(comList_, &DropDownList::aboutToDropDown, this, &MainWindow::showComPortTargets);
     captionLabel(QStringLiteral("Baud Rate"), 6, places.baudCaption, frame);
     baudList_ = pickOnlyList(QStringLiteral("CMB_BAUD"), places.baudList, frame);
@@ -247,10 +250,9 @@ void MainWindow::setFocusOrder()
 
 void MainWindow::showComPortTargets()
 {
-    const QList<SerialPortDescription> present = presentSerialPorts();
-    for (int port = 1; port <= ComPortCount; ++port)
-        comList_->setItemData(port - 1, comPortToolTip(comPortTarget(port, present, processEnvironment)),
-                              Qt::ToolTipRole);
+    const QList<ComPortTarget> targets = comPorts_.renumber(ComPortCount);
+    for (int item = 0; item < ComPortCount; ++item)
+        comList_->setItemData(item, comPortToolTip(targets[item]), Qt::ToolTipRole);
 }
 
 ChosenPort MainWindow::chosenPort()
@@ -260,7 +262,8 @@ ChosenPort MainWindow::chosenPort()
     const int portNumber = comList_->currentData().toInt();
     if (const QVariant speed = baudList_->currentData(); speed.isValid())
         lineSpeed_ = speed.toInt();
-    return {QStringLiteral("COM %1").arg(portNumber), {comDevicePath(portNumber), lineSpeed_}};
+    const ComPortTarget target = comPorts_.target(portNumber);
+    return {QStringLiteral("COM %1").arg(portNumber), {target.device, lineSpeed_}, target.removed};
 }
 
 QString MainWindow::fieldText(int panel) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ComPortNames.h"
 #include "panels/PanelView.h"
 #include "registers/Catalogue.h"
 
@@ -24,7 +25,8 @@ class NumericField;
 class MainWindow : public QWidget, public PanelView {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // present: where the COM numbers find the ports; tests give a survey of their own.
+    explicit MainWindow(PresentPorts present = presentSerialPorts, QWidget* parent = nullptr);
 
     ChosenPort chosenPort() override;
 
@@ -74,6 +76,7 @@ private:
     void returnCommandFocus();
 
     std::array<PanelControls, RegisterCount> panels_;
+    PinnedComPorts comPorts_;
     DropDownList* comList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     std::array<QPushButton*, 4> wholeSetCommands_{};

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace ardenza {
 namespace {
@@ -34,6 +35,16 @@ QMessageBox::StandardButton boxButton(MessageAnswer answer)
 
 } // namespace
 
+QtUserDialogs::QtUserDialogs()
+{
+    // Qt's file dialog keeps its folder, history and view in the user's
+    // QtProject.conf each time it closes. The program keeps nothing between
+    // runs and has no settings of its own, so the user's Qt settings lead
+    // to a place where no file can be made.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 MessageAnswer QtUserDialogs::showMessage(const MessageRequest& request)
 {
     const QMessageBox::StandardButtons buttons =
@@ -53,15 +64,26 @@ MessageAnswer QtUserDialogs::showMessage(const MessageRequest& request)
 
 std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& request)
 {
-    // The program asks its own overwrite question, and adds no suffix.
-    const QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
-    const QString path =
-        request.mode == FileDialogMode::Save
-            ? QFileDialog::getSaveFileName(parent_, QString(), QString(), request.filter, nullptr, options)
-            : QFileDialog::getOpenFileName(parent_, QString(), QString(), request.filter, nullptr, options);
-    if (path.isEmpty())
+    QFileDialog dialog(parent_);
+    dialog.setNameFilter(request.filter);
+    // Any name typed into it comes back, so that Load itself can tell that it
+    // names no file. The program asks its own overwrite question, and adds no
+    // suffix.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
+    if (request.mode == FileDialogMode::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // A desktop's own open dialog refuses a name that names no file.
+        options |= QFileDialog::DontUseNativeDialog;
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    }
+    dialog.setOptions(options);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    const QStringList paths = dialog.selectedFiles();
+    if (!chosen || paths.isEmpty() || paths.constFirst().isEmpty())
         return std::nullopt;
-    return path;
+    return paths.constFirst();
 }
 
 } // namespace ardenza

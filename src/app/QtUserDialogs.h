@@ -10,6 +10,8 @@ namespace ardenza {
 // Real message boxes and file dialogs, modal to the main window.
 class QtUserDialogs : public UserDialogs {
 public:
+    QtUserDialogs();
+
     void setParentWindow(QWidget* window) { parent_ = window; }
 
     MessageAnswer showMessage(const MessageRequest& request) override;

@@ -11,10 +11,12 @@
 namespace ardenza {
 namespace {
 
-QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
+QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, const QString& panelTitle, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
+    // An arrow has no text, so a screen reader would say only "button".
+    button->setAccessibleName(QStringLiteral("%1: %2").arg(panelTitle, QLatin1String(name)));
     button->setArrowType(arrow);
     button->setAutoRepeat(true);
     // The field keeps the focus, as with the arrow keys of a spin box.
@@ -24,9 +26,9 @@ QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, QWidget* parent)
 
 } // namespace
 
-SpinArrows::SpinArrows(QLineEdit& buddy, int maximum, QWidget* parent)
-    : QWidget(parent), buddy_(buddy), maximum_(maximum), up_(makeArrow(Qt::UpArrow, "up", this)),
-      down_(makeArrow(Qt::DownArrow, "down", this))
+SpinArrows::SpinArrows(QLineEdit& buddy, int maximum, const QString& panelTitle, QWidget* parent)
+    : QWidget(parent), buddy_(buddy), maximum_(maximum), up_(makeArrow(Qt::UpArrow, "up", panelTitle, this)),
+      down_(makeArrow(Qt::DownArrow, "down", panelTitle, this))
 {
     setFocusPolicy(Qt::NoFocus);
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });

@@ -13,8 +13,9 @@ namespace ardenza {
 class SpinArrows : public QWidget {
     Q_OBJECT
 public:
-    // Steps between 0 and maximum.
-    SpinArrows(QLineEdit& buddy, int maximum, QWidget* parent = nullptr);
+    // Steps between 0 and maximum. A screen reader calls the arrows
+    // "<panelTitle>: up" and "<panelTitle>: down".
+    SpinArrows(QLineEdit& buddy, int maximum, const QString& panelTitle, QWidget* parent = nullptr);
 
     QToolButton* upButton() const { return up_; }
     QToolButton* downButton() const { return down_; }

@@ -70,6 +70,13 @@ bool namesPort(const QString& device, const SerialPortDescription& port)
            (!port.byIdName.isEmpty() && device == links + QLatin1String("/by-id/") + port.byIdName);
 }
 
+// The same port as the pinned one: in the same USB socket, or the same device
+// where it has no by-path name.
+bool isPinnedPort(const SerialPortDescription& pinned, const SerialPortDescription& port)
+{
+    return pinned.byPathName.isEmpty() ? port.device == pinned.device : port.byPathName == pinned.byPathName;
+}
+
 } // namespace
 
 QString processEnvironment(const QString& name)
@@ -111,6 +118,50 @@ ComPortTarget comPortTarget(int portNumber, const QList<SerialPortDescription>& 
         target.device = target.port->device;
     }
     return target;
+}
+
+PinnedComPorts::PinnedComPorts(PresentPorts present, EnvironmentLookup environment)
+    : present_(std::move(present)), environment_(std::move(environment))
+{
+}
+
+QList<ComPortTarget> PinnedComPorts::renumber(int count)
+{
+    pins_.clear();
+    const QList<SerialPortDescription> present = present_();
+    QList<ComPortTarget> targets;
+    for (int portNumber = 1; portNumber <= count; ++portNumber) {
+        targets.append(comPortTarget(portNumber, present, environment_));
+        if (!targets.back().fromEnvironment && targets.back().port)
+            pins_.insert(portNumber, *targets.back().port);
+    }
+    return targets;
+}
+
+ComPortTarget PinnedComPorts::target(int portNumber)
+{
+    const QList<SerialPortDescription> present = present_();
+    ComPortTarget numbered = comPortTarget(portNumber, present, environment_);
+    if (numbered.fromEnvironment)
+        return numbered;
+    const auto pin = pins_.find(portNumber);
+    if (pin == pins_.end()) {
+        if (numbered.port)
+            pins_.insert(portNumber, *numbered.port);
+        return numbered;
+    }
+    ComPortTarget pinned{.portNumber = portNumber, .presentCount = int(present.size())};
+    const auto match = std::find_if(present.begin(), present.end(),
+                                    [&](const auto& port) { return isPinnedPort(*pin, port); });
+    if (match == present.end()) {
+        pinned.removed = *pin;
+        return pinned;
+    }
+    // Put back into its socket, an adapter may have come back as another device.
+    *pin = *match;
+    pinned.port = *match;
+    pinned.device = match->device;
+    return pinned;
 }
 
 QString comDevicePath(int portNumber)

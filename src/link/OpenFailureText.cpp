@@ -55,4 +55,15 @@ QString openFailureText(const QString& portName, const OpenFailure& failure)
     return QStringLiteral("%1 (%2): %3.").arg(portName, failure.device, openFailureReason(failure));
 }
 
+QString removedPortText(const QString& portName, const SerialPortDescription& port)
+{
+    QStringList where;
+    if (!port.byPathName.isEmpty())
+        where.append(QStringLiteral("by-path: %1").arg(port.byPathName));
+    where.append(QStringLiteral("was %1").arg(port.device));
+    return QStringLiteral("The %1 of %2 was removed (%3). Opening the COM port list numbers the ports present now.")
+        .arg(isAdapter(port.kind) ? QStringLiteral("adapter") : QStringLiteral("port"), portName,
+             where.join(QStringLiteral(", ")));
+}
+
 } // namespace ardenza

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/SerialPortDescription.h"
 #include "link/TransactionResult.h"
 
 #include <QString>
@@ -22,5 +23,11 @@ QString openFailureReason(const OpenFailure& failure);
 // the reason, e.g. "COM 1 (/dev/ttyUSB0): no such device."; for a name that
 // stands for no device, how many serial ports are present.
 QString openFailureText(const QString& portName, const OpenFailure& failure);
+
+// The line under "Error opening COM port" when the port that the name held
+// is gone, e.g. "The adapter of COM 1 was removed (by-path:
+// pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). Opening the COM port
+// list numbers the ports present now."
+QString removedPortText(const QString& portName, const SerialPortDescription& port);
 
 } // namespace ardenza

@@ -1,8 +1,8 @@
 #include "link/SerialPortSurvey.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 namespace ardenza {
 namespace {
@@ -14,39 +14,92 @@ QString subfolder(const QString& folder, const char* name)
     return folder + QLatin1Char('/') + QLatin1String(name);
 }
 
-QList<SerialPortDescription> surveySerialPorts()
+QString attribute(const QString& folder, const char* name)
 {
-    const QString links = QLatin1String(SerialLinkFolder);
-    const QHash<QString, QString> byPath = serialLinkNames(subfolder(links, "by-path"));
-    const QHash<QString, QString> byId = serialLinkNames(subfolder(links, "by-id"));
+    QFile file(subfolder(folder, name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+QString subsystemOf(const QString& folder)
+{
+    return QFileInfo(QFileInfo(subfolder(folder, "subsystem")).symLinkTarget()).fileName();
+}
+
+// The USB device that an adapter's tty belongs to: the nearest folder from
+// the tty's device up that has a vendor id, without leaving the USB bus
+// (a usb-serial port sits below its interface, a CDC-ACM tty is one).
+QString usbDeviceFolder(const QString& ttyFolder)
+{
+    QString folder = QFileInfo(subfolder(ttyFolder, "device")).canonicalFilePath();
+    while (!folder.isEmpty() && !QFileInfo::exists(subfolder(folder, "idVendor"))) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder || subsystemOf(parent) != QLatin1String("usb"))
+            return {};
+        folder = parent;
+    }
+    return folder;
+}
+
+std::optional<quint16> hexAttribute(const QString& folder, const char* name)
+{
+    bool ok = false;
+    const uint value = attribute(folder, name).toUInt(&ok, 16);
+    if (!ok || value > 0xffff)
+        return std::nullopt;
+    return quint16(value);
+}
+
+void addUsbIdentity(SerialPortDescription& port, const QString& usbDevice)
+{
+    if (usbDevice.isEmpty())
+        return;
+    port.description = attribute(usbDevice, "product");
+    port.manufacturer = attribute(usbDevice, "manufacturer");
+    port.serialNumber = attribute(usbDevice, "serial");
+    port.vendorId = hexAttribute(usbDevice, "idVendor");
+    port.productId = hexAttribute(usbDevice, "idProduct");
+}
+
+// What the links lead to: the node itself, or what a test's node stands for.
+QString linkedDevice(const QString& node)
+{
+    const QString canonical = QFileInfo(node).canonicalFilePath();
+    return canonical.isEmpty() ? node : canonical;
+}
+
+} // namespace
+
+QList<SerialPortDescription> surveySerialPorts(const SurveyFolders& folders)
+{
+    const QHash<QString, QString> byPath = serialLinkNames(subfolder(folders.serialLinks, "by-path"));
+    const QHash<QString, QString> byId = serialLinkNames(subfolder(folders.serialLinks, "by-id"));
     QList<SerialPortDescription> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString device = info.systemLocation();
-        SerialPortDescription port{
-            .device = device,
-            .kind = ttyKind(QLatin1String(TtyClassFolder) + QLatin1Char('/') + info.portName()),
-            .byPathName = byPath.value(device),
-            .byIdName = byId.value(device),
-            .description = info.description(),
-            .manufacturer = info.manufacturer(),
-            .serialNumber = info.serialNumber(),
-        };
-        if (info.hasVendorIdentifier())
-            port.vendorId = info.vendorIdentifier();
-        if (info.hasProductIdentifier())
-            port.productId = info.productIdentifier();
+    for (const QString& name : QDir(folders.ttyClass).entryList(AnyEntry, QDir::Name)) {
+        const QString tty = folders.ttyClass + QLatin1Char('/') + name;
+        // Virtual consoles, ptmx and their kin have no device behind them.
+        if (!QFileInfo::exists(subfolder(tty, "device")))
+            continue;
+        const SerialPortKind kind = ttyKind(tty);
+        if (kind == SerialPortKind::Uart && attribute(tty, "type") == QLatin1String("0"))
+            continue;
+        SerialPortDescription port{.device = folders.devices + QLatin1Char('/') + name, .kind = kind};
+        const QString linked = linkedDevice(port.device);
+        port.byPathName = byPath.value(linked);
+        port.byIdName = byId.value(linked);
+        if (isAdapter(kind))
+            addUsbIdentity(port, usbDeviceFolder(tty));
         ports.append(port);
     }
     return ports;
 }
 
-} // namespace
-
 QList<SerialPortDescription> presentSerialPorts()
 {
     static CachedSurvey survey(
         [] { return serialPortFingerprint(QLatin1String(TtyClassFolder), QLatin1String(SerialLinkFolder)); },
-        surveySerialPorts);
+        [] { return surveySerialPorts(); });
     return survey.ports();
 }
 
@@ -54,8 +107,7 @@ SerialPortKind ttyKind(const QString& ttyFolder)
 {
     // The bus of the device behind the tty: a usb-serial driver's port, or
     // a USB interface that is itself the tty (CDC-ACM and its kin).
-    const QString subsystem =
-        QFileInfo(QFileInfo(ttyFolder + QLatin1String("/device/subsystem")).symLinkTarget()).fileName();
+    const QString subsystem = subsystemOf(subfolder(ttyFolder, "device"));
     if (subsystem == QLatin1String("usb-serial"))
         return SerialPortKind::UsbSerial;
     if (subsystem == QLatin1String("usb"))

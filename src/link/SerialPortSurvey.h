@@ -12,11 +12,29 @@
 namespace ardenza {
 
 inline constexpr char TtyClassFolder[] = "/sys/class/tty";
+inline constexpr char DeviceFolder[] = "/dev";
 inline constexpr char SerialLinkFolder[] = "/dev/serial";
 
-// The ports present now: those QSerialPortInfo reports (it leaves out the
-// ttyS nodes without hardware), with their /dev/serial names. Safe from any thread.
+// Where a survey looks: the machine's own folders, or a tree a test makes.
+struct SurveyFolders {
+    QString ttyClass = QLatin1String(TtyClassFolder);
+    QString devices = QLatin1String(DeviceFolder);
+    QString serialLinks = QLatin1String(SerialLinkFolder);
+};
+
+// The ports that sysfs and the /dev/serial links tell of, read without
+// opening any device: opening a tty raises DTR and RTS, and its closing drops
+// them. A tty counts when it has a device behind it and, for a UART, when its
+// type is not 0 (no hardware behind the node). Adapters carry the identity
+// their USB device gives in its attributes.
+QList<SerialPortDescription> surveySerialPorts(const SurveyFolders& folders = {});
+
+// The survey of the machine's own folders, kept while serialPortFingerprint
+// stays the same. Safe from any thread.
 QList<SerialPortDescription> presentSerialPorts();
+
+// Where the ports present come from: presentSerialPorts, or a test's survey.
+using PresentPorts = std::function<QList<SerialPortDescription>()>;
 
 // What the tty's sysfs folder (e.g. /sys/class/tty/ttyUSB0) says about its kind.
 SerialPortKind ttyKind(const QString& ttyFolder);
@@ -27,8 +45,8 @@ QHash<QString, QString> serialLinkNames(const QString& folder);
 // Changes whenever a tty device or a /dev/serial link comes, goes or leads elsewhere.
 QString serialPortFingerprint(const QString& ttyClassFolder, const QString& serialLinkFolder);
 
-// Keeps the latest survey while the fingerprint stays the same: QSerialPortInfo
-// reads thousands of sysfs files (several milliseconds), the fingerprint a few folders.
+// Keeps the latest survey while the fingerprint stays the same: a survey
+// reads a few files of every tty, the fingerprint a few folders.
 class CachedSurvey {
 public:
     CachedSurvey(std::function<QString()> fingerprint, std::function<QList<SerialPortDescription>()> survey);

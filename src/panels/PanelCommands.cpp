@@ -78,7 +78,8 @@ void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPor
                           .icon = MessageIcon::Error,
                           .buttons = MessageButtons::Ok,
                           .defaultAnswer = MessageAnswer::Ok,
-                          .details = openFailureText(port.name, result.openFailure)});
+                          .details = port.removed ? removedPortText(port.name, *port.removed)
+                                                  : openFailureText(port.name, result.openFailure)});
 }
 
 } // namespace ardenza

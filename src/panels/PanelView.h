@@ -1,9 +1,12 @@
 #pragma once
 
 #include "link/PortSettings.h"
+#include "link/SerialPortDescription.h"
 #include "registers/PanelEditors.h"
 
 #include <QString>
+
+#include <optional>
 
 // What the commands may see and change of the window, so that the panel and
 // file commands hold no widgets and tests can drive them.
@@ -13,6 +16,8 @@ namespace ardenza {
 struct ChosenPort {
     QString name; // "COM 1"
     PortSettings settings;
+    // The port that the name held until it was removed; the device is empty then.
+    std::optional<SerialPortDescription> removed;
 };
 
 class PanelView : public PanelEditors {

@@ -2,6 +2,9 @@
 // xdotool, with the X keyboard layouts a user has, and the window's state is
 // read back from the probe program. Qt Test's own key events carry no text
 // for Delete and bypass the input method, so only this shows those paths.
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr int StateTimeoutMs = 20000;
+// python3-gi and the AT-SPI bindings install into Debian's own Python.
+constexpr char DebianPython[] = "/usr/bin/python3";
 
 // A child that dies with the test, so no server outlives a crashed run.
 void dieWithParent(QProcess& process)
@@ -47,6 +52,9 @@ private slots:
     void commandKeepsTheFocusOnItsButton_data();
     void commandKeepsTheFocusOnItsButton();
     void commandWithAFailureBoxKeepsTheFocusOnItsButton();
+    void fileDialogsKeepNothingBetweenRuns();
+    void loadOfATypedNameThatNamesNoFileShowsTheBox();
+    void everyButtonHasANameAScreenReaderSays();
 
 private:
     // What the program wrote on stdout, or nothing when it failed.
@@ -64,11 +72,20 @@ private:
     QStringList list(const char* name);
     void click(const QString& control);
     void answerTheBox();
+    // The visible top-level window of that title, once it is there, with the keyboard.
+    QString focusWindow(const QString& title);
+    // The file dialog that a click on command brings, answered with keys.
+    void answerFileDialog(const QString& command, const QString& title, const QString& keys);
+    void endProbe();
+    bool onlyOnce();
 
-    QString xvfb_, xdotool_, setxkbmap_;
+    QString xvfb_, xdotool_, setxkbmap_, dbusDaemon_, dbusSend_;
     QString display_;
     QTemporaryDir runtimeDir_;
+    std::optional<QTemporaryDir> user_; // home, config and work folders of one probe
     QProcess server_;
+    QProcess sessionBus_; // with the accessibility bus, as a desktop session has them
+    QString sessionBusAddress_;
     QProcess probe_;
     QString window_;
 };
@@ -100,7 +117,10 @@ void WindowOnX11Test::initTestCase()
     xvfb_ = findProgram("Xvfb");
     xdotool_ = findProgram("xdotool");
     setxkbmap_ = findProgram("setxkbmap");
-    QVERIFY(!xvfb_.isEmpty() && !xdotool_.isEmpty() && !setxkbmap_.isEmpty());
+    dbusDaemon_ = findProgram("dbus-daemon");
+    dbusSend_ = findProgram("dbus-send");
+    QVERIFY(!xvfb_.isEmpty() && !xdotool_.isEmpty() && !setxkbmap_.isEmpty() && !dbusDaemon_.isEmpty() &&
+            !dbusSend_.isEmpty());
 
     // -displayfd picks a free display and tells its number, so parallel runs never collide;
     // -noreset keeps the layout set while no client is connected.
@@ -111,12 +131,30 @@ void WindowOnX11Test::initTestCase()
     while (!server_.canReadLine())
         QVERIFY2(server_.waitForReadyRead(StateTimeoutMs), "Xvfb told no display number");
     display_ = QLatin1Char(':') + QString::fromLatin1(server_.readLine().trimmed());
+
+    // The services it starts keep their sockets and files in the runtime folder.
+    QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+    busEnvironment.insert("XDG_RUNTIME_DIR", runtimeDir_.path());
+    busEnvironment.insert("HOME", runtimeDir_.path());
+    sessionBus_.setProcessEnvironment(busEnvironment);
+    dieWithParent(sessionBus_);
+    sessionBus_.setStandardErrorFile(QProcess::nullDevice()); // it tells of every service it starts
+    sessionBus_.start(dbusDaemon_, {"--session", "--nofork", "--print-address=1"});
+    QVERIFY2(sessionBus_.waitForStarted(), qPrintable(sessionBus_.errorString()));
+    while (!sessionBus_.canReadLine())
+        QVERIFY2(sessionBus_.waitForReadyRead(StateTimeoutMs), "dbus-daemon told no address");
+    sessionBusAddress_ = QString::fromLatin1(sessionBus_.readLine().trimmed());
+    // Asking for its address starts the accessibility bus; Qt only looks for it.
+    QVERIFY(run(dbusSend_, {"--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.a11y.Bus.GetAddress"}));
 }
 
 void WindowOnX11Test::cleanupTestCase()
 {
-    server_.terminate();
-    server_.waitForFinished();
+    for (QProcess* process : {&sessionBus_, &server_}) {
+        process->terminate();
+        process->waitForFinished();
+    }
 }
 
 void WindowOnX11Test::init()
@@ -134,6 +172,16 @@ void WindowOnX11Test::init()
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("QT_IM_MODULE"); // Qt's own compose input context, as on a plain desktop
     environment.insert("XDG_RUNTIME_DIR", runtimeDir_.path());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_);
+    environment.remove("AT_SPI_BUS_ADDRESS");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); // as with a screen reader running
+    // A user of its own, whose files show what the window kept.
+    user_.emplace();
+    for (const char* folder : {"home", "config", "work"})
+        QVERIFY(QDir(user_->path()).mkdir(folder));
+    environment.insert("HOME", user_->filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", user_->filePath("config"));
+    probe_.setWorkingDirectory(user_->filePath("work"));
     probe_.setProcessEnvironment(environment);
     probe_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dieWithParent(probe_);
@@ -151,6 +199,13 @@ void WindowOnX11Test::init()
 
 void WindowOnX11Test::cleanup()
 {
+    endProbe();
+}
+
+void WindowOnX11Test::endProbe()
+{
+    if (probe_.state() == QProcess::NotRunning)
+        return;
     probe_.closeWriteChannel();
     if (!probe_.waitForFinished()) {
         probe_.kill();
@@ -158,11 +213,19 @@ void WindowOnX11Test::cleanup()
     }
 }
 
+bool WindowOnX11Test::onlyOnce()
+{
+    // What does not depend on the keyboard layout runs with the first one only.
+    QFETCH_GLOBAL(QString, inForce);
+    return inForce == QLatin1String("layout: us");
+}
+
 std::optional<QByteArray> WindowOnX11Test::run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display_);
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
@@ -303,6 +366,119 @@ void WindowOnX11Test::commandWithAFailureBoxKeepsTheFocusOnItsButton()
     QTRY_COMPARE_WITH_TIMEOUT(focus(), QStringLiteral("CMD_READ_0"), StateTimeoutMs);
     QCOMPARE(list("fieldFocus"), QStringList{});
     QCOMPARE(state().value("frames").toInt(), 0);
+}
+
+QString WindowOnX11Test::focusWindow(const QString& title)
+{
+    const auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + title + '$'});
+    if (!found)
+        return {};
+    const QString id = QString::fromLatin1(found->trimmed().split('\n').constFirst());
+    return xdotool({"windowfocus", "--sync", id}) ? id : QString();
+}
+
+void WindowOnX11Test::answerFileDialog(const QString& command, const QString& title, const QString& sequence)
+{
+    click(command);
+    QVERIFY2(!focusWindow(title).isEmpty(), qPrintable(title));
+    QTRY_COMPARE_WITH_TIMEOUT(state().value("modal").toObject().value("title").toString(), title,
+                              StateTimeoutMs);
+    QVERIFY(keys(sequence));
+}
+
+void WindowOnX11Test::fileDialogsKeepNothingBetweenRuns()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    const QString work = user_->filePath("work");
+    const auto dialogClosed = [this] { return !state().value("boxOpen").toBool(); };
+
+    // Used: Save to a typed name, and Load it back.
+    answerFileDialog("Command3", "Save As", "k e p t period q c f Return");
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work + "/kept.qcf"), StateTimeoutMs);
+    QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+    answerFileDialog("Command4", "Open", "k e p t period q c f Return");
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    // And cancelled, both.
+    for (const auto& [command, title] : {std::pair{"Command3", "Save As"}, std::pair{"Command4", "Open"}}) {
+        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        answerFileDialog(command, title, "Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    }
+    QCOMPARE(state().value("boxes").toInt(), 0); // the Load found every key
+    endProbe();
+    QCOMPARE(probe_.exitCode(), 0);
+
+    QStringList kept;
+    for (const char* folder : {"home", "config"})
+        for (QDirIterator entry(user_->filePath(folder),
+                                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             entry.hasNext();)
+            kept.append(entry.next());
+    QCOMPARE(kept, QStringList{});
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"kept.qcf"});
+}
+
+void WindowOnX11Test::loadOfATypedNameThatNamesNoFileShowsTheBox()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    const QJsonObject before = state();
+
+    answerFileDialog("Command4", "Open", "m i s s i n g period q c f Return");
+    QVERIFY(!focusWindow("Error!").isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(state().value("modal").toObject(),
+                              (QJsonObject{{"title", "Error!"}, {"text", "File does not exist!"}}),
+                              StateTimeoutMs);
+    QVERIFY(keys("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!state().value("boxOpen").toBool(), StateTimeoutMs);
+
+    const QJsonObject after = state();
+    QCOMPARE(after.value("boxes").toInt(), 1);
+    QCOMPARE(after.value("texts"), before.value("texts"));
+    QCOMPARE(after.value("selections"), before.value("selections"));
+    QVERIFY(!QFile::exists(user_->filePath("work/missing.qcf")));
+}
+
+void WindowOnX11Test::everyButtonHasANameAScreenReaderSays()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    // What a screen reader is told, once the window has joined the accessibility bus.
+    const auto spokenNames = [this] {
+        QStringList names;
+        const auto listed =
+            run(DebianPython, {ARDENZA_ACCESSIBLE_BUTTONS, QFileInfo(ARDENZA_WINDOW_PROBE).fileName()});
+        for (const QJsonValue& name : QJsonDocument::fromJson(listed.value_or(QByteArray())).array())
+            names.append(name.toString());
+        return names;
+    };
+    QStringList names;
+    QTRY_VERIFY_WITH_TIMEOUT(!(names = spokenNames()).isEmpty(), StateTimeoutMs);
+
+    QStringList expected{"Transmit Channel Register: up",
+                         "Transmit Channel Register: down",
+                         "Receive Channel Register: up",
+                         "Receive Channel Register: down",
+                         "UART TX Timeout Register: up",
+                         "UART TX Timeout Register: down",
+                         "UART Buffer MTU Register: up",
+                         "UART Buffer MTU Register: down",
+                         "Network Group Register: up",
+                         "Network Group Register: down",
+                         "Write All",
+                         "Read All",
+                         "Save to File",
+                         "Load from File"};
+    for (int panel = 0; panel < 13; ++panel)
+        expected << "Write"
+                 << "Read";
+    expected.sort();
+    names.sort();
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(WindowOnX11Test)

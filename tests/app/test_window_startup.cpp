@@ -3,6 +3,7 @@
 #include "link/ComPortText.h"
 #include "link/SerialPortSurvey.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <limits>
 
@@ -34,6 +36,8 @@ private slots:
     void readBackLabelsShowUnknownInABox();
     void versionLabelIsPurpleOnTransparent();
     void commandButtonsStartEnabled();
+    void spinArrowsSayWhatTheyDoForWhichPanel_data();
+    void spinArrowsSayWhatTheyDoForWhichPanel();
     void focusStartsInTheFirstFieldAndTabFollowsThePanelOrder();
     void typingIntoAListKeepsASelection();
     void optionGroupsAreExclusivePerPanel();
@@ -253,6 +257,30 @@ void WindowStartupTest::commandButtonsStartEnabled()
     QCOMPARE(buttons.size(), 30);
     for (QPushButton* button : buttons)
         QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+}
+
+void WindowStartupTest::spinArrowsSayWhatTheyDoForWhichPanel_data()
+{
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<QString>("down");
+    QTest::newRow("0") << "UpDown1_0" << "Transmit Channel Register: up" << "Transmit Channel Register: down";
+    QTest::newRow("1") << "UpDown1_1" << "Receive Channel Register: up" << "Receive Channel Register: down";
+    QTest::newRow("2") << "UpDown1_2" << "UART TX Timeout Register: up" << "UART TX Timeout Register: down";
+    QTest::newRow("3") << "UpDown1_3" << "UART Buffer MTU Register: up" << "UART Buffer MTU Register: down";
+    QTest::newRow("4") << "UpDown1_4" << "Network Group Register: up" << "Network Group Register: down";
+}
+
+void WindowStartupTest::spinArrowsSayWhatTheyDoForWhichPanel()
+{
+    QFETCH(QString, spin);
+    const auto spokenName = [&](const char* arrow) {
+        auto* button = control<QWidget>(qPrintable(spin))->findChild<QToolButton*>(QLatin1String(arrow));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QTEST(spokenName("up"), "up");
+    QTEST(spokenName("down"), "down");
 }
 
 void WindowStartupTest::focusStartsInTheFirstFieldAndTabFollowsThePanelOrder()

@@ -2,9 +2,11 @@
 // through an X server. It reads one request a line on stdin and answers
 // each with one line of JSON on stdout:
 //   where NAME  the centre of control NAME in window coordinates
-//   state       focus, field texts, frames the module got, boxes shown and open,
-//               whether the commands are enabled, the fields' focus changes
-//               and what reached them as typed text (keys and input method commits)
+//   state       focus, field texts and the other editors' selections, frames
+//               the module got, boxes shown, the open box or dialog (title,
+//               text), whether the commands are enabled, the fields' focus
+//               changes and what reached them as typed text (keys and input
+//               method commits)
 //   forget      empties the two lists
 //   device PATH makes COM 1 name PATH from now on
 // Its first line is {"window": id} once the window is on the screen.
@@ -12,12 +14,14 @@
 #include "app/NumericField.h"
 #include "app/QtUserDialogs.h"
 #include "sim/ModuleEmulator.h"
+#include "registers/Catalogue.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -146,14 +150,26 @@ private:
     void answerState()
     {
         QJsonArray texts;
-        for (int panel = 0; panel < 5; ++panel)
-            texts.append(window_.fieldText(panel));
+        QJsonArray selections;
+        for (int panel = 0; panel < RegisterCount; ++panel)
+            if (registerEntry(panel).kind == EditorKind::Numeric)
+                texts.append(window_.fieldText(panel));
+            else
+                selections.append(window_.selectedIndex(panel));
+        QJsonObject modal;
+        if (const QWidget* open = QApplication::activeModalWidget()) {
+            modal.insert("title", open->windowTitle());
+            if (const auto* box = qobject_cast<const QMessageBox*>(open))
+                modal.insert("text", box->text());
+        }
         const QWidget* focus = QApplication::focusWidget();
         const auto buttons = window_.findChildren<QPushButton*>();
         const bool enabled =
             std::all_of(buttons.begin(), buttons.end(), [](auto* b) { return b->isEnabled(); });
         answer({{"focus", focus ? focus->objectName() : QString()},
                 {"texts", texts},
+                {"selections", selections},
+                {"modal", modal},
                 {"frames", int(module_.frames().size())},
                 {"boxes", dialogs_.messages},
                 {"boxOpen", QApplication::activeModalWidget() != nullptr},

@@ -4,14 +4,16 @@
 #include "link/ComPortText.h"
 #include "link/OpenFailureText.h"
 #include "link/SerialPortSurvey.h"
+#include "support/FakeSerialTree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace ardenza;
+using ardenza::testing::FakeSerialTree;
+using ardenza::testing::UsbAttributes;
 
 namespace {
 
@@ -45,6 +47,18 @@ EnvironmentLookup lookupIn(const Environment& environment)
     return [environment](const QString& name) { return environment.value(name); };
 }
 
+// One line per port, so that a difference shows which port and field it is.
+QString described(const SerialPortDescription& port, const QString& devices)
+{
+    const auto hex = [](std::optional<quint16> id) {
+        return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QStringLiteral("-");
+    };
+    return QStringList{QString(port.device).replace(devices, "DEV"), portKindText(port.kind), port.byPathName,
+                       port.byIdName, port.description, port.manufacturer, hex(port.vendorId),
+                       hex(port.productId), port.serialNumber}
+        .join(" | ");
+}
+
 bool makeLink(const QString& target, const QString& link)
 {
     return QDir().mkpath(QFileInfo(link).path()) && QFile::link(target, link);
@@ -71,7 +85,13 @@ private slots:
     void serialLinkNamesByDevice();
     void fingerprintChangesWithTtysAndLinks();
     void surveyIsRepeatedOnlyWhenTheFingerprintChanges();
-    void presentPortsAreThoseQtReports();
+    void comNumbersHoldStill_data();
+    void comNumbersHoldStill();
+    void removedPortText_data();
+    void removedPortText();
+    void surveyReadsSysfsAndTheLinksAlone();
+    void surveyOfAnEmptyTree();
+    void presentPortsAreTheSurveyOfTheMachine();
 };
 
 void ComPortsTest::comNumbersTakeThePortsInOrder_data()
@@ -334,17 +354,174 @@ void ComPortsTest::surveyIsRepeatedOnlyWhenTheFingerprintChanges()
     QCOMPARE(surveys, 3); // an empty fingerprint is a fingerprint too
 }
 
-void ComPortsTest::presentPortsAreThoseQtReports()
+void ComPortsTest::comNumbersHoldStill_data()
 {
-    QStringList reported;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        reported.append(info.systemLocation());
-    QStringList present;
-    for (const SerialPortDescription& port : presentSerialPorts()) {
-        present.append(port.device);
-        QCOMPARE(port.kind, ttyKind("/sys/class/tty/" + QFileInfo(port.device).fileName()));
+    // Steps, in order:
+    //   uart NAME TYPE | plug NAME SOCKET (a USB-serial adapter in that USB socket) | pull NAME
+    //   env N DEVICE | unset N   (ARDENZA_COM<N>)
+    //   list NAME...  the list drops down: COM 1, COM 2, ... show these, every later one nothing
+    //   open N NAME | open N DEVICE | open N -  (no device) | open N removed SOCKET|NAME
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("an adapter plugged in front of the pinned one")
+        << QStringList{"plug ttyUSB0 3", "list ttyUSB0", "plug ttyUSB1 1", "open 1 ttyUSB0",
+                       "open 1 ttyUSB0", "list ttyUSB1 ttyUSB0", "open 1 ttyUSB1", "open 2 ttyUSB0"};
+    QTest::newRow("the pinned adapter pulled, the next one not taken")
+        << QStringList{"plug ttyUSB0 1", "plug ttyUSB1 2", "list ttyUSB0 ttyUSB1", "open 1 ttyUSB0",
+                       "pull ttyUSB0", "open 1 removed 1", "open 1 removed 1", "open 2 ttyUSB1",
+                       "list ttyUSB1", "open 1 ttyUSB1", "open 2 -"};
+    QTest::newRow("pulled and put back in its socket as another device")
+        << QStringList{"plug ttyUSB0 2", "list ttyUSB0", "pull ttyUSB0", "open 1 removed 2", "plug ttyUSB4 2",
+                       "open 1 ttyUSB4", "pull ttyUSB4", "plug ttyUSB4 5", "open 1 removed 2"};
+    QTest::newRow("put back into another socket is another adapter")
+        << QStringList{"plug ttyUSB0 2", "list ttyUSB0", "pull ttyUSB0", "plug ttyUSB0 3", "open 1 removed 2",
+                       "list ttyUSB0", "open 1 ttyUSB0"};
+    QTest::newRow("a UART holds its device when an adapter comes")
+        << QStringList{"uart ttyS0 4", "list ttyS0", "plug ttyUSB0 1", "open 1 ttyS0", "open 2 ttyS0",
+                       "list ttyUSB0 ttyS0", "open 1 ttyUSB0"};
+    QTest::newRow("a number that named nothing takes what it names at its opening, then holds it")
+        << QStringList{"list", "open 1 -", "plug ttyUSB0 3", "open 1 ttyUSB0", "plug ttyUSB1 1",
+                       "open 1 ttyUSB0", "pull ttyUSB0", "open 1 removed 3"};
+    QTest::newRow("a variable names its device directly, over a pin")
+        << QStringList{"plug ttyUSB0 1", "list ttyUSB0", "env 1 /dev/pts/9", "open 1 /dev/pts/9",
+                       "pull ttyUSB0", "open 1 /dev/pts/9", "unset 1", "open 1 removed 1"};
+    QTest::newRow("a number a variable names at the list is not pinned")
+        << QStringList{"plug ttyUSB0 1", "env 1 /dev/pts/9", "list /dev/pts/9", "unset 1", "plug ttyUSB1 0",
+                       "open 1 ttyUSB1"};
+}
+
+void ComPortsTest::comNumbersHoldStill()
+{
+    QFETCH(QStringList, steps);
+    FakeSerialTree tree;
+    QVERIFY(tree.isValid());
+    Environment environment;
+    PinnedComPorts numbers([&] { return surveySerialPorts(tree.folders()); },
+                           [&](const QString& name) { return environment.value(name); });
+    const auto socket = [](const QString& number) {
+        return QStringLiteral("pci-0000:00:14.0-usb-0:%1:1.0-port0").arg(number);
+    };
+    const auto device = [&](const QString& name) { return name.startsWith('/') ? name : tree.node(name); };
+    for (const QString& step : steps) {
+        const QStringList words = step.split(' ');
+        const QString& verb = words[0];
+        if (verb == "uart") {
+            QVERIFY2(tree.addUart(words[1], words[2].toInt()), qPrintable(step));
+        } else if (verb == "plug") {
+            QVERIFY2(tree.addAdapter(words[1], SerialPortKind::UsbSerial, socket(words[2]), {"0403", "6001"}),
+                     qPrintable(step));
+        } else if (verb == "pull") {
+            QVERIFY2(tree.remove(words[1]), qPrintable(step));
+        } else if (verb == "env") {
+            environment.insert(comEnvironmentName(words[1].toInt()), words[2]);
+        } else if (verb == "unset") {
+            environment.remove(comEnvironmentName(words[1].toInt()));
+        } else if (verb == "list") {
+            const QList<ComPortTarget> targets = numbers.renumber(16);
+            QCOMPARE(targets.size(), 16);
+            for (int number = 1; number <= 16; ++number) {
+                const QString expected = number < words.size() ? device(words[number]) : QString();
+                QVERIFY2(targets[number - 1].device == expected,
+                         qPrintable(QStringLiteral("%1: COM %2 is '%3'")
+                                        .arg(step)
+                                        .arg(number)
+                                        .arg(targets[number - 1].device)));
+            }
+        } else if (verb == "open") {
+            const ComPortTarget target = numbers.target(words[1].toInt());
+            const QString seen = QStringLiteral("%1: device '%2', removed '%3'")
+                                     .arg(step, target.device,
+                                          target.removed ? target.removed->byPathName + target.removed->device
+                                                         : QString());
+            if (words[2] == "removed") {
+                QVERIFY2(target.device.isEmpty() && target.removed, qPrintable(seen));
+                const bool isSocket = words[3].front().isDigit();
+                QVERIFY2(isSocket ? target.removed->byPathName == socket(words[3])
+                                  : target.removed->device == device(words[3]),
+                         qPrintable(seen));
+            } else {
+                QVERIFY2(target.device == (words[2] == "-" ? QString() : device(words[2])) && !target.removed,
+                         qPrintable(seen));
+            }
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
     }
-    QCOMPARE(present, reported);
+}
+
+void ComPortsTest::removedPortText_data()
+{
+    QTest::addColumn<SerialPortDescription>("port");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an adapter in a USB socket")
+        << ftdi
+        << "The adapter of COM 1 was removed (by-path: pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). "
+           "Opening the COM port list numbers the ports present now.";
+    QTest::newRow("an adapter without a by-path name")
+        << adapter("/dev/ttyUSB3", "")
+        << "The adapter of COM 1 was removed (was /dev/ttyUSB3). Opening the COM port list numbers the ports "
+           "present now.";
+    QTest::newRow("a port of the machine")
+        << uart("/dev/ttyS4")
+        << "The port of COM 1 was removed (was /dev/ttyS4). Opening the COM port list numbers the ports present "
+           "now.";
+}
+
+void ComPortsTest::removedPortText()
+{
+    QFETCH(SerialPortDescription, port);
+    QTEST(ardenza::removedPortText("COM 1", port), "text");
+}
+
+void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()
+{
+    FakeSerialTree tree;
+    QVERIFY(tree.isValid());
+    QVERIFY(tree.addVirtual("tty1"));
+    QVERIFY(tree.addUart("ttyS0", 4));
+    QVERIFY(tree.addUart("ttyS1", 0)); // a node without a UART behind it
+    QVERIFY(tree.addUart("ttyS2", 4));
+    QVERIFY(tree.addAdapter("ttyUSB0", SerialPortKind::UsbSerial, "pci-0000:00:14.0-usb-0:2:1.0-port0",
+                            {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"},
+                            "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
+    QVERIFY(tree.addAdapter("ttyACM0", SerialPortKind::CdcAcm, "pci-0000:00:14.0-usb-0:3:1.0",
+                            {"2341", "0043", "", "Arduino (www.arduino.cc)", "Arduino Uno"}));
+    QVERIFY(tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
+                            {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"}));
+
+    QStringList surveyed;
+    for (const SerialPortDescription& port : surveySerialPorts(tree.folders()))
+        surveyed.append(described(port, tree.folders().devices));
+    QCOMPARE(surveyed,
+             (QStringList{
+                 "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | Arduino Uno | "
+                 "Arduino (www.arduino.cc) | 2341 | 0043 | ",
+                 "DEV/ttyS0 | serial port of this machine |  |  |  |  | - | - | ",
+                 "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ",
+                 "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
+                 "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | 0403 | 6001 | A10K1234",
+                 "DEV/ttyUSB1 | USB serial adapter |  |  | CP2102 USB to UART Bridge Controller | Silicon Labs | "
+                 "10c4 | ea60 | 0001",
+             }));
+}
+
+void ComPortsTest::surveyOfAnEmptyTree()
+{
+    const QTemporaryDir nothing;
+    QVERIFY(surveySerialPorts({.ttyClass = nothing.filePath("tty"),
+                               .devices = nothing.filePath("dev"),
+                               .serialLinks = nothing.filePath("serial")})
+                .isEmpty());
+}
+
+void ComPortsTest::presentPortsAreTheSurveyOfTheMachine()
+{
+    QStringList surveyed;
+    for (const SerialPortDescription& port : surveySerialPorts())
+        surveyed.append(described(port, "/dev"));
+    QStringList present;
+    for (const SerialPortDescription& port : presentSerialPorts())
+        present.append(described(port, "/dev"));
+    QCOMPARE(present, surveyed);
 }
 
 QTEST_GUILESS_MAIN(ComPortsTest)

@@ -14,6 +14,8 @@ using ardenza::testing::PlacedThing;
 using ardenza::testing::TestFolder;
 using ardenza::testing::ScriptedDialogs;
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 namespace {
 
 const QString ReadFailed = QStringLiteral("Fehler beim Lesen der INI-Datei");
@@ -23,7 +25,7 @@ const QString WriteFailed = QStringLiteral("Fehler beim Schreiben der INI-Datei"
 FakePanelEditors editedEditors()
 {
     FakePanelEditors editors;
-    editors.fields = {"1", "2", "30", "40", "5"};
+    editors.fields = {"1", "2", "30", "40", "5", "", "", "", "", "", "", "", ""};
     editors.selections = {0, 0, 0, 0, 0, 2, 0, 1, 0, 1, 7, 1, 5};
     return editors;
 }
@@ -136,7 +138,7 @@ void ConfigFileCommandsTest::keyTable()
     QFETCH(QString, key);
     QFETCH(int, panel);
 
-    const ProfileKey& entry = profileKeys().at(order);
+    const ProfileKey& entry = profileKeys().at(std::size_t(order));
     QCOMPARE(entry.section, section);
     QCOMPARE(entry.key, key);
     QCOMPARE(entry.registerIndex, panel);
@@ -377,14 +379,14 @@ void ConfigFileCommandsTest::load_singleValue_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("panel");
     QTest::addColumn<QString>("field"); // numeric panels
-    QTest::addColumn<int>("selection"); // other panels
+    QTest::addColumn<std::optional<int>>("selection"); // other panels; nothing: the editor keeps its state
 
-    const int kept = -100; // marker: the editor keeps its state
-    QTest::newRow("300 in a field") << "para_05" << "300" << 2 << "300" << 0;
-    QTest::newRow("letters in a field") << "para_00" << "abc" << 0 << "abc" << 0;
-    QTest::newRow("-1 in a list") << "para_02" << "-1" << 10 << "" << -1;
-    QTest::newRow("leading zeros") << "para_02" << "007" << 10 << "" << 7;
-    QTest::newRow("sleep mode 2") << "para_0D" << "2" << 5 << "" << 2;
+    const std::optional<int> kept;
+    QTest::newRow("300 in a field") << "para_05" << "300" << 2 << "300" << std::optional<int>(0);
+    QTest::newRow("letters in a field") << "para_00" << "abc" << 0 << "abc" << std::optional<int>(0);
+    QTest::newRow("-1 in a list") << "para_02" << "-1" << 10 << "" << std::optional<int>(-1);
+    QTest::newRow("leading zeros") << "para_02" << "007" << 10 << "" << std::optional<int>(7);
+    QTest::newRow("sleep mode 2") << "para_0D" << "2" << 5 << "" << std::optional<int>(2);
     QTest::newRow("option 5") << "para_0D" << "5" << 5 << "" << kept;
     QTest::newRow("option -1") << "para_0A" << "-1" << 6 << "" << kept;
     QTest::newRow("option 2 of two") << "para_08" << "2" << 7 << "" << kept;
@@ -407,7 +409,7 @@ void ConfigFileCommandsTest::load_singleValue()
     QFETCH(QString, value);
     QFETCH(int, panel);
     QFETCH(QString, field);
-    QFETCH(int, selection);
+    QFETCH(std::optional<int>, selection);
 
     QByteArray file = editedValues;
     const QByteArray line = key.toUtf8() + '=';
@@ -421,7 +423,7 @@ void ConfigFileCommandsTest::load_singleValue()
     if (registerEntry(panel).kind == EditorKind::Numeric)
         expected.fields[panel] = field;
     else
-        expected.selections[panel] = selection == -100 ? FakePanelEditors().selections[panel] : selection;
+        expected.selections[panel] = selection.value_or(FakePanelEditors().selections[panel]);
     QCOMPARE(editors_.fields, expected.fields);
     QCOMPARE(editors_.selections, expected.selections);
 }

@@ -3,7 +3,7 @@
 #include "registers/Catalogue.h"
 #include "registers/PanelEditors.h"
 
-#include <array>
+#include <QList>
 
 // The thirteen editors as plain values, starting as the window starts.
 namespace ardenza::testing {
@@ -22,9 +22,9 @@ public:
     }
 
     // Field text of numeric panels; unused for the others.
-    std::array<QString, RegisterCount> fields;
+    QList<QString> fields = QList<QString>(RegisterCount);
     // Selected option or list position of the other panels; -1: none.
-    std::array<int, RegisterCount> selections{};
+    QList<int> selections = QList<int>(RegisterCount, 0);
 
     bool operator==(const FakePanelEditors& other) const
     {
@@ -32,9 +32,9 @@ public:
     }
 
     QString fieldText(int panel) const override { return fields.at(panel); }
-    void setFieldText(int panel, const QString& text) override { fields.at(panel) = text; }
+    void setFieldText(int panel, const QString& text) override { fields[panel] = text; }
     int selectedIndex(int panel) const override { return selections.at(panel); }
-    void setSelectedIndex(int panel, int index) override { selections.at(panel) = index; }
+    void setSelectedIndex(int panel, int index) override { selections[panel] = index; }
 };
 
 } // namespace ardenza::testing
