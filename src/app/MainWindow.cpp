@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
 #include "app/Artwork.h"
+#include "app/ComPortToolTip.h"
 #include "app/DropDownList.h"
 #include "app/EditorNames.h"
 #include "app/NumericField.h"
 #include "app/NumericFieldRules.h"
 #include "app/SpinArrows.h"
 #include "app/WindowLayout.h"
-#include "link/ComPortText.h"
 #include "link/SerialPortSurvey.h"
 
 #include <QCloseEvent>
@@ -201,7 +201,7 @@ void MainWindow::runStartUpSequence()
 {
     comList_->clear();
     for (int port = 1; port <= ComPortCount; ++port)
-        comList_->addItem(QStringLiteral("COM %1").arg(port), port);
+        comList_->addItem(comPortCaption(port), port);
     comList_->setCurrentIndex(0);
     showComPortTargets();
 
@@ -263,7 +263,7 @@ ChosenPort MainWindow::chosenPort()
     if (const QVariant speed = baudList_->currentData(); speed.isValid())
         lineSpeed_ = speed.toInt();
     const ComPortTarget target = comPorts_.target(portNumber);
-    return {QStringLiteral("COM %1").arg(portNumber), {target.device, lineSpeed_}, target.removed};
+    return {comPortCaption(portNumber), {target.device, lineSpeed_}, target.removed, target.presentCount};
 }
 
 QString MainWindow::fieldText(int panel) const

@@ -4,9 +4,8 @@
 #include "cli/PortReport.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
-#include "link/ComPortText.h"
+#include "wording/PortWords.h"
 #include "link/LinkSession.h"
-#include "link/OpenFailureText.h"
 #include "registers/Catalogue.h"
 
 #include <QFileInfo>
@@ -179,7 +178,7 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
 {
     const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
     if (!opening.session) {
-        fail(report, exitCodeOf(portStatusOf(openFailureCause(opening.failure))), QStringLiteral("opening"), openFailureReason(opening.failure),
+        fail(report, exitCodeOf(portStatusOf(opening.failure.cause)), QStringLiteral("opening"), openFailureReason(opening.failure),
              QStringLiteral("the system said: %1").arg(opening.failure.systemText));
         return;
     }

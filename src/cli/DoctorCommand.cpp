@@ -4,7 +4,7 @@
 #include "cli/Output.h"
 #include "cli/PortReport.h"
 #include "cli/PortSurvey.h"
-#include "link/ComPortText.h"
+#include "wording/PortWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

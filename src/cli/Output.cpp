@@ -53,11 +53,6 @@ QString alignedTable(const QList<QStringList>& rows)
     return text;
 }
 
-QString hex4(std::optional<quint16> number)
-{
-    return number ? QStringLiteral("%1").arg(*number, 4, 16, QLatin1Char('0')) : QString();
-}
-
 QString canonicalPath(const QString& path)
 {
     const QString resolved = QFileInfo(path).canonicalFilePath();

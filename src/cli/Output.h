@@ -31,9 +31,6 @@ QByteArray jsonLine(const QJsonObject& object);
 // Columns padded to their widest cell, two blanks apart.
 QString alignedTable(const QList<QStringList>& rows);
 
-// Four lower-case hex digits, as VID:PID are written; empty for nothing.
-QString hex4(std::optional<quint16> number);
-
 // The path with links resolved; the path as given when it leads nowhere.
 QString canonicalPath(const QString& path);
 

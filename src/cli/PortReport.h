@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ExitCode.h"
-#include "link/OpenFailureText.h"
+#include "link/TransactionResult.h"
 
 #include <QList>
 #include <QMetaType>

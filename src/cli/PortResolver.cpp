@@ -1,6 +1,7 @@
 #include "cli/PortResolver.h"
 
 #include "cli/Output.h"
+#include "wording/PortWords.h"
 
 #include "link/ComPortNames.h"
 #include "link/SerialPortSurvey.h"
@@ -32,8 +33,8 @@ ResolvedPort byUsbIdentity(const QString& given)
                     QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(given)};
     QStringList devices;
     for (const SerialPortDescription& port : presentSerialPorts())
-        if (port.vendorId && hex4(port.vendorId) == match.captured(1).toLower() && port.productId &&
-            hex4(port.productId) == match.captured(2).toLower() &&
+        if (port.vendorId && usbIdText(port.vendorId) == match.captured(1).toLower() && port.productId &&
+            usbIdText(port.productId) == match.captured(2).toLower() &&
             (!match.hasCaptured(3) || port.serialNumber == match.captured(3)))
             devices.append(port.device);
     if (devices.isEmpty())
@@ -82,7 +83,7 @@ std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)
 {
     for (const SerialPortDescription& port : presentSerialPorts())
         if (port.device == device && port.vendorId && port.productId)
-            return UsbIdentity{hex4(port.vendorId), hex4(port.productId), port.serialNumber,
+            return UsbIdentity{usbIdText(port.vendorId), usbIdText(port.productId), port.serialNumber,
                                port.description, port.manufacturer};
     return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #include "cli/PortSurvey.h"
 
 #include "cli/Output.h"
+#include "wording/PortWords.h"
 #include "link/ComPortNames.h"
-#include "link/ComPortText.h"
+#include "wording/PortWords.h"
 #include "link/SerialPortSurvey.h"
 
 #include <QFileInfo>
@@ -53,14 +54,14 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
         const SerialPortDescription& port = surveyed.port;
         QStringList numbers;
         for (int number : surveyed.comNumbers)
-            numbers.append(QStringLiteral("COM%1").arg(number));
+            numbers.append(comPortToken(number));
         QStringList holders;
         for (const PortHolder& holder : surveyed.holders)
             if (holder.blocking)
                 holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
         rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPathName),
                      orDash(port.byIdName), orDash(port.description),
-                     port.vendorId ? hex4(port.vendorId) + QLatin1Char(':') + hex4(port.productId)
+                     port.vendorId ? usbIdText(port.vendorId) + QLatin1Char(':') + usbIdText(port.productId)
                                    : QStringLiteral("-"),
                      orDash(port.serialNumber),
                      holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
@@ -90,8 +91,8 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
             {QStringLiteral("kind"), portKindText(port.kind)},
             {QStringLiteral("description"), textOrNull(port.description)},
             {QStringLiteral("manufacturer"), textOrNull(port.manufacturer)},
-            {QStringLiteral("vid"), textOrNull(hex4(port.vendorId))},
-            {QStringLiteral("pid"), textOrNull(hex4(port.productId))},
+            {QStringLiteral("vid"), textOrNull(usbIdText(port.vendorId))},
+            {QStringLiteral("pid"), textOrNull(usbIdText(port.productId))},
             {QStringLiteral("serial"), textOrNull(port.serialNumber)},
             {QStringLiteral("busy"), isBusy(surveyed.holders)},
             {QStringLiteral("holders"), holders},

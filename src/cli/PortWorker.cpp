@@ -1,7 +1,7 @@
 #include "cli/PortWorker.h"
 
 #include "cli/ModuleJob.h"
-#include "link/OpenFailureText.h"
+#include "wording/PortWords.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -114,7 +114,7 @@ bool PortWorker::openSession(PortReport& report)
         options.trace = [this](const QString& line) { trace_.append(line); };
     SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, options);
     if (!opening.session) {
-        report.status = portStatusOf(openFailureCause(opening.failure));
+        report.status = portStatusOf(opening.failure.cause);
         report.message = openFailureReason(opening.failure);
         return false;
     }

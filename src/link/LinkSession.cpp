@@ -4,7 +4,34 @@
 
 #include <QEventLoop>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ardenza {
+namespace {
+
+OpenFailureCause causeOf(const OpenFailure& failure)
+{
+    switch (failure.error) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailureCause::NoDevice;
+    case QSerialPort::PermissionError:
+        if (::access(failure.device.toLocal8Bit().constData(), R_OK | W_OK) != 0)
+            return OpenFailureCause::PermissionDenied;
+        return OpenFailureCause::InUse;
+    case QSerialPort::UnsupportedOperationError:
+        return OpenFailureCause::NotSerialDevice;
+    default:
+        break;
+    }
+    // A folder fails with the system's own words; it is no serial device either.
+    struct stat status {};
+    if (::stat(failure.device.toLocal8Bit().constData(), &status) == 0 && !S_ISCHR(status.st_mode))
+        return OpenFailureCause::NotSerialDevice;
+    return OpenFailureCause::Other;
+}
+
+} // namespace
 
 SessionOpening openSession(const PortSettings& settings, const SessionOptions& options)
 {
@@ -38,6 +65,7 @@ bool LinkSession::open(OpenFailure& failure)
     failure.device = settings_.device;
     if (settings_.device.isEmpty()) {
         failure.error = QSerialPort::DeviceNotFoundError;
+        failure.cause = OpenFailureCause::NoDevice;
         return false;
     }
     port_.setPortName(settings_.device);
@@ -45,6 +73,7 @@ bool LinkSession::open(OpenFailure& failure)
     if (!port_.open(QIODevice::ReadWrite)) {
         failure.error = port_.error();
         failure.systemText = port_.errorString();
+        failure.cause = causeOf(failure);
         trace_.openFailed(failure.systemText);
         return false;
     }

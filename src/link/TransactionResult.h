@@ -18,11 +18,17 @@ enum class TransactionOutcome {
     Abandoned,       // the wait was cut short, or the link no longer opens ports
 };
 
-// Why a port did not open: the device tried and what the system said.
+// Why a port did not open, as far as the system tells. Qt reports both a
+// refused device and a lock held by another program as a permission error;
+// the device's own permissions tell them apart.
+enum class OpenFailureCause { NoDevice, PermissionDenied, InUse, NotSerialDevice, Other };
+
+// Why a port did not open: the device tried, the cause and what the system said.
 struct OpenFailure {
     QString device; // empty when no device was named
     QSerialPort::SerialPortError error = QSerialPort::NoError;
     QString systemText;
+    OpenFailureCause cause = OpenFailureCause::Other;
 };
 
 struct TransactionResult {

@@ -1,6 +1,6 @@
 #include "panels/PanelCommands.h"
 
-#include "link/OpenFailureText.h"
+#include "panels/OpenFailureDetails.h"
 #include "registers/Catalogue.h"
 #include "registers/EditorRegisterValue.h"
 
@@ -79,7 +79,7 @@ void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPor
                           .buttons = MessageButtons::Ok,
                           .defaultAnswer = MessageAnswer::Ok,
                           .details = port.removed ? removedPortText(port.name, *port.removed)
-                                                  : openFailureText(port.name, result.openFailure)});
+                                                  : openFailureText(port, result.openFailure)});
 }
 
 } // namespace ardenza

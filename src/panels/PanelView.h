@@ -18,6 +18,7 @@ struct ChosenPort {
     PortSettings settings;
     // The port that the name held until it was removed; the device is empty then.
     std::optional<SerialPortDescription> removed;
+    int presentCount = 0; // serial ports present when the name was looked up
 };
 
 class PanelView : public PanelEditors {

@@ -46,6 +46,18 @@ constexpr bool isLineSpeed(qint32 speed)
     return false;
 }
 
+// "COM 3": how the window lists COM 3.
+inline QString comPortCaption(int portNumber)
+{
+    return QStringLiteral("COM %1").arg(portNumber);
+}
+
+// "COM3": how the command line takes and prints COM 3, one word for a shell.
+inline QString comPortToken(int portNumber)
+{
+    return QStringLiteral("COM%1").arg(portNumber);
+}
+
 // "ARDENZA_COM3" for COM 3: when set and not empty, it names COM 3's device.
 inline QString comEnvironmentName(int portNumber)
 {

@@ -1,7 +1,6 @@
 // The panel commands through the real window: clicks on its buttons, bytes
 // as they reached the emulator on a pseudo-terminal, and the labels.
 #include "app/ArdenzaApp.h"
-#include "link/ComPortText.h"
 #include "link/SerialPortSurvey.h"
 #include "registers/Catalogue.h"
 #include "sim/ModuleEmulator.h"
@@ -98,7 +97,11 @@ void PanelCommandsTest::init()
     QVERIFY2(emulator_->start(&error), qPrintable(error));
     qputenv("ARDENZA_COM1", emulator_->devicePath().toLocal8Bit());
     dialogs_ = ScriptedDialogs();
-    app_ = std::make_unique<ArdenzaApp>(dialogs_);
+    // Two ports present, whatever the machine has.
+    app_ = std::make_unique<ArdenzaApp>(dialogs_, [] {
+        return QList<SerialPortDescription>{{.device = "/dev/ttyUSB7", .kind = SerialPortKind::UsbSerial},
+                                            {.device = "/dev/ttyS7", .kind = SerialPortKind::Uart}};
+    });
     window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
 }
@@ -403,16 +406,12 @@ void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
     auto* comList = window().findChild<QComboBox*>("CMB_COM");
     comList->setCurrentIndex(-1);
     click("CMD_WRITE_0");
-    // A number beyond the ports present, on any machine with fewer than 16.
+    // A number beyond the two ports present.
     qunsetenv("ARDENZA_COM16");
-    const qsizetype present = presentSerialPorts().size();
-    const bool beyond = present < 16;
-    if (beyond) {
-        comList->setCurrentIndex(15);
-        click("CMD_READ_0");
-    }
+    comList->setCurrentIndex(15);
+    click("CMD_READ_0");
 
-    QCOMPARE(dialogs_.messages.size(), beyond ? 3 : 2);
+    QCOMPARE(dialogs_.messages.size(), 3);
     for (const MessageRequest& box : dialogs_.messages) {
         QCOMPARE(box.text, "Error opening COM port");
         QCOMPARE(box.title, "Error");
@@ -420,10 +419,8 @@ void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
         QCOMPARE(box.buttons, MessageButtons::Ok);
     }
     QCOMPARE(dialogs_.messages[0].details, "COM 1 (/nonexistent/ttyArdenza): no such device.");
-    const QString count = presentPortsText(int(present));
-    QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device: " + count + ".");
-    if (beyond)
-        QCOMPARE(dialogs_.messages[2].details, "COM 16 names no device: " + count + ".");
+    QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device: 2 serial ports are present.");
+    QCOMPARE(dialogs_.messages[2].details, "COM 16 names no device: 2 serial ports are present.");
 }
 
 void PanelCommandsTest::lineSpeedFollowsTheBaudList()

@@ -4,7 +4,6 @@
 #include "app/ArdenzaApp.h"
 #include "support/FakeSerialTree.h"
 #include "sim/ModuleEmulator.h"
-#include "link/OpenFailureText.h"
 #include "registers/Catalogue.h"
 #include "support/ScriptedDialogs.h"
 

@@ -1,6 +1,5 @@
 #include "app/Artwork.h"
 #include "app/MainWindow.h"
-#include "link/ComPortText.h"
 #include "link/SerialPortSurvey.h"
 
 #include <QAccessible>
@@ -206,16 +205,27 @@ void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
     const auto toolTip = [](QComboBox* list, int position) {
         return list->itemData(position, Qt::ToolTipRole).toString();
     };
-    qputenv("ARDENZA_COM3", "/dev/ttyUSB0");
-    MainWindow window; // the devices are read when the list is filled
+    const QList<ardenza::SerialPortDescription> present{
+        {.device = "/dev/ttyUSB0",
+         .kind = ardenza::SerialPortKind::UsbSerial,
+         .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
+         .description = "FT232R USB UART",
+         .manufacturer = "FTDI",
+         .vendorId = 0x0403,
+         .productId = 0x6001,
+         .serialNumber = "A10K1234"},
+        {.device = "/dev/ttyS0", .kind = ardenza::SerialPortKind::Uart},
+    };
+    qputenv("ARDENZA_COM3", "/dev/pts/42");
+    MainWindow window([&present] { return present; }); // the devices are read when the list is filled
     auto* list = window.findChild<QComboBox*>("CMB_COM");
-    const QList<ardenza::SerialPortDescription> present = ardenza::presentSerialPorts();
+    QStringList expected{"/dev/ttyUSB0\nUSB serial adapter\nFT232R USB UART, FTDI\nVID:PID 0403:6001\n"
+                         "serial number A10K1234\nby-path: pci-0000:00:14.0-usb-0:2:1.0-port0",
+                         "/dev/ttyS0\nserial port of this machine", "/dev/pts/42 (set by ARDENZA_COM3)"};
+    while (expected.size() < list->count())
+        expected.append("No device: 2 serial ports are present");
     for (int position = 0; position < list->count(); ++position)
-        QCOMPARE(toolTip(list, position), ardenza::comPortToolTip(ardenza::comPortTarget(
-                                              position + 1, present, ardenza::processEnvironment)));
-    QCOMPARE(toolTip(list, 2), QStringLiteral("/dev/ttyUSB0 (set by ARDENZA_COM3)"));
-    if (present.size() < list->count())
-        QVERIFY2(toolTip(list, 15).startsWith("No device: "), qPrintable(toolTip(list, 15)));
+        QCOMPARE(toolTip(list, position), expected.at(position));
 
     // Read again whenever the list drops down.
     qputenv("ARDENZA_COM3", "/dev/pts/99");

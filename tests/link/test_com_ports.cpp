@@ -1,8 +1,7 @@
 // Which device a COM number names, how it is told, and how the ports present
 // are found.
 #include "link/ComPortNames.h"
-#include "link/ComPortText.h"
-#include "link/OpenFailureText.h"
+#include "wording/PortWords.h"
 #include "link/SerialPortSurvey.h"
 #include "support/FakeSerialTree.h"
 
@@ -75,11 +74,6 @@ private slots:
     void environmentNamesAPresentPortByItsLinks_data();
     void environmentNamesAPresentPortByItsLinks();
     void comDevicePathUsesTheProcessEnvironmentFirst();
-    void toolTips_data();
-    void toolTips();
-    void presentPortsText_data();
-    void presentPortsText();
-    void openFailureOfNoDeviceCountsThePortsPresent();
     void ttyKindFollowsTheBusBehindIt_data();
     void ttyKindFollowsTheBusBehindIt();
     void serialLinkNamesByDevice();
@@ -87,8 +81,6 @@ private slots:
     void surveyIsRepeatedOnlyWhenTheFingerprintChanges();
     void comNumbersHoldStill_data();
     void comNumbersHoldStill();
-    void removedPortText_data();
-    void removedPortText();
     void surveyReadsSysfsAndTheLinksAlone();
     void surveyOfAnEmptyTree();
     void presentPortsAreTheSurveyOfTheMachine();
@@ -193,73 +185,6 @@ void ComPortsTest::comDevicePathUsesTheProcessEnvironmentFirst()
     qunsetenv("ARDENZA_COM7");
     QCOMPARE(comDevicePath(7), comPortTarget(7, presentSerialPorts(), processEnvironment).device);
     QCOMPARE(comDevicePath(0), QString());
-}
-
-void ComPortsTest::toolTips_data()
-{
-    QTest::addColumn<ComPortTarget>("target");
-    QTest::addColumn<QString>("toolTip");
-    QTest::newRow("an adapter with all it tells")
-        << ComPortTarget{.portNumber = 1, .device = ftdi.device, .port = ftdi, .presentCount = 2}
-        << "/dev/ttyUSB0\nUSB serial adapter\nFT232R USB UART, FTDI\nVID:PID 0403:6001\n"
-           "serial number A10K1234\nby-path: pci-0000:00:14.0-usb-0:2:1.0-port0\n"
-           "by-id: usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
-    QTest::newRow("a CDC-ACM device whose maker is its description")
-        << ComPortTarget{.portNumber = 2,
-                         .device = "/dev/ttyACM0",
-                         .port = SerialPortDescription{.device = "/dev/ttyACM0",
-                                                       .kind = SerialPortKind::CdcAcm,
-                                                       .description = "Arduino",
-                                                       .manufacturer = "Arduino",
-                                                       .vendorId = 0x2341}}
-        << "/dev/ttyACM0\nUSB CDC-ACM device\nArduino"; // no PID, so no VID:PID
-    QTest::newRow("a UART") << ComPortTarget{.portNumber = 3,
-                                             .device = "/dev/ttyS0",
-                                             .port = uart("/dev/ttyS0")}
-                            << "/dev/ttyS0\nserial port of this machine";
-    QTest::newRow("a variable that names a pty")
-        << ComPortTarget{.portNumber = 4, .device = "/dev/pts/3", .fromEnvironment = true}
-        << "/dev/pts/3 (set by ARDENZA_COM4)";
-    QTest::newRow("a variable that names a present port")
-        << ComPortTarget{.portNumber = 5,
-                         .device = "/dev/ttyS0",
-                         .fromEnvironment = true,
-                         .port = uart("/dev/ttyS0")}
-        << "/dev/ttyS0 (set by ARDENZA_COM5)\nserial port of this machine";
-    QTest::newRow("nothing there, two present")
-        << ComPortTarget{.portNumber = 3, .presentCount = 2} << "No device: 2 serial ports are present";
-    QTest::newRow("nothing there, none present")
-        << ComPortTarget{.portNumber = 1} << "No device: no serial port is present";
-}
-
-void ComPortsTest::toolTips()
-{
-    QFETCH(ComPortTarget, target);
-    QTEST(comPortToolTip(target), "toolTip");
-}
-
-void ComPortsTest::presentPortsText_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("none") << 0 << "no serial port is present";
-    QTest::newRow("one") << 1 << "1 serial port is present";
-    QTest::newRow("three") << 3 << "3 serial ports are present";
-}
-
-void ComPortsTest::presentPortsText()
-{
-    QFETCH(int, count);
-    QTEST(ardenza::presentPortsText(count), "text");
-}
-
-void ComPortsTest::openFailureOfNoDeviceCountsThePortsPresent()
-{
-    const QString count = ardenza::presentPortsText(int(presentSerialPorts().size()));
-    QCOMPARE(openFailureText("COM 16", OpenFailure{}), "COM 16 names no device: " + count + ".");
-    QCOMPARE(openFailureText(
-                 "COM 1", OpenFailure{.device = "/dev/ttyUSB0", .error = QSerialPort::DeviceNotFoundError}),
-             QStringLiteral("COM 1 (/dev/ttyUSB0): no such device."));
 }
 
 void ComPortsTest::ttyKindFollowsTheBusBehindIt_data()
@@ -446,30 +371,6 @@ void ComPortsTest::comNumbersHoldStill()
             QFAIL(qPrintable("unknown step " + step));
         }
     }
-}
-
-void ComPortsTest::removedPortText_data()
-{
-    QTest::addColumn<SerialPortDescription>("port");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("an adapter in a USB socket")
-        << ftdi
-        << "The adapter of COM 1 was removed (by-path: pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). "
-           "Opening the COM port list numbers the ports present now.";
-    QTest::newRow("an adapter without a by-path name")
-        << adapter("/dev/ttyUSB3", "")
-        << "The adapter of COM 1 was removed (was /dev/ttyUSB3). Opening the COM port list numbers the ports "
-           "present now.";
-    QTest::newRow("a port of the machine")
-        << uart("/dev/ttyS4")
-        << "The port of COM 1 was removed (was /dev/ttyS4). Opening the COM port list numbers the ports present "
-           "now.";
-}
-
-void ComPortsTest::removedPortText()
-{
-    QFETCH(SerialPortDescription, port);
-    QTEST(ardenza::removedPortText("COM 1", port), "text");
 }
 
 void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()

@@ -3,7 +3,6 @@
 // opening, failed openings, a vanishing device, the trace.
 #include "link/LinkSession.h"
 #include "link/ModuleLink.h"
-#include "link/OpenFailureText.h"
 #include "link/RegisterFrames.h"
 #include "sim/ModuleEmulator.h"
 
@@ -237,23 +236,24 @@ void LinkSessionTest::failedOpening_data()
 {
     QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<QSerialPort::SerialPortError>("error");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<OpenFailureCause>("cause");
     QTest::newRow("missing path") << Obstacle::MissingPath << QSerialPort::DeviceNotFoundError
-                                  << "no such device";
+                                  << OpenFailureCause::NoDevice;
     QTest::newRow("regular file") << Obstacle::RegularFile << QSerialPort::UnsupportedOperationError
-                                  << "not a serial device";
-    QTest::newRow("directory") << Obstacle::Directory << QSerialPort::UnknownError << "not a serial device";
+                                  << OpenFailureCause::NotSerialDevice;
+    QTest::newRow("directory") << Obstacle::Directory << QSerialPort::UnknownError
+                               << OpenFailureCause::NotSerialDevice;
     QTest::newRow("held by another program")
-        << Obstacle::HeldByAnother << QSerialPort::PermissionError << "in use by another program";
+        << Obstacle::HeldByAnother << QSerialPort::PermissionError << OpenFailureCause::InUse;
     QTest::newRow("no device named") << Obstacle::NoDevice << QSerialPort::DeviceNotFoundError
-                                     << "no such device";
+                                     << OpenFailureCause::NoDevice;
 }
 
 void LinkSessionTest::failedOpening()
 {
     QFETCH(Obstacle, obstacle);
     QFETCH(QSerialPort::SerialPortError, error);
-    QFETCH(QString, reason);
+    QFETCH(OpenFailureCause, cause);
     QTemporaryDir directory;
     QTemporaryFile file;
     QVERIFY(file.open());
@@ -281,8 +281,7 @@ void LinkSessionTest::failedOpening()
     QVERIFY(!opening.session);
     QCOMPARE(opening.failure.device, device);
     QCOMPARE(opening.failure.error, error);
-    QVERIFY2(openFailureReason(opening.failure).contains(reason),
-             qPrintable(openFailureReason(opening.failure)));
+    QCOMPARE(opening.failure.cause, cause);
 
     const TransactionResult result = link_.readRegister({device, 9600}, 0x00);
     QCOMPARE(result.outcome, TransactionOutcome::OpenFailed);

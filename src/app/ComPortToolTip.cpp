@@ -1,36 +1,8 @@
-#include "link/ComPortText.h"
+#include "app/ComPortToolTip.h"
+
+#include "wording/PortWords.h"
 
 namespace ardenza {
-namespace {
-
-QString hex4(quint16 value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
-}
-
-} // namespace
-
-QString presentPortsText(int count)
-{
-    if (count == 0)
-        return QStringLiteral("no serial port is present");
-    if (count == 1)
-        return QStringLiteral("1 serial port is present");
-    return QStringLiteral("%1 serial ports are present").arg(count);
-}
-
-QString portKindText(SerialPortKind kind)
-{
-    switch (kind) {
-    case SerialPortKind::UsbSerial:
-        return QStringLiteral("USB serial adapter");
-    case SerialPortKind::CdcAcm:
-        return QStringLiteral("USB CDC-ACM device");
-    case SerialPortKind::Uart:
-        break;
-    }
-    return QStringLiteral("serial port of this machine");
-}
 
 QStringList portDetails(const SerialPortDescription& port)
 {
@@ -42,7 +14,7 @@ QStringList portDetails(const SerialPortDescription& port)
     if (!made.isEmpty())
         lines.append(made.join(QStringLiteral(", ")));
     if (port.vendorId && port.productId)
-        lines.append(QStringLiteral("VID:PID %1:%2").arg(hex4(*port.vendorId), hex4(*port.productId)));
+        lines.append(QStringLiteral("VID:PID %1:%2").arg(usbIdText(port.vendorId), usbIdText(port.productId)));
     if (!port.serialNumber.isEmpty())
         lines.append(QStringLiteral("serial number %1").arg(port.serialNumber));
     if (!port.byPathName.isEmpty())

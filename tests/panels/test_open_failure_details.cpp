@@ -1,0 +1,94 @@
+// The line under "Error opening COM port".
+#include "panels/OpenFailureDetails.h"
+
+#include <QTest>
+
+using namespace ardenza;
+
+
+namespace {
+
+SerialPortDescription adapter(const char* device, const char* byPath)
+{
+    return {.device = QLatin1String(device), .kind = SerialPortKind::UsbSerial, .byPathName = QLatin1String(byPath)};
+}
+
+SerialPortDescription uart(const char* device)
+{
+    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
+}
+
+const SerialPortDescription ftdi{
+    .device = "/dev/ttyUSB0",
+    .kind = SerialPortKind::UsbSerial,
+    .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
+    .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
+    .description = "FT232R USB UART",
+    .manufacturer = "FTDI",
+    .vendorId = 0x0403,
+    .productId = 0x6001,
+    .serialNumber = "A10K1234",
+};
+
+} // namespace
+
+class OpenFailureDetailsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openFailure_data();
+    void openFailure();
+    void removedPortText_data();
+    void removedPortText();
+};
+
+void OpenFailureDetailsTest::openFailure_data()
+{
+    QTest::addColumn<ChosenPort>("port");
+    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a number that names nothing, two ports present")
+        << ChosenPort{.name = "COM 16", .presentCount = 2} << OpenFailure{.cause = OpenFailureCause::NoDevice}
+        << "COM 16 names no device: 2 serial ports are present.";
+    QTest::newRow("a device that is gone")
+        << ChosenPort{.name = "COM 1", .presentCount = 1}
+        << OpenFailure{.device = "/dev/ttyUSB0", .cause = OpenFailureCause::NoDevice}
+        << "COM 1 (/dev/ttyUSB0): no such device.";
+    QTest::newRow("a reason of the system's own")
+        << ChosenPort{.name = "COM 2"}
+        << OpenFailure{.device = "/dev/tty", .systemText = "No such device or address"}
+        << "COM 2 (/dev/tty): No such device or address.";
+}
+
+void OpenFailureDetailsTest::openFailure()
+{
+    QFETCH(ChosenPort, port);
+    QFETCH(OpenFailure, failure);
+    QTEST(openFailureText(port, failure), "text");
+}
+
+void OpenFailureDetailsTest::removedPortText_data()
+{
+    QTest::addColumn<SerialPortDescription>("port");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an adapter in a USB socket")
+        << ftdi
+        << "The adapter of COM 1 was removed (by-path: pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). "
+           "Opening the COM port list numbers the ports present now.";
+    QTest::newRow("an adapter without a by-path name")
+        << adapter("/dev/ttyUSB3", "")
+        << "The adapter of COM 1 was removed (was /dev/ttyUSB3). Opening the COM port list numbers the ports "
+           "present now.";
+    QTest::newRow("a port of the machine")
+        << uart("/dev/ttyS4")
+        << "The port of COM 1 was removed (was /dev/ttyS4). Opening the COM port list numbers the ports present "
+           "now.";
+}
+
+void OpenFailureDetailsTest::removedPortText()
+{
+    QFETCH(SerialPortDescription, port);
+    QTEST(ardenza::removedPortText("COM 1", port), "text");
+}
+
+QTEST_APPLESS_MAIN(OpenFailureDetailsTest)
+#include "test_open_failure_details.moc"
