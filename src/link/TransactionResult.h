@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QSerialPort>
 #include <QString>
 
 #include <optional>
 
 namespace ardenza {
+Q_NAMESPACE
 
 enum class TransactionOutcome {
     Acknowledged,    // first reply byte 06; a read also brought its value
@@ -17,11 +19,13 @@ enum class TransactionOutcome {
     OpenFailed,      // the port did not open; see openFailure
     Abandoned,       // the wait was cut short, or the link no longer opens ports
 };
+Q_ENUM_NS(TransactionOutcome)
 
 // Why a port did not open, as far as the system tells. Qt reports both a
 // refused device and a lock held by another program as a permission error;
 // the device's own permissions tell them apart.
 enum class OpenFailureCause { NoDevice, PermissionDenied, InUse, NotSerialDevice, Other };
+Q_ENUM_NS(OpenFailureCause)
 
 // Why a port did not open: the device tried, the cause and what the system said.
 struct OpenFailure {

@@ -20,7 +20,6 @@ using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
 
 Q_DECLARE_METATYPE(ardenza::sim::Fault)
-Q_DECLARE_METATYPE(ardenza::TransactionOutcome)
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
 
 namespace {

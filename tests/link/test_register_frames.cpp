@@ -4,7 +4,6 @@
 
 using namespace ardenza;
 
-Q_DECLARE_METATYPE(ardenza::TransactionOutcome)
 
 class RegisterFramesTest : public QObject {
     Q_OBJECT

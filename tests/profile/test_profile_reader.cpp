@@ -5,6 +5,7 @@
 #include "profile/ProfileFile.h"
 #include "profile/ProfileReader.h"
 #include "sim/ModuleEmulator.h"
+#include "support/NotAProfile.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestProfiles.h"
 
@@ -12,9 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace ardenza;
 using namespace ardenza::testing;
@@ -191,20 +190,9 @@ void ProfileReaderTest::refusedKey_isOneTheWindowSkipsOrSendsOtherwise()
 void ProfileReaderTest::readsTheFileOnce()
 {
     const QString path = folder_.write("once.qcf", profileText());
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN) >= 0);
-
+    const EventWatch openings(path, IN_OPEN);
     QVERIFY(ProfileReader::read(path).profile);
-
-    int opens = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-        for (char* at = buffer; at < buffer + got;
-             at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-            opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) ? 1 : 0;
-    ::close(watch);
-    QCOMPARE(opens, 1);
+    QCOMPARE(openings.events(), 1);
 }
 
 void ProfileReaderTest::everyProblemIsNamed()
