@@ -228,7 +228,7 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
 // against a survey of QSerialPortInfo every time.
 void comNumberResolution()
 {
-    constexpr int portNumber = 16;
+    constexpr int portNumber = ComPortCount;
     qunsetenv(qPrintable(comEnvironmentName(portNumber)));
     QList<double> resolved;
     QList<double> surveyed;

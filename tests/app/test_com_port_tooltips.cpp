@@ -1,30 +1,11 @@
 // The tooltips of the COM list's items: the device and what the system knows of it.
 #include "app/ComPortToolTip.h"
+#include "support/SerialPortSamples.h"
 
 #include <QTest>
 
 using namespace ardenza;
-
-namespace {
-
-SerialPortDescription uart(const char* device)
-{
-    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
-}
-
-const SerialPortDescription ftdi{
-    .device = "/dev/ttyUSB0",
-    .kind = SerialPortKind::UsbSerial,
-    .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
-    .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
-    .description = "FT232R USB UART",
-    .manufacturer = "FTDI",
-    .vendorId = 0x0403,
-    .productId = 0x6001,
-    .serialNumber = "A10K1234",
-};
-
-} // namespace
+using namespace ardenza::testing;
 
 class ComPortToolTipTest : public QObject {
     Q_OBJECT

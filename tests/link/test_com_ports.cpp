@@ -1,9 +1,10 @@
 // Which device a COM number names, how it is told, and how the ports present
 // are found.
 #include "link/ComPortNames.h"
-#include "wording/PortWords.h"
 #include "link/SerialPortSurvey.h"
 #include "support/FakeSerialTree.h"
+#include "support/SerialPortSamples.h"
+#include "wording/PortWords.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,35 +12,13 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::testing;
 using ardenza::testing::FakeSerialTree;
 using ardenza::testing::UsbAttributes;
 
 namespace {
 
 using Environment = QHash<QString, QString>;
-
-SerialPortDescription adapter(const char* device, const char* byPath,
-                              SerialPortKind kind = SerialPortKind::UsbSerial)
-{
-    return {.device = QLatin1String(device), .kind = kind, .byPathName = QLatin1String(byPath)};
-}
-
-SerialPortDescription uart(const char* device)
-{
-    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
-}
-
-const SerialPortDescription ftdi{
-    .device = "/dev/ttyUSB0",
-    .kind = SerialPortKind::UsbSerial,
-    .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
-    .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
-    .description = "FT232R USB UART",
-    .manufacturer = "FTDI",
-    .vendorId = 0x0403,
-    .productId = 0x6001,
-    .serialNumber = "A10K1234",
-};
 
 EnvironmentLookup lookupIn(const Environment& environment)
 {
@@ -52,9 +31,15 @@ QString described(const SerialPortDescription& port, const QString& devices)
     const auto hex = [](std::optional<quint16> id) {
         return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QStringLiteral("-");
     };
-    return QStringList{QString(port.device).replace(devices, "DEV"), portKindText(port.kind), port.byPathName,
-                       port.byIdName, port.description, port.manufacturer, hex(port.vendorId),
-                       hex(port.productId), port.serialNumber}
+    return QStringList{QString(port.device).replace(devices, "DEV"),
+                       portKindText(port.kind),
+                       port.byPathName,
+                       port.byIdName,
+                       port.description,
+                       port.manufacturer,
+                       hex(port.vendorId),
+                       hex(port.productId),
+                       port.serialNumber}
         .join(" | ");
 }
 
@@ -288,30 +273,30 @@ void ComPortsTest::comNumbersHoldStill_data()
     //   open N NAME | open N DEVICE | open N -  (no device) | open N removed SOCKET|NAME
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("an adapter plugged in front of the pinned one")
-        << QStringList{"plug ttyUSB0 3", "list ttyUSB0", "plug ttyUSB1 1", "open 1 ttyUSB0",
+        << QStringList{"plug ttyUSB0 3", "list ttyUSB0",         "plug ttyUSB1 1", "open 1 ttyUSB0",
                        "open 1 ttyUSB0", "list ttyUSB1 ttyUSB0", "open 1 ttyUSB1", "open 2 ttyUSB0"};
-    QTest::newRow("the pinned adapter pulled, the next one not taken")
-        << QStringList{"plug ttyUSB0 1", "plug ttyUSB1 2", "list ttyUSB0 ttyUSB1", "open 1 ttyUSB0",
-                       "pull ttyUSB0", "open 1 removed 1", "open 1 removed 1", "open 2 ttyUSB1",
-                       "list ttyUSB1", "open 1 ttyUSB1", "open 2 -"};
-    QTest::newRow("pulled and put back in its socket as another device")
-        << QStringList{"plug ttyUSB0 2", "list ttyUSB0", "pull ttyUSB0", "open 1 removed 2", "plug ttyUSB4 2",
-                       "open 1 ttyUSB4", "pull ttyUSB4", "plug ttyUSB4 5", "open 1 removed 2"};
+    QTest::newRow("the pinned adapter pulled, the next one not taken") << QStringList{
+        "plug ttyUSB0 1",   "plug ttyUSB1 2",   "list ttyUSB0 ttyUSB1", "open 1 ttyUSB0", "pull ttyUSB0",
+        "open 1 removed 1", "open 1 removed 1", "open 2 ttyUSB1",       "list ttyUSB1",   "open 1 ttyUSB1",
+        "open 2 -"};
+    QTest::newRow("pulled and put back in its socket as another device") << QStringList{
+        "plug ttyUSB0 2", "list ttyUSB0", "pull ttyUSB0",   "open 1 removed 2", "plug ttyUSB4 2",
+        "open 1 ttyUSB4", "pull ttyUSB4", "plug ttyUSB4 5", "open 1 removed 2"};
     QTest::newRow("put back into another socket is another adapter")
-        << QStringList{"plug ttyUSB0 2", "list ttyUSB0", "pull ttyUSB0", "plug ttyUSB0 3", "open 1 removed 2",
-                       "list ttyUSB0", "open 1 ttyUSB0"};
+        << QStringList{"plug ttyUSB0 2",   "list ttyUSB0", "pull ttyUSB0",  "plug ttyUSB0 3",
+                       "open 1 removed 2", "list ttyUSB0", "open 1 ttyUSB0"};
     QTest::newRow("a UART holds its device when an adapter comes")
-        << QStringList{"uart ttyS0 4", "list ttyS0", "plug ttyUSB0 1", "open 1 ttyS0", "open 2 ttyS0",
-                       "list ttyUSB0 ttyS0", "open 1 ttyUSB0"};
+        << QStringList{"uart ttyS0 4", "list ttyS0",         "plug ttyUSB0 1", "open 1 ttyS0",
+                       "open 2 ttyS0", "list ttyUSB0 ttyS0", "open 1 ttyUSB0"};
     QTest::newRow("a number that named nothing takes what it names at its opening, then holds it")
-        << QStringList{"list", "open 1 -", "plug ttyUSB0 3", "open 1 ttyUSB0", "plug ttyUSB1 1",
-                       "open 1 ttyUSB0", "pull ttyUSB0", "open 1 removed 3"};
+        << QStringList{"list",           "open 1 -",       "plug ttyUSB0 3", "open 1 ttyUSB0",
+                       "plug ttyUSB1 1", "open 1 ttyUSB0", "pull ttyUSB0",   "open 1 removed 3"};
     QTest::newRow("a variable names its device directly, over a pin")
-        << QStringList{"plug ttyUSB0 1", "list ttyUSB0", "env 1 /dev/pts/9", "open 1 /dev/pts/9",
-                       "pull ttyUSB0", "open 1 /dev/pts/9", "unset 1", "open 1 removed 1"};
+        << QStringList{"plug ttyUSB0 1", "list ttyUSB0",      "env 1 /dev/pts/9", "open 1 /dev/pts/9",
+                       "pull ttyUSB0",   "open 1 /dev/pts/9", "unset 1",          "open 1 removed 1"};
     QTest::newRow("a number a variable names at the list is not pinned")
-        << QStringList{"plug ttyUSB0 1", "env 1 /dev/pts/9", "list /dev/pts/9", "unset 1", "plug ttyUSB1 0",
-                       "open 1 ttyUSB1"};
+        << QStringList{"plug ttyUSB0 1", "env 1 /dev/pts/9", "list /dev/pts/9",
+                       "unset 1",        "plug ttyUSB1 0",   "open 1 ttyUSB1"};
 }
 
 void ComPortsTest::comNumbersHoldStill()
@@ -353,10 +338,10 @@ void ComPortsTest::comNumbersHoldStill()
             }
         } else if (verb == "open") {
             const ComPortTarget target = numbers.target(words[1].toInt());
-            const QString seen = QStringLiteral("%1: device '%2', removed '%3'")
-                                     .arg(step, target.device,
-                                          target.removed ? target.removed->byPathName + target.removed->device
-                                                         : QString());
+            const QString seen =
+                QStringLiteral("%1: device '%2', removed '%3'")
+                    .arg(step, target.device,
+                         target.removed ? target.removed->byPathName + target.removed->device : QString());
             if (words[2] == "removed") {
                 QVERIFY2(target.device.isEmpty() && target.removed, qPrintable(seen));
                 const bool isSocket = words[3].front().isDigit();
@@ -386,23 +371,25 @@ void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()
                             "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
     QVERIFY(tree.addAdapter("ttyACM0", SerialPortKind::CdcAcm, "pci-0000:00:14.0-usb-0:3:1.0",
                             {"2341", "0043", "", "Arduino (www.arduino.cc)", "Arduino Uno"}));
-    QVERIFY(tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
-                            {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"}));
+    QVERIFY(
+        tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
+                        {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"}));
 
     QStringList surveyed;
     for (const SerialPortDescription& port : surveySerialPorts(tree.folders()))
         surveyed.append(described(port, tree.folders().devices));
-    QCOMPARE(surveyed,
-             (QStringList{
-                 "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | Arduino Uno | "
-                 "Arduino (www.arduino.cc) | 2341 | 0043 | ",
-                 "DEV/ttyS0 | serial port of this machine |  |  |  |  | - | - | ",
-                 "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ",
-                 "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
-                 "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | 0403 | 6001 | A10K1234",
-                 "DEV/ttyUSB1 | USB serial adapter |  |  | CP2102 USB to UART Bridge Controller | Silicon Labs | "
-                 "10c4 | ea60 | 0001",
-             }));
+    QCOMPARE(
+        surveyed,
+        (QStringList{
+            "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | Arduino Uno | "
+            "Arduino (www.arduino.cc) | 2341 | 0043 | ",
+            "DEV/ttyS0 | serial port of this machine |  |  |  |  | - | - | ",
+            "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ",
+            "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
+            "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | 0403 | 6001 | A10K1234",
+            "DEV/ttyUSB1 | USB serial adapter |  |  | CP2102 USB to UART Bridge Controller | Silicon Labs | "
+            "10c4 | ea60 | 0001",
+        }));
 }
 
 void ComPortsTest::surveyOfAnEmptyTree()

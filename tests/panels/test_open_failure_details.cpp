@@ -1,36 +1,11 @@
 // The line under "Error opening COM port".
 #include "panels/OpenFailureDetails.h"
+#include "support/SerialPortSamples.h"
 
 #include <QTest>
 
 using namespace ardenza;
-
-
-namespace {
-
-SerialPortDescription adapter(const char* device, const char* byPath)
-{
-    return {.device = QLatin1String(device), .kind = SerialPortKind::UsbSerial, .byPathName = QLatin1String(byPath)};
-}
-
-SerialPortDescription uart(const char* device)
-{
-    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
-}
-
-const SerialPortDescription ftdi{
-    .device = "/dev/ttyUSB0",
-    .kind = SerialPortKind::UsbSerial,
-    .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
-    .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
-    .description = "FT232R USB UART",
-    .manufacturer = "FTDI",
-    .vendorId = 0x0403,
-    .productId = 0x6001,
-    .serialNumber = "A10K1234",
-};
-
-} // namespace
+using namespace ardenza::testing;
 
 class OpenFailureDetailsTest : public QObject {
     Q_OBJECT
@@ -70,18 +45,18 @@ void OpenFailureDetailsTest::removedPortText_data()
 {
     QTest::addColumn<SerialPortDescription>("port");
     QTest::addColumn<QString>("text");
-    QTest::newRow("an adapter in a USB socket")
-        << ftdi
-        << "The adapter of COM 1 was removed (by-path: pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). "
-           "Opening the COM port list numbers the ports present now.";
+    QTest::newRow("an adapter in a USB socket") << ftdi
+                                                << "The adapter of COM 1 was removed (by-path: "
+                                                   "pci-0000:00:14.0-usb-0:2:1.0-port0, was /dev/ttyUSB0). "
+                                                   "Opening the COM port list numbers the ports present now.";
     QTest::newRow("an adapter without a by-path name")
         << adapter("/dev/ttyUSB3", "")
         << "The adapter of COM 1 was removed (was /dev/ttyUSB3). Opening the COM port list numbers the ports "
            "present now.";
-    QTest::newRow("a port of the machine")
-        << uart("/dev/ttyS4")
-        << "The port of COM 1 was removed (was /dev/ttyS4). Opening the COM port list numbers the ports present "
-           "now.";
+    QTest::newRow("a port of the machine") << uart("/dev/ttyS4")
+                                           << "The port of COM 1 was removed (was /dev/ttyS4). Opening the "
+                                              "COM port list numbers the ports present "
+                                              "now.";
 }
 
 void OpenFailureDetailsTest::removedPortText()
