@@ -33,8 +33,9 @@ QList<PortReport> JobRunner::run()
         if (handedOn_ == runs_.size())
             allFinished.quit();
     });
-    const auto toRun = std::count_if(runs_.begin(), runs_.end(),
-                                     [](const PortRun& portRun) { return portRun.report.status == PortStatus::Ok; });
+    const auto toRun = std::count_if(runs_.begin(), runs_.end(), [](const PortRun& portRun) {
+        return portRun.report.status == PortStatus::Ok;
+    });
     for (int index = 0; index < runs_.size(); ++index) {
         PortRun& portRun = runs_[index];
         if (portRun.report.status != PortStatus::Ok) {

@@ -71,7 +71,8 @@ QString linkedDevice(const QString& node)
 
 struct SerialLinks {
     explicit SerialLinks(const QString& folder)
-        : byPath(serialLinkNames(subfolder(folder, "by-path"))), byId(serialLinkNames(subfolder(folder, "by-id")))
+        : byPath(serialLinkNames(subfolder(folder, "by-path"))),
+          byId(serialLinkNames(subfolder(folder, "by-id")))
     {
     }
     QHash<QString, QString> byPath;

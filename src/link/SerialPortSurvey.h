@@ -33,7 +33,8 @@ QList<SerialPortDescription> surveySerialPorts(const SurveyFolders& folders = {}
 // What surveySerialPorts says of the one device (a node directly in
 // folders.devices, "/dev/ttyUSB0"), read from its own tty folder alone;
 // nothing where the survey would not list it.
-std::optional<SerialPortDescription> surveySerialPort(const QString& device, const SurveyFolders& folders = {});
+std::optional<SerialPortDescription> surveySerialPort(const QString& device,
+                                                      const SurveyFolders& folders = {});
 
 // The survey of the machine's own folders, kept while serialPortFingerprint
 // stays the same. Safe from any thread.

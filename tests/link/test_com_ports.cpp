@@ -401,18 +401,24 @@ void ComPortsTest::onePortIsDescribedAsTheSurveyDescribesIt_data()
 {
     QTest::addColumn<QString>("node"); // below the tree's dev folder
     QTest::addColumn<QString>("expected");
-    QTest::newRow("adapter with links") << "ttyUSB0"
-                                        << "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
-                                           "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | "
-                                           "0403 | 6001 | A10K1234";
+    QTest::newRow("adapter with links")
+        << "ttyUSB0"
+        << "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
+           "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | "
+           "0403 | 6001 | A10K1234";
     QTest::newRow("CDC-ACM device") << "ttyACM0"
                                     << "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | "
                                        "Arduino Uno | Arduino (www.arduino.cc) | 2341 | 0043 | ";
-    QTest::newRow("UART") << "ttyS2" << "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ";
-    QTest::newRow("UART node without hardware") << "ttyS1" << "";
-    QTest::newRow("virtual console") << "tty1" << "";
-    QTest::newRow("no such tty") << "ttyUSB9" << "";
-    QTest::newRow("below a folder of dev") << "pts/0" << "";
+    QTest::newRow("UART") << "ttyS2"
+                          << "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ";
+    QTest::newRow("UART node without hardware") << "ttyS1"
+                                                << "";
+    QTest::newRow("virtual console") << "tty1"
+                                     << "";
+    QTest::newRow("no such tty") << "ttyUSB9"
+                                 << "";
+    QTest::newRow("below a folder of dev") << "pts/0"
+                                           << "";
 }
 
 void ComPortsTest::onePortIsDescribedAsTheSurveyDescribesIt()
