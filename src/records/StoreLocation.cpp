@@ -21,7 +21,7 @@ QString forms()
 }
 
 // An XDG base folder: the variable when it holds an absolute path, as the
-// specification asks, else the fallback under the home folder.
+// XDG base directory rules ask, else the fallback under the home folder.
 QString baseFolder(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);

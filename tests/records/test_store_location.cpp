@@ -212,7 +212,7 @@ void TestStoreLocation::defaults_followXdgFolders_data()
     QTest::newRow("unset") << QByteArray() << QByteArray()
                            << "HOME/.local/share/ardenza-config/records.sqlite"
                            << "HOME/.local/state/ardenza-config/spool.sqlite";
-    // The specification ignores relative paths.
+    // XDG base directories ignore relative paths.
     QTest::newRow("relative") << QByteArray("data") << QByteArray("state")
                               << "HOME/.local/share/ardenza-config/records.sqlite"
                               << "HOME/.local/state/ardenza-config/spool.sqlite";
