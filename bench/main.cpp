@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -31,7 +32,8 @@ namespace {
 
 constexpr int RoundTrips = 300;
 constexpr int SilentTransactions = 10;
-constexpr int ReadAllRuns = 3;
+constexpr int SlowReadAllRuns = 3;
+constexpr int FastReadAllRuns = 15;
 constexpr int BytesPerPanel = 4 + 3; // read frame and reply
 // Pairs of applies per figure: few where the line takes a second, more where
 // the machine's noise is as large as the line time.
@@ -112,7 +114,15 @@ double lockFileCost(const QString& folder)
     return median(samples);
 }
 
-// 1. readRegister against a bare termios round trip on the same pty, interleaved.
+// The lock file QSerialPort takes for a device below /dev: LCK..pts_3 for /dev/pts/3.
+QString serialPortLockPath(const QString& device)
+{
+    QString name = device.mid(qsizetype(std::strlen("/dev/")));
+    return QStringLiteral("/var/lock/LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+// 1. readRegister against a bare termios round trip on the same pty, with
+// and without the lock file an opening takes, interleaved.
 void roundTrips(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
@@ -121,6 +131,7 @@ void roundTrips(const QString& simProgram)
     const PortSettings port{emulator.devicePath(), 115200};
     QList<double> linked;
     QList<double> bare;
+    QList<double> bareLocked;
     QElapsedTimer clock;
     for (int i = 0; i < RoundTrips; ++i) {
         clock.start();
@@ -131,6 +142,14 @@ void roundTrips(const QString& simProgram)
         if (bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
             fail(QStringLiteral("the bare round trip got no value"));
         bare << double(clock.nsecsElapsed()) / 1e9;
+        clock.start();
+        {
+            QLockFile lock(serialPortLockPath(emulator.devicePath()));
+            if (!lock.tryLock(0) ||
+                bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
+                fail(QStringLiteral("the bare round trip with its lock file got no value"));
+        }
+        bareLocked << double(clock.nsecsElapsed()) / 1e9;
     }
 
     // QSerialPort takes a lock file at every opening and removes it at the
@@ -143,6 +162,8 @@ void roundTrips(const QString& simProgram)
     printRow("  readRegister less that lock file", ms(median(linked) - lockOnDisk), ms(median(bare)),
              times((median(linked) - lockOnDisk) / median(bare)), "");
     printRow("  the same lock file on tmpfs (/dev/shm)", ms(lockOnTmpfs), "", "", "");
+    printRow("readRegister vs bare termios with the lock file", ms(median(linked)), ms(median(bareLocked)),
+             times(median(linked) / median(bareLocked)), "target <= 1.3x (medians)");
 }
 
 // 2. CPU used while a transaction waits in vain for its reply.
@@ -166,19 +187,30 @@ void silentTransactions(const QString& simProgram)
 }
 
 // The panels' 13 readRegister calls straight on the link, to tell the window's share.
-double thirteenReads(const PortSettings& port)
+double thirteenReads(ModuleLink& link, const PortSettings& port)
 {
-    ModuleLink link;
-    QList<double> runs;
-    for (int run = 0; run < ReadAllRuns; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int panel = 0; panel < RegisterCount; ++panel)
-            if (!link.readRegister(port, registerEntry(panel).address).value)
-                fail(QStringLiteral("register %1 was not read").arg(registerEntry(panel).address));
-        runs << double(clock.nsecsElapsed()) / 1e9;
+    QElapsedTimer clock;
+    clock.start();
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (!link.readRegister(port, registerEntry(panel).address).value)
+            fail(QStringLiteral("register %1 was not read").arg(registerEntry(panel).address));
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The same 13 reads on bare termios, each with its own opening and lock file:
+// the floor of one opening per transaction.
+double thirteenBareReads(const QString& device)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        QLockFile lock(serialPortLockPath(device));
+        if (!lock.tryLock(0) ||
+            bench::bareReadRoundTrip(device, registerEntry(panel).address, ReplyTimeLimitMs) < 0)
+            fail(
+                QStringLiteral("register %1 was not read on bare termios").arg(registerEntry(panel).address));
     }
-    return median(runs);
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // 3. Read All through the window against the line time of its 13 frames and replies.
@@ -187,11 +219,15 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
     struct Speed {
         qint32 baud;
         int baudPosition;
+        int runs;
         const char* figure;
         const char* target;
+        const char* windowTarget;
     };
-    const QList<Speed> speeds{{2400, 0, "Read All at 2400 baud vs its line time", "target <= 1.1x"},
-                              {115200, 5, "Read All at 115200 baud vs its line time", "(no target)"}};
+    const QList<Speed> speeds{
+        {2400, 0, SlowReadAllRuns, "Read All at 2400 baud vs its line time", "target <= 1.05x", ""},
+        {115200, 5, FastReadAllRuns, "Read All at 115200 baud vs its line time", "(no target)",
+         "target <= 1.25x"}};
     ArdenzaApp app(dialogs);
     MainWindow& window = app.window();
     window.show();
@@ -203,10 +239,16 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
         startEmulator(emulator, {QStringLiteral("--wire-speed"), QString::number(speed.baud)}, 1);
         comList->setCurrentIndex(0);
         baudList->setCurrentIndex(speed.baudPosition);
+        ModuleLink link;
         QList<double> runs;
-        for (int run = 0; run < ReadAllRuns; ++run) {
+        QList<double> linkRuns;
+        QList<double> bareRuns;
+        // Interleaved, so that a busy moment of the machine falls on both alike.
+        for (int run = 0; run < speed.runs; ++run) {
             for (int panel = 0; panel < RegisterCount; ++panel)
                 window.setReadBackText(panel, QStringLiteral("Unknown"));
+            // The bench's own change is painted before the clock starts.
+            QApplication::processEvents();
             QElapsedTimer clock;
             clock.start();
             readAllButton->click();
@@ -214,13 +256,19 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
             for (int panel = 0; panel < RegisterCount; ++panel)
                 if (window.readBackText(panel) == QLatin1String("Unknown"))
                     fail(QStringLiteral("panel %1 was not read").arg(panel));
+            linkRuns << thirteenReads(link, {emulator.devicePath(), speed.baud});
+            bareRuns << thirteenBareReads(emulator.devicePath());
         }
         const double lineSeconds = RegisterCount * BytesPerPanel * BitsPerByte / speed.baud;
         printRow(speed.figure, ms(median(runs)), ms(lineSeconds), times(median(runs) / lineSeconds),
                  speed.target);
-        const double linkOnly = thirteenReads({emulator.devicePath(), speed.baud});
+        const double linkOnly = median(linkRuns);
         printRow("  the same 13 reads without the window", ms(linkOnly), ms(lineSeconds),
                  times(linkOnly / lineSeconds), "");
+        printRow("  the window vs the same 13 reads", ms(median(runs)), ms(linkOnly),
+                 times(median(runs) / linkOnly), speed.windowTarget);
+        printRow("  the same 13 on bare termios with lock files", ms(median(bareRuns)), ms(lineSeconds),
+                 times(median(bareRuns) / lineSeconds), "");
     }
 }
 
@@ -341,18 +389,23 @@ double applyBare(const QString& device, qint32 baud, const std::array<quint8, Re
 }
 
 // The whole ardenza-cli program, its start and end included.
-double applyThroughTheProgram(const QString& cliProgram, const QString& device, qint32 baud,
-                              const QString& profile)
+double throughTheProgram(const QString& cliProgram, const QStringList& arguments)
 {
     QProcess cli;
     QElapsedTimer clock;
     clock.start();
-    cli.start(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"), QString::number(baud),
-                           QStringLiteral("apply"), profile, QStringLiteral("-p"), device});
+    cli.start(cliProgram, arguments);
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0)
-        fail(QStringLiteral("ardenza-cli apply failed: %1")
-                 .arg(QString::fromLocal8Bit(cli.readAllStandardError())));
+        fail(QStringLiteral("ardenza-cli %1 failed: %2")
+                 .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(cli.readAllStandardError())));
     return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double applyThroughTheProgram(const QString& cliProgram, const QString& device, qint32 baud,
+                              const QString& profile)
+{
+    return throughTheProgram(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"), QString::number(baud),
+                                          QStringLiteral("apply"), profile, QStringLiteral("-p"), device});
 }
 
 // 5. ardenza-cli's apply and verify against the line, on one and on many
@@ -364,10 +417,13 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
         int pairs;
         const char* figure;
         const char* target;
+        const char* programTarget;
+        const char* getTarget;
     };
     const QList<Speed> speeds{
-        {2400, SlowApplyPairs, "apply+verify at 2400 baud vs its line time", "target <= 1.05x"},
-        {115200, FastApplyPairs, "apply+verify at 115200 baud vs its line time", "target <= 1.5x"}};
+        {2400, SlowApplyPairs, "apply+verify at 2400 baud vs its line time", "target <= 1.05x", "", ""},
+        {115200, FastApplyPairs, "apply+verify at 115200 baud vs its line time", "target <= 1.5x",
+         "target <= 2.0x", "target <= 1.5x"}};
     QTemporaryDir folder;
     QStringList profiles;
     for (const auto& values : everyRegisterDiffers) {
@@ -377,7 +433,7 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
             fail(QStringLiteral("cannot write %1").arg(file.fileName()));
         profiles.append(file.fileName());
     }
-    enum Job { One, Bare, Many, PerTransaction, Program, JobCount };
+    enum Job { One, Bare, Many, PerTransaction, Program, Get, Version, JobCount };
     for (const Speed& speed : speeds) {
         // Every job has modules of its own, so that each of its applies
         // writes all thirteen registers.
@@ -403,6 +459,13 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
                 return applyThroughTheProgram(cliProgram, devices[ManyModules + 3], speed.baud,
                                               profiles.at(qsizetype(set)));
             },
+            [&](std::size_t) {
+                return throughTheProgram(cliProgram, {QStringLiteral("-q"), QStringLiteral("-b"),
+                                                      QString::number(speed.baud), QStringLiteral("-p"),
+                                                      devices[ManyModules + 4], QStringLiteral("get"),
+                                                      QStringLiteral("power")});
+            },
+            [&](std::size_t) { return throughTheProgram(cliProgram, {QStringLiteral("--version")}); },
         };
         // Interleaved, so that a busy moment of the machine falls on all of them alike.
         std::array<QList<double>, JobCount> samples;
@@ -419,7 +482,10 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
         printRow("  one opening per transaction (the window's)", ms(median(samples[PerTransaction])), ms(one),
                  times(median(samples[PerTransaction]) / one), "");
         printRow("  the whole ardenza-cli program, start included", ms(median(samples[Program])), ms(line),
-                 times(median(samples[Program]) / line), "");
+                 times(median(samples[Program]) / line), speed.programTarget);
+        printRow("  ardenza-cli get of one register vs --version", ms(median(samples[Get])),
+                 ms(median(samples[Version])), times(median(samples[Get]) / median(samples[Version])),
+                 speed.getTarget);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
+
 namespace ardenza::cli {
 
 JobRunner::JobRunner(QList<PortReport> ports, WorkerSettings settings) : settings_(std::move(settings))
@@ -31,6 +33,9 @@ QList<PortReport> JobRunner::run()
         if (handedOn_ == runs_.size())
             allFinished.quit();
     });
+    const auto toRun = std::count_if(runs_.begin(), runs_.end(), [](const PortRun& portRun) {
+        return portRun.report.status == PortStatus::Ok;
+    });
     for (int index = 0; index < runs_.size(); ++index) {
         PortRun& portRun = runs_[index];
         if (portRun.report.status != PortStatus::Ok) {
@@ -38,9 +43,15 @@ QList<PortReport> JobRunner::run()
             continue;
         }
         portRun.worker = new PortWorker(portRun.report, settings_);
-        portRun.thread = new QThread;
-        portRun.worker->moveToThread(portRun.thread);
-        connect(portRun.thread, &QThread::started, portRun.worker, &PortWorker::run);
+        // A port alone runs here: its waits run this thread's events, the
+        // signals' included, and a thread of its own would only cost its start.
+        if (toRun == 1) {
+            QMetaObject::invokeMethod(portRun.worker, &PortWorker::run, Qt::QueuedConnection);
+        } else {
+            portRun.thread = new QThread;
+            portRun.worker->moveToThread(portRun.thread);
+            connect(portRun.thread, &QThread::started, portRun.worker, &PortWorker::run);
+        }
         connect(portRun.worker, &PortWorker::finished, this,
                 [this, index](const PortReport& report) { takeReport(index, report); });
         connect(portRun.worker, &PortWorker::moduleFinished, this, &JobRunner::moduleFinished);

@@ -11,8 +11,8 @@
 class QThread;
 
 // Runs the work of every port at once, each in its own thread with its own
-// session, and hands the reports on in the order of the ports, whatever
-// order they finish in.
+// session (a port alone in the caller's thread), and hands the reports on in
+// the order of the ports, whatever order they finish in.
 namespace ardenza::cli {
 
 class JobRunner : public QObject {

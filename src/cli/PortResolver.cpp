@@ -81,10 +81,11 @@ ResolvedPort PortResolver::resolve(const QString& given)
 
 std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device)
 {
-    for (const SerialPortDescription& port : presentSerialPorts())
-        if (port.device == device && port.vendorId && port.productId)
-            return UsbIdentity{usbIdText(port.vendorId), usbIdText(port.productId), port.serialNumber,
-                               port.description, port.manufacturer};
+    // The device's own tty folder knows; the other ports need not be looked at.
+    const std::optional<SerialPortDescription> port = surveySerialPort(device);
+    if (port && port->vendorId && port->productId)
+        return UsbIdentity{usbIdText(port->vendorId), usbIdText(port->productId), port->serialNumber,
+                           port->description, port->manufacturer};
     return std::nullopt;
 }
 

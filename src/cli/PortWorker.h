@@ -13,8 +13,9 @@
 class QElapsedTimer;
 class QEventLoop;
 
-// One port's work, in a thread of its own with a session of its own: the
-// plan once, or in production mode module after module until stopped.
+// One port's work, in its thread (its own where several run) with a session
+// of its own: the plan once, or in production mode module after module until
+// stopped.
 namespace ardenza::cli {
 
 struct WorkerSettings {

@@ -140,10 +140,11 @@ QList<ComPortTarget> PinnedComPorts::renumber(int count)
 
 ComPortTarget PinnedComPorts::target(int portNumber)
 {
+    // The device a variable names is opened as it is, without a look at the ports.
+    if (ComPortTarget named = comPortTarget(portNumber, {}, environment_); named.fromEnvironment)
+        return named;
     const QList<SerialPortDescription> present = present_();
     ComPortTarget numbered = comPortTarget(portNumber, present, environment_);
-    if (numbered.fromEnvironment)
-        return numbered;
     const auto pin = pins_.find(portNumber);
     if (pin == pins_.end()) {
         if (numbered.port)

@@ -57,7 +57,8 @@ public:
 
     // COM portNumber for an opening: the port it holds, or no device and the
     // removed port when that is gone. A number that holds none takes the port
-    // it names now and keeps it.
+    // it names now and keeps it. A set ARDENZA_COM<n> gives its device alone,
+    // the ports present unlooked at.
     ComPortTarget target(int portNumber);
 
 private:

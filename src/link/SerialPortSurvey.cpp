@@ -69,30 +69,54 @@ QString linkedDevice(const QString& node)
     return canonical.isEmpty() ? node : canonical;
 }
 
+struct SerialLinks {
+    explicit SerialLinks(const QString& folder)
+        : byPath(serialLinkNames(subfolder(folder, "by-path"))),
+          byId(serialLinkNames(subfolder(folder, "by-id")))
+    {
+    }
+    QHash<QString, QString> byPath;
+    QHash<QString, QString> byId;
+};
+
+// The tty of that name as the survey counts it, or nothing.
+std::optional<SerialPortDescription> describeTty(const SurveyFolders& folders, const QString& name,
+                                                 const SerialLinks& links)
+{
+    const QString tty = folders.ttyClass + QLatin1Char('/') + name;
+    // Virtual consoles, ptmx and their kin have no device behind them.
+    if (!QFileInfo::exists(subfolder(tty, "device")))
+        return std::nullopt;
+    const SerialPortKind kind = ttyKind(tty);
+    if (kind == SerialPortKind::Uart && attribute(tty, "type") == QLatin1String("0"))
+        return std::nullopt;
+    SerialPortDescription port{.device = folders.devices + QLatin1Char('/') + name, .kind = kind};
+    const QString linked = linkedDevice(port.device);
+    port.byPathName = links.byPath.value(linked);
+    port.byIdName = links.byId.value(linked);
+    if (isAdapter(kind))
+        addUsbIdentity(port, usbDeviceFolder(tty));
+    return port;
+}
+
 } // namespace
 
 QList<SerialPortDescription> surveySerialPorts(const SurveyFolders& folders)
 {
-    const QHash<QString, QString> byPath = serialLinkNames(subfolder(folders.serialLinks, "by-path"));
-    const QHash<QString, QString> byId = serialLinkNames(subfolder(folders.serialLinks, "by-id"));
+    const SerialLinks links(folders.serialLinks);
     QList<SerialPortDescription> ports;
-    for (const QString& name : QDir(folders.ttyClass).entryList(AnyEntry, QDir::Name)) {
-        const QString tty = folders.ttyClass + QLatin1Char('/') + name;
-        // Virtual consoles, ptmx and their kin have no device behind them.
-        if (!QFileInfo::exists(subfolder(tty, "device")))
-            continue;
-        const SerialPortKind kind = ttyKind(tty);
-        if (kind == SerialPortKind::Uart && attribute(tty, "type") == QLatin1String("0"))
-            continue;
-        SerialPortDescription port{.device = folders.devices + QLatin1Char('/') + name, .kind = kind};
-        const QString linked = linkedDevice(port.device);
-        port.byPathName = byPath.value(linked);
-        port.byIdName = byId.value(linked);
-        if (isAdapter(kind))
-            addUsbIdentity(port, usbDeviceFolder(tty));
-        ports.append(port);
-    }
+    for (const QString& name : QDir(folders.ttyClass).entryList(AnyEntry, QDir::Name))
+        if (const std::optional<SerialPortDescription> port = describeTty(folders, name, links))
+            ports.append(*port);
     return ports;
+}
+
+std::optional<SerialPortDescription> surveySerialPort(const QString& device, const SurveyFolders& folders)
+{
+    const QFileInfo node(device);
+    if (node.path() != folders.devices)
+        return std::nullopt;
+    return describeTty(folders, node.fileName(), SerialLinks(folders.serialLinks));
 }
 
 QList<SerialPortDescription> presentSerialPorts()

@@ -7,6 +7,7 @@
 #include <QMutex>
 
 #include <functional>
+#include <optional>
 
 // Which serial ports the machine has at this moment, and what it knows of them.
 namespace ardenza {
@@ -28,6 +29,12 @@ struct SurveyFolders {
 // type is not 0 (no hardware behind the node). Adapters carry the identity
 // their USB device gives in its attributes.
 QList<SerialPortDescription> surveySerialPorts(const SurveyFolders& folders = {});
+
+// What surveySerialPorts says of the one device (a node directly in
+// folders.devices, "/dev/ttyUSB0"), read from its own tty folder alone;
+// nothing where the survey would not list it.
+std::optional<SerialPortDescription> surveySerialPort(const QString& device,
+                                                      const SurveyFolders& folders = {});
 
 // The survey of the machine's own folders, kept while serialPortFingerprint
 // stays the same. Safe from any thread.

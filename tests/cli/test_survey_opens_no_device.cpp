@@ -5,6 +5,7 @@
 // a survey that asks the driver opens, and USB adapters; the devices it names
 // do not exist, so even a wrong opening touches nothing real.
 #include "CliRun.h"
+#include "cli/ExitCode.h"
 #include "support/FakeSerialTree.h"
 
 #include <QRegularExpression>
@@ -138,8 +139,13 @@ void SurveyOpensNoDeviceTest::doctorOpensOnlyThePortItExamines()
     const Traced doctor = run(ARDENZA_CLI_PROGRAM, {"doctor", "-p", device});
     QCOMPARE(serialNodes(doctor.opened), QStringList{});
     QCOMPARE(doctor.exitCode, 0);
-    QVERIFY2(doctor.opened.contains("/sys/class/tty/ttyS90/type"), "the survey ran in the traced program");
     QVERIFY(doctor.opened.contains(device));
+
+    // A COM number is found through the survey; its device is not in this /dev.
+    const Traced numbered = run(ARDENZA_CLI_PROGRAM, {"doctor", "-p", "COM2"});
+    QCOMPARE(serialNodes(numbered.opened), QStringList{});
+    QCOMPARE(numbered.exitCode, int(cli::ExitCode::Unavailable));
+    QVERIFY2(numbered.opened.contains("/sys/class/tty/ttyS90/type"), "the survey ran in the traced program");
 }
 
 void SurveyOpensNoDeviceTest::windowStartsWithoutOpeningAPort()

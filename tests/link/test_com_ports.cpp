@@ -48,6 +48,21 @@ bool makeLink(const QString& target, const QString& link)
     return QDir().mkpath(QFileInfo(link).path()) && QFile::link(target, link);
 }
 
+// Every kind of tty the survey tells apart, and two it leaves out.
+bool addSampleTree(FakeSerialTree& tree)
+{
+    return tree.isValid() && tree.addVirtual("tty1") && tree.addUart("ttyS0", 4) &&
+           tree.addUart("ttyS1", 0) && // a node without a UART behind it
+           tree.addUart("ttyS2", 4) &&
+           tree.addAdapter("ttyUSB0", SerialPortKind::UsbSerial, "pci-0000:00:14.0-usb-0:2:1.0-port0",
+                           {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"},
+                           "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0") &&
+           tree.addAdapter("ttyACM0", SerialPortKind::CdcAcm, "pci-0000:00:14.0-usb-0:3:1.0",
+                           {"2341", "0043", "", "Arduino (www.arduino.cc)", "Arduino Uno"}) &&
+           tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
+                           {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"});
+}
+
 } // namespace
 
 class ComPortsTest : public QObject {
@@ -67,6 +82,8 @@ private slots:
     void comNumbersHoldStill_data();
     void comNumbersHoldStill();
     void surveyReadsSysfsAndTheLinksAlone();
+    void onePortIsDescribedAsTheSurveyDescribesIt_data();
+    void onePortIsDescribedAsTheSurveyDescribesIt();
     void surveyOfAnEmptyTree();
     void presentPortsAreTheSurveyOfTheMachine();
 };
@@ -361,19 +378,7 @@ void ComPortsTest::comNumbersHoldStill()
 void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()
 {
     FakeSerialTree tree;
-    QVERIFY(tree.isValid());
-    QVERIFY(tree.addVirtual("tty1"));
-    QVERIFY(tree.addUart("ttyS0", 4));
-    QVERIFY(tree.addUart("ttyS1", 0)); // a node without a UART behind it
-    QVERIFY(tree.addUart("ttyS2", 4));
-    QVERIFY(tree.addAdapter("ttyUSB0", SerialPortKind::UsbSerial, "pci-0000:00:14.0-usb-0:2:1.0-port0",
-                            {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"},
-                            "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
-    QVERIFY(tree.addAdapter("ttyACM0", SerialPortKind::CdcAcm, "pci-0000:00:14.0-usb-0:3:1.0",
-                            {"2341", "0043", "", "Arduino (www.arduino.cc)", "Arduino Uno"}));
-    QVERIFY(
-        tree.addAdapter("ttyUSB1", SerialPortKind::UsbSerial, "",
-                        {"10c4", "ea60", "0001", "Silicon Labs", "CP2102 USB to UART Bridge Controller"}));
+    QVERIFY(addSampleTree(tree));
 
     QStringList surveyed;
     for (const SerialPortDescription& port : surveySerialPorts(tree.folders()))
@@ -390,6 +395,40 @@ void ComPortsTest::surveyReadsSysfsAndTheLinksAlone()
             "DEV/ttyUSB1 | USB serial adapter |  |  | CP2102 USB to UART Bridge Controller | Silicon Labs | "
             "10c4 | ea60 | 0001",
         }));
+}
+
+void ComPortsTest::onePortIsDescribedAsTheSurveyDescribesIt_data()
+{
+    QTest::addColumn<QString>("node"); // below the tree's dev folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("adapter with links")
+        << "ttyUSB0"
+        << "DEV/ttyUSB0 | USB serial adapter | pci-0000:00:14.0-usb-0:2:1.0-port0 | "
+           "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0 | FT232R USB UART | FTDI | "
+           "0403 | 6001 | A10K1234";
+    QTest::newRow("CDC-ACM device") << "ttyACM0"
+                                    << "DEV/ttyACM0 | USB CDC-ACM device | pci-0000:00:14.0-usb-0:3:1.0 |  | "
+                                       "Arduino Uno | Arduino (www.arduino.cc) | 2341 | 0043 | ";
+    QTest::newRow("UART") << "ttyS2"
+                          << "DEV/ttyS2 | serial port of this machine |  |  |  |  | - | - | ";
+    QTest::newRow("UART node without hardware") << "ttyS1"
+                                                << "";
+    QTest::newRow("virtual console") << "tty1"
+                                     << "";
+    QTest::newRow("no such tty") << "ttyUSB9"
+                                 << "";
+    QTest::newRow("below a folder of dev") << "pts/0"
+                                           << "";
+}
+
+void ComPortsTest::onePortIsDescribedAsTheSurveyDescribesIt()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, expected);
+    FakeSerialTree tree;
+    QVERIFY(addSampleTree(tree));
+    const std::optional<SerialPortDescription> port = surveySerialPort(tree.node(node), tree.folders());
+    QCOMPARE(port ? described(*port, tree.folders().devices) : QString(), expected);
 }
 
 void ComPortsTest::surveyOfAnEmptyTree()
