@@ -24,55 +24,19 @@ void PanelCommands::unlockCommands()
 bool PanelCommands::write(int panel)
 {
     lockCommands();
-    const bool made = writePanel(panel);
-    unlockCommands();
-    return made;
-}
-
-void PanelCommands::read(int panel)
-{
-    lockCommands();
-    readPanel(panel);
-    unlockCommands();
-}
-
-void PanelCommands::writeAll()
-{
-    // Locked once for all thirteen: unlocking between panels would only
-    // repaint thirty buttons during every wait.
-    lockCommands();
-    // A panel that made no transaction says nothing about the port; the flag
-    // may still stem from an earlier click.
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (writePanel(panel) && portFailed_)
-            break;
-    unlockCommands();
-}
-
-void PanelCommands::readAll()
-{
-    lockCommands();
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        readPanel(panel);
-        if (portFailed_)
-            break;
-    }
-    unlockCommands();
-}
-
-bool PanelCommands::writePanel(int panel)
-{
     // Read before the transaction: changes made during its wait are not taken.
     const auto value = editorRegisterValue(view_, panel);
     if (value) {
         const ChosenPort port = view_.chosenPort();
         noteOpening(link_.writeRegister(port.settings, registerEntry(panel).address, *value), port);
     }
+    unlockCommands();
     return value.has_value();
 }
 
-void PanelCommands::readPanel(int panel)
+void PanelCommands::read(int panel)
 {
+    lockCommands();
     const RegisterEntry& entry = registerEntry(panel);
     const ChosenPort port = view_.chosenPort();
     const TransactionResult result = link_.readRegister(port.settings, entry.address);
@@ -80,6 +44,25 @@ void PanelCommands::readPanel(int panel)
     if (result.value)
         if (const auto text = readBackText(entry, *result.value))
             view_.setReadBackText(panel, *text);
+    unlockCommands();
+}
+
+void PanelCommands::writeAll()
+{
+    // A panel that made no transaction says nothing about the port; the flag
+    // may still stem from an earlier click.
+    for (int panel = 0; panel < RegisterCount; ++panel)
+        if (write(panel) && portFailed_)
+            return;
+}
+
+void PanelCommands::readAll()
+{
+    for (int panel = 0; panel < RegisterCount; ++panel) {
+        read(panel);
+        if (portFailed_)
+            return;
+    }
 }
 
 void PanelCommands::noteOpening(const TransactionResult& result, const ChosenPort& port)

@@ -24,9 +24,6 @@ public:
 private:
     void lockCommands();
     void unlockCommands();
-    // One panel's transaction, with the commands locked by the caller.
-    bool writePanel(int panel);
-    void readPanel(int panel);
     void noteOpening(const TransactionResult& result, const ChosenPort& port);
 
     PanelView& view_;
