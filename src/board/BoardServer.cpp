@@ -83,7 +83,8 @@ protected:
         responder.writeHeader("Content-Security-Policy", ContentSecurityPolicy);
         for (const auto& [name, value] : reply.headers)
             responder.writeHeader(name, value);
-        responder.writeBody(reply.body);
+        // A HEAD is refused like any other method, and its answer has no body.
+        responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray() : reply.body);
         return true;
     }
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
