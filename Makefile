@@ -17,7 +17,7 @@ build: deps
 	cmake --build $(BUILD_DIR)
 
 test: build
-	scripts/install-deps desktop databases
+	scripts/install-deps desktop databases browser
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke
@@ -29,7 +29,7 @@ run: build
 	$(BUILD_DIR)/src/app/ardenza-config
 
 screenshot: build
-	scripts/install-deps screen
+	scripts/install-deps screen browser
 	scripts/screenshot $(BUILD_DIR) docs/screenshot.png
 
 bench: build

@@ -201,12 +201,19 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                     QSqlQuery query(database());
                     if (!exec(query, {schema::recordInsertion(), schema::recordValues(record)}, error))
                         return false;
-                    if (query.numRowsAffected() == 0 || record.registers.isEmpty())
+                    if (query.numRowsAffected() == 0)
                         return true; // stored before, registers and all
-                    return exec(
-                        query,
-                        {schema::registerInsertion(record.registers.size()), schema::registerValues(record)},
-                        error);
+                    if (!record.registers.isEmpty() &&
+                        !exec(query,
+                              {schema::registerInsertion(record.registers.size()),
+                               schema::registerValues(record)},
+                              error))
+                        return false;
+                    return location_.kind != StoreKind::Postgresql ||
+                           exec(query,
+                                {QStringLiteral("SELECT pg_notify(?, ?)"),
+                                 {InsertChannel, schema::idText(record.id)}},
+                                error);
                 },
                 error);
         },

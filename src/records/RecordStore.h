@@ -29,6 +29,10 @@ public:
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
+    // A PostgreSQL store tells whoever listens on this channel of each record
+    // stored, with the record's id, when its transaction commits.
+    static inline const QString InsertChannel = QStringLiteral("ardenza_records");
+
     const StoreLocation& location() const { return location_; }
 
     // Every call below opens the store when it is not open; this one only

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "board/BoardAddress.h"
+#include "board/EventHub.h"
+#include "board/HttpReply.h"
+
+#include "records/StoreLocation.h"
+
+#include <QObject>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QHttpServerRequest;
+
+// The station board: a read-only web page of the fixture and of the
+// records, served by the program itself. Its page, script and style come
+// from the program's resources. GET only (anything else is 405); the data
+// as JSON snapshots under /api/, live changes over a WebSocket at /events.
+// On a loopback address only requests that name a loopback host are
+// answered, so that no web site can reach the board through a name that
+// points here. Used from the thread that made it; nothing it does waits
+// for a browser.
+namespace ardenza::board {
+
+class FixtureState;
+class Pacer;
+class RecordsView;
+class RecordsWatcher;
+
+struct BoardSettings {
+    BoardAddress address;
+    FixtureState* fixture = nullptr;               // the fixture view; none: the records view alone
+    std::optional<records::StoreLocation> records; // the records view; none: the fixture alone
+    EventLimits events;
+    int fixtureIntervalMs = 100;  // at most one fixture message per this
+    int recordsIntervalMs = 1000; // at most one records message per this; SQLite is looked at this often
+    QTimeZone zone = QTimeZone::systemTimeZone(); // of the summary's hours and days
+};
+
+class BoardServer : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardServer(BoardSettings settings, QObject* parent = nullptr);
+    ~BoardServer() override;
+
+    // Listens; false with the address and the reason in *error.
+    bool start(QString* error);
+    BoardAddress address() const; // with the port it listens on
+    QUrl url() const;             // http://127.0.0.1:8080/
+    int eventClientCount() const;
+
+signals:
+    // The store could not answer the page; the message names it, password masked.
+    void storeFailed(const QString& message);
+
+private:
+    class Front;
+
+    HttpReply route(const QHttpServerRequest& request);
+    void acceptEventSockets();
+    bool hostAllowed(const QByteArray& host) const;
+    void publishFixture();
+    void publishRecords();
+
+    BoardSettings settings_;
+    std::unique_ptr<Front> front_;
+    EventHub events_;
+    std::unique_ptr<RecordsView> records_;
+    std::unique_ptr<RecordsWatcher> watcher_;
+    Pacer* fixturePacer_ = nullptr;
+    Pacer* recordsPacer_ = nullptr;
+    quint16 port_ = 0;
+};
+
+} // namespace ardenza::board

@@ -1,0 +1,132 @@
+#include "board/EventHub.h"
+
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace ardenza::board {
+namespace {
+
+constexpr std::array<EventTopic, 2> topics{EventTopic::Fixture, EventTopic::Records};
+
+std::size_t indexOf(EventTopic topic)
+{
+    return topic == EventTopic::Fixture ? 0 : 1;
+}
+
+// What a page might send is never read; a small bound keeps it from costing memory.
+constexpr quint64 IncomingLimitBytes = 1024;
+
+constexpr int RefusalTimeoutMs = 5000;
+
+} // namespace
+
+EventHub::EventHub(EventLimits limits, QObject* parent) : QObject(parent), limits_(limits)
+{
+    stallCheck_.setInterval(std::max(limits_.stallTimeoutMs / 4, 10));
+    connect(&stallCheck_, &QTimer::timeout, this, &EventHub::dropStalled);
+}
+
+EventHub::~EventHub()
+{
+    for (const std::unique_ptr<Client>& client : clients_)
+        client->socket->disconnect(this);
+}
+
+void EventHub::take(std::unique_ptr<QWebSocket> socket)
+{
+    if (int(clients_.size()) >= limits_.maxClients) {
+        refuse(std::move(socket), QStringLiteral("too many boards are open at this station"));
+        return;
+    }
+    socket->setMaxAllowedIncomingFrameSize(IncomingLimitBytes);
+    socket->setMaxAllowedIncomingMessageSize(IncomingLimitBytes);
+    QWebSocket* raw = socket.get();
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] { drop(raw); });
+    connect(raw, &QWebSocket::bytesWritten, this, [this, raw] { catchUp(raw); });
+    clients_.push_back(std::make_unique<Client>(Client{std::move(socket), {}, {}}));
+    Client& client = *clients_.back();
+    for (EventTopic topic : topics)
+        if (!latest_[indexOf(topic)].isEmpty())
+            send(client, topic);
+}
+
+void EventHub::refuse(std::unique_ptr<QWebSocket> socket, const QString& reason)
+{
+    QWebSocket* raw = socket.release();
+    connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
+    // A peer that does not answer the close is cut off.
+    QTimer::singleShot(RefusalTimeoutMs, raw, &QWebSocket::abort);
+    raw->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+}
+
+void EventHub::publish(EventTopic topic, const QString& message)
+{
+    latest_[indexOf(topic)] = message;
+    for (const std::unique_ptr<Client>& client : clients_)
+        send(*client, topic);
+}
+
+void EventHub::send(Client& client, EventTopic topic)
+{
+    if (client.socket->bytesToWrite() > limits_.highWaterBytes) {
+        if (!client.behind.isValid()) {
+            client.behind.start();
+            if (!stallCheck_.isActive())
+                stallCheck_.start();
+        }
+        client.missed[indexOf(topic)] = true;
+        return;
+    }
+    client.missed[indexOf(topic)] = false;
+    client.socket->sendTextMessage(latest_[indexOf(topic)]);
+}
+
+void EventHub::catchUp(QWebSocket* socket)
+{
+    const auto found = clientOf(socket);
+    if (found == clients_.end())
+        return;
+    Client& client = **found;
+    if (!client.behind.isValid() || socket->bytesToWrite() > limits_.highWaterBytes)
+        return;
+    client.behind.invalidate();
+    for (EventTopic topic : topics)
+        if (client.missed[indexOf(topic)])
+            send(client, topic);
+}
+
+void EventHub::dropStalled()
+{
+    std::vector<QWebSocket*> stalled;
+    for (const std::unique_ptr<Client>& client : clients_)
+        if (client->behind.isValid() && client->behind.hasExpired(limits_.stallTimeoutMs))
+            stalled.push_back(client->socket.get());
+    for (QWebSocket* socket : stalled) {
+        socket->abort();
+        drop(socket);
+    }
+    if (std::none_of(clients_.begin(), clients_.end(),
+                     [](const std::unique_ptr<Client>& client) { return client->behind.isValid(); }))
+        stallCheck_.stop();
+}
+
+void EventHub::drop(QWebSocket* socket)
+{
+    const auto found = clientOf(socket);
+    if (found == clients_.end())
+        return;
+    // Called from the socket's own signals: it goes once they are done.
+    socket->disconnect(this);
+    (*found)->socket.release()->deleteLater();
+    clients_.erase(found);
+}
+
+std::vector<std::unique_ptr<EventHub::Client>>::iterator EventHub::clientOf(QWebSocket* socket)
+{
+    return std::find_if(clients_.begin(), clients_.end(), [socket](const std::unique_ptr<Client>& client) {
+        return client->socket.get() == socket;
+    });
+}
+
+} // namespace ardenza::board

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+
+// The board's event connections: a bounded number of WebSockets, each sent
+// the latest message of each topic. A client that does not read falls
+// behind instead of holding anything up: while its socket holds more than
+// the high-water mark it is sent nothing, once it drains it is sent only
+// the latest of what it missed, and one that stays behind for the stall
+// time is dropped (the page connects again and starts from the current
+// state).
+namespace ardenza::board {
+
+enum class EventTopic { Fixture, Records };
+
+struct EventLimits {
+    int maxClients = 64;
+    qint64 highWaterBytes = 256 * 1024;
+    int stallTimeoutMs = 15000;
+};
+
+class EventHub : public QObject {
+    Q_OBJECT
+public:
+    explicit EventHub(EventLimits limits, QObject* parent = nullptr);
+    ~EventHub() override;
+
+    // Keeps the connection, or closes it when there are too many. Sends it
+    // the latest message of every topic that has one.
+    void take(std::unique_ptr<QWebSocket> socket);
+    void publish(EventTopic topic, const QString& message);
+    // Closes a connection that is not to be kept, telling the page why.
+    static void refuse(std::unique_ptr<QWebSocket> socket, const QString& reason);
+    int clientCount() const { return int(clients_.size()); }
+
+private:
+    struct Client {
+        std::unique_ptr<QWebSocket> socket;
+        std::array<bool, 2> missed{};
+        QElapsedTimer behind; // valid while it missed something
+    };
+
+    void send(Client& client, EventTopic topic);
+    void catchUp(QWebSocket* socket);
+    void drop(QWebSocket* socket);
+    void dropStalled();
+    std::vector<std::unique_ptr<Client>>::iterator clientOf(QWebSocket* socket);
+
+    EventLimits limits_;
+    std::vector<std::unique_ptr<Client>> clients_;
+    std::array<QString, 2> latest_;
+    QTimer stallCheck_;
+};
+
+} // namespace ardenza::board

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// One answer to one request, before it is written to the socket.
+namespace ardenza::board {
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers; // beyond type, length and the common ones
+
+    static HttpReply json(const QJsonDocument& document, int status = 200)
+    {
+        return {status, "application/json", document.toJson(QJsonDocument::Compact), {}};
+    }
+    // {"error": message}: what was wrong, for the page to show.
+    static HttpReply error(int status, const QString& message)
+    {
+        return json(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}), status);
+    }
+};
+
+} // namespace ardenza::board

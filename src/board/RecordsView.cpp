@@ -1,0 +1,92 @@
+#include "board/RecordsView.h"
+
+#include "board/RecordsQuery.h"
+
+#include "records/RecordFormat.h"
+
+#include <QJsonArray>
+
+namespace ardenza::board {
+
+RecordsView::RecordsView(records::StoreLocation location, QTimeZone zone,
+                         std::function<void(const QString&)> storeFailed)
+    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed))
+{
+}
+
+HttpReply RecordsView::unavailable(const records::StoreError& error)
+{
+    if (storeFailed_)
+        storeFailed_(error.message);
+    return HttpReply::error(503, QStringLiteral("The records store cannot answer now; the station's "
+                                                "terminal says why."));
+}
+
+HttpReply RecordsView::list(const QUrlQuery& query)
+{
+    QString problem;
+    std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::List, &problem);
+    if (!parsed)
+        return HttpReply::error(400, problem);
+    // One more than asked tells whether there are more.
+    const int limit = *parsed->filter.limit;
+    parsed->filter.limit = limit + 1;
+    records::StoreError error;
+    std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->filter, &error);
+    if (!found)
+        return unavailable(error);
+    const bool more = found->size() > limit;
+    if (more)
+        found->removeFirst(); // the oldest
+    return HttpReply::json(QJsonDocument(QJsonObject{{QStringLiteral("records"), records::listJson(*found)},
+                                                     {QStringLiteral("limit"), limit},
+                                                     {QStringLiteral("more"), more}}));
+}
+
+HttpReply RecordsView::csv(const QUrlQuery& query)
+{
+    QString problem;
+    const std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Csv, &problem);
+    if (!parsed)
+        return HttpReply::error(400, problem);
+    records::StoreError error;
+    const std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->filter, &error);
+    if (!found)
+        return unavailable(error);
+    return {200,
+            "text/csv; charset=utf-8",
+            records::listCsv(*found),
+            {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+}
+
+HttpReply RecordsView::record(const QString& idText)
+{
+    const QUuid id = QUuid::fromString(idText);
+    if (id.isNull())
+        return HttpReply::error(400, QStringLiteral("'%1' is not a record id").arg(idText));
+    records::StoreError error;
+    const std::optional<records::ModuleRecord> found = store_.record(id, &error);
+    if (!found && !error.message.isEmpty())
+        return unavailable(error);
+    if (!found)
+        return HttpReply::error(404, QStringLiteral("no record has the id %1").arg(idText));
+    return HttpReply::json(QJsonDocument(records::recordJson(*found)));
+}
+
+HttpReply RecordsView::summary(const QUrlQuery& query)
+{
+    QString problem;
+    const std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Summary, &problem);
+    if (!parsed)
+        return HttpReply::error(400, problem);
+    records::StoreError error;
+    const std::optional<QList<records::SummaryInput>> inputs = store_.summaryInputs(parsed->filter, &error);
+    if (!inputs)
+        return unavailable(error);
+    return HttpReply::json(QJsonDocument(
+        QJsonObject{{QStringLiteral("by"), records::groupingName(parsed->grouping)},
+                    {QStringLiteral("rows"),
+                     records::summaryJson(records::summarize(*inputs, parsed->grouping, zone_))}}));
+}
+
+} // namespace ardenza::board

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "records/StoreLocation.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+// Tells when the store has records it did not have: PostgreSQL by
+// LISTEN/NOTIFY on the store's insert channel (and a look every check
+// interval that the listening connection still stands, catching up after it
+// was lost), SQLite by asking the file's data version every check interval.
+// Only reads; a store that is not there yet is looked for again at the next
+// check. Used from the thread that made it.
+namespace ardenza::board {
+
+class RecordsWatcher : public QObject {
+    Q_OBJECT
+public:
+    RecordsWatcher(records::StoreLocation location, int checkIntervalMs, QObject* parent = nullptr);
+    ~RecordsWatcher() override;
+
+    void start();
+
+signals:
+    void changed();
+
+private:
+    void check();
+    bool openConnection();
+    std::optional<qint64>
+    probe(); // SQLite's data version; 1 from PostgreSQL; nothing when the connection is gone
+    void closeConnection();
+    void notified(const QString& channel);
+
+    records::StoreLocation location_;
+    QString connectionName_;
+    QTimer timer_;
+    bool connected_ = false;
+    qint64 dataVersion_ = -1;
+};
+
+} // namespace ardenza::board

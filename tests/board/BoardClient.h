@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <functional>
+
+// Clients of the board over real sockets, waiting in an event loop so that
+// a server in the same thread goes on serving.
+namespace ardenza::testing {
+
+// Runs the event loop until done() is true or the time is up.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+struct HttpAnswer {
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+// One request written as it goes over the wire, so that the method and the
+// Host header are the test's own.
+inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByteArray& path,
+                              const QByteArray& host = {}, const QByteArray& body = {})
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: " +
+                         (host.isEmpty() ? "127.0.0.1:" + QByteArray::number(port) : host) + "\r\n";
+    if (!body.isEmpty())
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    socket.write(request + "\r\n" + body);
+    QByteArray received;
+    HttpAnswer answer;
+    qsizetype headerEnd = -1;
+    qint64 length = -1;
+    const auto complete = [&] {
+        received += socket.readAll();
+        if (headerEnd < 0 && (headerEnd = received.indexOf("\r\n\r\n")) >= 0) {
+            const QList<QByteArray> lines = received.left(headerEnd).split('\n');
+            answer.status = lines.first().split(' ').value(1).toInt();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                answer.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                      lines[i].mid(colon + 1).trimmed());
+            }
+            length = method == "HEAD" ? 0 : answer.headers.value("content-length", "0").toLongLong();
+        }
+        return headerEnd >= 0 && received.size() - headerEnd - 4 >= length;
+    };
+    if (!spinUntil(complete))
+        return {};
+    answer.body = received.mid(headerEnd + 4, length);
+    return answer;
+}
+
+inline HttpAnswer httpGet(quint16 port, const QByteArray& path)
+{
+    return httpRequest(port, "GET", path);
+}
+
+// A page's event connection: every message it was sent, in order.
+class EventClient {
+public:
+    explicit EventClient(const QString& origin = {}) : socket_(origin)
+    {
+        QObject::connect(&socket_, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            messages.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QObject::connect(&socket_, &QWebSocket::disconnected, [this] {
+            closed = true;
+            closeCode = socket_.closeCode();
+            closeReason = socket_.closeReason();
+        });
+    }
+
+    bool open(quint16 port, const QString& path = QStringLiteral("/events"))
+    {
+        socket_.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
+        return spinUntil([this] { return closed || socket_.state() == QAbstractSocket::ConnectedState; }) &&
+               !closed;
+    }
+
+    // The newest fixture message's fixture, once one satisfies the test.
+    bool waitForFixture(const std::function<bool(const QJsonObject&)>& wanted)
+    {
+        return spinUntil([&] {
+            for (auto m = messages.crbegin(); m != messages.crend(); ++m)
+                if (m->value(QStringLiteral("type")).toString() == QLatin1String("fixture"))
+                    return wanted(m->value(QStringLiteral("fixture")).toObject());
+            return false;
+        });
+    }
+
+    int countOf(const QString& type) const
+    {
+        return int(std::count_if(messages.begin(), messages.end(), [&](const QJsonObject& m) {
+            return m.value(QStringLiteral("type")).toString() == type;
+        }));
+    }
+
+    QList<QJsonObject> messages;
+    bool closed = false;
+    QWebSocketProtocol::CloseCode closeCode = QWebSocketProtocol::CloseCodeNormal;
+    QString closeReason;
+
+private:
+    QWebSocket socket_;
+};
+
+} // namespace ardenza::testing

@@ -1,0 +1,120 @@
+"""Drives a headless Chromium for the board's tests through its WebDriver.
+
+Reads one JSON command a line on standard input and answers each with one
+JSON line on standard output: {"ok": true, "value": ...} or {"ok": false,
+"error": "..."}. The browser runs in a fresh profile of its own and ends when
+the input ends."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
+
+# Counts alert() calls instead of showing them, so that a test can ask.
+COUNT_ALERTS = "window.__alerts = 0; window.alert = function () { window.__alerts += 1; };"
+
+
+def start_browser(downloads, profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--disable-gpu", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--no-first-run",
+                     "--no-default-browser-check", "--disable-dev-shm-usage",
+                     "--force-device-scale-factor=1", "--window-size=1600,1000",
+                     "--user-data-dir=" + profile):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium's sandbox refuses root
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_ALERTS})
+    return driver
+
+
+def alert_open(driver):
+    try:
+        driver.switch_to.alert
+        return True
+    except NoAlertPresentException:
+        return False
+
+
+def run(driver, downloads, command):
+    op = command["op"]
+    if op == "open":
+        driver.get("about:blank")  # a fresh page, also where only the part after # differs
+        driver.get(command["url"])
+        return None
+    if op == "texts":
+        return driver.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0]), e => e.textContent);", command["css"])
+    if op == "attributes":
+        return driver.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0]), e => e.getAttribute(arguments[1]));",
+            command["css"], command["name"])
+    if op == "click":
+        # The page may rebuild the element between finding and clicking it: find it again.
+        for attempt in range(5):
+            try:
+                driver.find_elements(By.CSS_SELECTOR, command["css"])[command.get("index", 0)].click()
+                return None
+            except StaleElementReferenceException:
+                if attempt == 4:
+                    raise
+        return None
+    if op == "select":
+        Select(driver.find_element(By.CSS_SELECTOR, command["css"])).select_by_value(command["value"])
+        return None
+    if op == "fetch":
+        return driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0], {method: arguments[1]}).then(r => done(r.status), e => done(String(e)));",
+            command["path"], command["method"])
+    if op == "alerts":
+        return {"count": driver.execute_script("return window.__alerts;"), "open": alert_open(driver)}
+    if op == "downloads":
+        return sorted(name for name in os.listdir(downloads) if not name.endswith(".crdownload"))
+    if op == "screenshot":
+        # The page's own size, without the window around it.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": command["width"], "height": command["height"], "deviceScaleFactor": 1, "mobile": False})
+        try:
+            return driver.save_screenshot(command["path"])
+        finally:
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    raise ValueError("no such command: " + op)
+
+
+def main():
+    downloads = sys.argv[1]
+    profile = tempfile.mkdtemp(prefix="ardenza-board-chromium-")
+    try:
+        driver = start_browser(downloads, profile)
+    except Exception as error:  # the test shows why the browser did not start
+        print(json.dumps({"ok": False, "error": "the browser did not start: %s" % error}), flush=True)
+        shutil.rmtree(profile, ignore_errors=True)
+        return 1
+    print(json.dumps({"ok": True, "value": "ready"}), flush=True)
+    try:
+        for line in sys.stdin:
+            try:
+                answer = {"ok": True, "value": run(driver, downloads, json.loads(line))}
+            except Exception as error:
+                answer = {"ok": False, "error": "%s: %s" % (type(error).__name__, error)}
+            print(json.dumps(answer), flush=True)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

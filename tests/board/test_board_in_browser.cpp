@@ -1,0 +1,406 @@
+#include "BoardClient.h"
+#include "BoardSamples.h"
+#include "Browser.h"
+
+#include "board/BoardServer.h"
+#include "board/FixtureState.h"
+
+#include "records/QuerySamples.h"
+#include "records/RecordFormat.h"
+#include "records/RecordSchema.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace ardenza::board;
+using namespace ardenza::testing;
+using ardenza::records::RecordStore;
+using ardenza::records::StoreError;
+using ardenza::records::StoreLocation;
+
+namespace {
+
+// Generous: the page is waited for, never timed.
+constexpr int PageTimeoutMs = 15000;
+
+const QStringList SlotNames{QStringLiteral("pci-0000:00:14.0-usb-0:1.1:1.0-port0"),
+                            QStringLiteral("pci-0000:00:14.0-usb-0:1.2:1.0-port0"),
+                            QStringLiteral("pci-0000:00:14.0-usb-0:1.3:1.0-port0"),
+                            QStringLiteral("pci-0000:00:14.0-usb-0:1.4:1.0-port0")};
+
+QString tile(int position, const char* part = "")
+{
+    return QStringLiteral("[data-slot=\"%1\"] %2").arg(position).arg(QLatin1String(part));
+}
+
+QString idOf(int n)
+{
+    return ardenza::records::schema::idText(sampleId(n));
+}
+
+} // namespace
+
+class TestBoardInBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void tiles_goWaitingWritingPassed();
+    void moduleOutAndNewIn_showOnTheTile();
+    void failedModule_showsFailedWithItsReason();
+    void counts_matchWhatFinished();
+    void outsideText_showsAsText();
+    void otherMethods_get405FromThePage();
+    void records_filterByStatus();
+    void records_csvDownloadIsTheRecordsLibrarys();
+    void records_registersOnDemand();
+    void records_chartPerDay();
+    void records_updateWhenAStationStoresOne();
+    void page_reconnectsAfterTheBoardRestarts();
+    void screenshot();
+
+private:
+    void startBoard();
+    void checkPicture(const QString& path); // a PNG of 1600 by 1000
+    void openPage(const QString& view = {});
+
+    QTemporaryDir folder_;
+    QTemporaryDir downloads_;
+    StoreLocation store_;
+    std::unique_ptr<FixtureState> fixture_;
+    std::unique_ptr<BoardServer> board_;
+    quint16 port_ = 0;
+    Browser browser_;
+};
+
+void TestBoardInBrowser::startBoard()
+{
+    board_ = std::make_unique<BoardServer>(BoardSettings{.address = {.port = port_},
+                                                         .fixture = fixture_.get(),
+                                                         .records = store_,
+                                                         .recordsIntervalMs = 200,
+                                                         .zone = QTimeZone::utc()});
+    QString error;
+    QVERIFY2(board_->start(&error), qPrintable(error));
+    port_ = board_->address().port;
+}
+
+void TestBoardInBrowser::initTestCase()
+{
+    QVERIFY(folder_.isValid() && downloads_.isValid());
+    QString problem;
+    store_ = *StoreLocation::parse(
+        QStringLiteral("sqlite:") + folder_.filePath(QStringLiteral("records.sqlite")), &problem);
+    for (const ModuleRecord& record : queryRecords())
+        storeRecords(store_, {record});
+    fixture_ = std::make_unique<FixtureState>();
+    startBoard();
+    QVERIFY2(browser_.start(downloads_.path()), qPrintable(browser_.error()));
+}
+
+void TestBoardInBrowser::init()
+{
+    fixture_->setStation(QStringLiteral("line-1"));
+    fixture_->setProfile(QStringLiteral("/srv/line.qcf"),
+                         QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"));
+    fixture_->setSlots(SlotNames);
+}
+
+void TestBoardInBrowser::openPage(const QString& view)
+{
+    browser_.open(board_->url().toString() + view);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Live"},
+                              PageTimeoutMs);
+}
+
+void TestBoardInBrowser::tiles_goWaitingWritingPassed()
+{
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(QStringLiteral(".tile"), QStringLiteral("data-state")),
+                              QStringList(4, QStringLiteral("waiting")), PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(1, ".hint")), QStringList{"Put in a module"});
+    QCOMPARE(browser_.texts(tile(1, ".slot-name")), QStringList{SlotNames[0]});
+
+    QVERIFY(fixture_->moduleIn(0, QStringLiteral("U-100")));
+    QVERIFY(fixture_->writing(0, 5, 13));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(1, ".progress-text")), QStringList{"register 5 of 13"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(1, ".state-word")), QStringList{"Writing"});
+    QCOMPARE(browser_.attributes(tile(1, ".progress"), QStringLiteral("aria-valuenow")), QStringList{"5"});
+    QCOMPARE(browser_.texts(tile(1, ".unit-id")), QStringList{"U-100"});
+    QCOMPARE(browser_.texts(tile(1, ".hint")), QStringList{"Leave the module in"});
+
+    QVERIFY(fixture_->verifying(0));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(1, ".state-word")), QStringList{"Verifying"},
+                              PageTimeoutMs);
+
+    QVERIFY(fixture_->finished(0, RecordStatus::Passed, {}, 1234));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(tile(1), QStringLiteral("data-state")).value(0),
+                              QStringLiteral("passed"), PageTimeoutMs);
+    // A word and a symbol as well as the colour.
+    QCOMPARE(browser_.texts(tile(1, ".state-word")), QStringList{"Passed"});
+    QCOMPARE(browser_.count(tile(1, ".tile-state svg.state-icon")), 1);
+    QCOMPARE(browser_.texts(tile(1, ".hint")), QStringList{"Take the module out"});
+    const QString time = browser_.texts(tile(1, ".time")).value(0);
+    QVERIFY2(time.startsWith(QStringLiteral("1.2 s · at ")), qPrintable(time));
+    QCOMPARE(browser_.attributes(QStringLiteral(".tile"), QStringLiteral("data-state")),
+             (QStringList{"passed", "waiting", "waiting", "waiting"}));
+}
+
+void TestBoardInBrowser::moduleOutAndNewIn_showOnTheTile()
+{
+    openPage();
+    QVERIFY(fixture_->moduleIn(2, QStringLiteral("U-200")));
+    QVERIFY(fixture_->finished(2, RecordStatus::Passed, {}, 900));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".state-word")), QStringList{"Passed"}, PageTimeoutMs);
+
+    QElapsedTimer sinceOut;
+    sinceOut.start();
+    QVERIFY(fixture_->takenOut(2));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".state-word")), QStringList{"Taken out"},
+                              PageTimeoutMs);
+    const qint64 outMs = sinceOut.elapsed();
+    QCOMPARE(browser_.texts(tile(3, ".hint")), QStringList{"Put in the next module"});
+
+    QElapsedTimer sinceIn;
+    sinceIn.start();
+    QVERIFY(fixture_->moduleIn(2, QStringLiteral("U-201")));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".unit-id")), QStringList{"U-201"}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(3, ".state-word")), QStringList{"Writing"});
+    qInfo("on the tile after: taken out %lld ms, new module %lld ms (asked through WebDriver)", outMs,
+          sinceIn.elapsed());
+}
+
+void TestBoardInBrowser::failedModule_showsFailedWithItsReason()
+{
+    openPage();
+    QVERIFY(fixture_->moduleIn(1, QStringLiteral("U-300")));
+    QVERIFY(fixture_->writing(1, 3, 13));
+    QVERIFY(fixture_->finished(1, RecordStatus::Failed,
+                               QStringLiteral("register 3 of 13: the module answered NAK"), 640));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(tile(2), QStringLiteral("data-state")),
+                              QStringList{"failed"}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(2, ".state-word")), QStringList{"Failed"});
+    QCOMPARE(browser_.texts(tile(2, ".reason")), QStringList{"register 3 of 13: the module answered NAK"});
+    QCOMPARE(browser_.texts(QStringLiteral("#recent .badge")), QStringList{"Failed"});
+    QCOMPARE(browser_.texts(QStringLiteral("#recent .reason-cell")),
+             QStringList{"register 3 of 13: the module answered NAK"});
+}
+
+void TestBoardInBrowser::counts_matchWhatFinished()
+{
+    openPage();
+    const std::array<std::pair<int, RecordStatus>, 6> results{{{0, RecordStatus::Passed},
+                                                               {0, RecordStatus::Passed},
+                                                               {1, RecordStatus::Failed},
+                                                               {2, RecordStatus::Differs},
+                                                               {3, RecordStatus::Passed},
+                                                               {1, RecordStatus::Passed}}};
+    int n = 0;
+    for (const auto& [slot, status] : results) {
+        QVERIFY(fixture_->moduleIn(slot, QStringLiteral("C-%1").arg(++n)));
+        QVERIFY(fixture_->finished(slot, status, QStringLiteral("why %1").arg(n), 1000));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#totals b")), (QStringList{"4", "2", "66.7 %"}),
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(1, ".tile-counts b")), (QStringList{"2", "0", "100 %"}));
+    QCOMPARE(browser_.texts(tile(2, ".tile-counts b")), (QStringList{"1", "1", "50 %"}));
+    QCOMPARE(browser_.texts(tile(3, ".tile-counts b")), (QStringList{"0", "1", "0 %"}));
+    QCOMPARE(browser_.texts(tile(4, ".tile-counts b")), (QStringList{"1", "0", "100 %"}));
+    QCOMPARE(browser_.texts(QStringLiteral("#recent .unit-id")),
+             (QStringList{"C-6", "C-5", "C-4", "C-3", "C-2", "C-1"}));
+}
+
+void TestBoardInBrowser::outsideText_showsAsText()
+{
+    const QString unit = QStringLiteral("<img src=x onerror=alert(1)>");
+    const QString station = QStringLiteral("<b>line</b>&amp;");
+    const QString profile = QStringLiteral("/srv/<script>alert(2)</script>.qcf");
+    const QString reason = QStringLiteral("<svg onload=alert(3)>");
+    fixture_->setStation(station);
+    fixture_->setProfile(profile, QStringLiteral("abc"));
+    openPage();
+    QVERIFY(fixture_->moduleIn(0, unit));
+    QVERIFY(fixture_->finished(0, RecordStatus::Failed, reason, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(tile(1), QStringLiteral("data-state")),
+                              QStringList{"failed"}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(1, ".unit-id")), QStringList{unit});
+    QCOMPARE(browser_.texts(tile(1, ".reason")), QStringList{reason});
+    QCOMPARE(browser_.texts(QStringLiteral("#recent .unit-id")), QStringList{unit});
+    QCOMPARE(browser_.texts(QStringLiteral("#station")), QStringList{QStringLiteral("Station ") + station});
+    QCOMPARE(browser_.texts(QStringLiteral("#profile .profile-name")), QStringList{profile});
+    // Nothing of it became an element, and nothing ran.
+    QCOMPARE(browser_.count(QStringLiteral("#tiles .unit-id *, #tiles .reason *, #recent .unit-id *, "
+                                           "#recent .reason-cell *, #station *, #profile .profile-name *")),
+             0);
+    QCOMPARE(browser_.count(QStringLiteral("img[src=x], main script")), 0);
+    QCOMPARE(browser_.alerts(), (QJsonObject{{"count", 0}, {"open", false}}));
+}
+
+void TestBoardInBrowser::otherMethods_get405FromThePage()
+{
+    openPage();
+    QCOMPARE(browser_.fetchStatus(QStringLiteral("POST"), QStringLiteral("/")), 405);
+    QCOMPARE(browser_.fetchStatus(QStringLiteral("POST"), QStringLiteral("/api/records")), 405);
+    QCOMPARE(browser_.fetchStatus(QStringLiteral("PUT"), QStringLiteral("/api/fixture")), 405);
+    QCOMPARE(browser_.fetchStatus(QStringLiteral("DELETE"), QStringLiteral("/events")), 405);
+    QCOMPARE(browser_.fetchStatus(QStringLiteral("GET"), QStringLiteral("/api/fixture")), 200);
+}
+
+void TestBoardInBrowser::records_filterByStatus()
+{
+    openPage(QStringLiteral("#records"));
+    const QString rows = QStringLiteral("#records tr[data-record]");
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), 8, PageTimeoutMs);
+    browser_.select(QStringLiteral("select[name=status]"), QStringLiteral("failed"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")), QStringList{idOf(0)},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(rows + QStringLiteral(" .badge")), QStringList{"Failed"});
+    browser_.select(QStringLiteral("select[name=status]"), QStringLiteral("passed"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")),
+                              (QStringList{idOf(6), idOf(5), idOf(4), idOf(2), idOf(1)}), PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#records-count")), QStringList{"5 records match."});
+}
+
+void TestBoardInBrowser::records_csvDownloadIsTheRecordsLibrarys()
+{
+    openPage(QStringLiteral("#records"));
+    browser_.select(QStringLiteral("select[name=status]"), QStringLiteral("passed"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#records tr[data-record]")), 5, PageTimeoutMs);
+    QCOMPARE(browser_.attributes(QStringLiteral("#csv"), QStringLiteral("href")),
+             QStringList{"/api/records.csv?status=passed"});
+    browser_.click(QStringLiteral("#csv"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.downloads(), QStringList{"records.csv"}, PageTimeoutMs);
+
+    RecordStore store(store_);
+    StoreError error;
+    const auto passed = store.list({.status = RecordStatus::Passed}, &error);
+    QVERIFY2(passed, qPrintable(error.message));
+    QCOMPARE(passed->size(), 5);
+    QFile downloaded(downloads_.filePath(QStringLiteral("records.csv")));
+    QVERIFY(downloaded.open(QIODevice::ReadOnly));
+    QCOMPARE(downloaded.readAll(), ardenza::records::listCsv(*passed));
+    downloaded.remove();
+}
+
+void TestBoardInBrowser::records_registersOnDemand()
+{
+    openPage(QStringLiteral("#records"));
+    const QString row = QStringLiteral("#records tr[data-record=\"%1\"]").arg(idOf(3));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(row), 1, PageTimeoutMs);
+    QCOMPARE(browser_.count(QStringLiteral(".registers-row")), 0);
+    browser_.click(row + QStringLiteral(" .registers-button"));
+    const QString registerRows = QStringLiteral(".registers-row tbody tr");
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(registerRows), 13, PageTimeoutMs);
+    // register-3 of sample 3: address 0x33, expected 6, no value before, none after, 1 attempt, "same".
+    QCOMPARE(browser_.texts(registerRows + QStringLiteral(":nth-child(4) td")),
+             (QStringList{"register-3", "0x33", "6", "–", "–", "1", "same"}));
+    browser_.click(row + QStringLiteral(" .registers-button"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".registers-row")), 0, PageTimeoutMs);
+}
+
+void TestBoardInBrowser::records_chartPerDay()
+{
+    openPage(QStringLiteral("#records"));
+    browser_.select(QStringLiteral("select[name=by]"), QStringLiteral("day"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#chart-title")),
+                              QStringList{"Units and first-pass yield per day"}, PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#chart rect.bar title")),
+                              (QStringList{"2025-12-16: 5 units, 5 passed, 0 failed, first-pass yield 60 %",
+                                           "2025-12-17: 1 units, 0 passed, 1 failed, first-pass yield 0 %"}),
+                              PageTimeoutMs);
+    QCOMPARE(browser_.count(QStringLiteral("#chart circle.yield-dot")), 3); // two days and the legend
+}
+
+void TestBoardInBrowser::records_updateWhenAStationStoresOne()
+{
+    openPage(QStringLiteral("#records"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#records tr[data-record]")), 8, PageTimeoutMs);
+    ModuleRecord record = sampleRecord(50);
+    record.unitId = QStringLiteral("LIVE-7");
+    record.startedMs = QueryStartMs + 2000 * Minute;
+    storeRecords(store_, {record});
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#records tr[data-record] .unit-id")).value(0),
+                              QStringLiteral("LIVE-7"), PageTimeoutMs);
+    removeRecord(store_, record.id);
+}
+
+void TestBoardInBrowser::page_reconnectsAfterTheBoardRestarts()
+{
+    openPage();
+    board_.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Reconnecting…"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.attributes(QStringLiteral("#banner"), QStringLiteral("hidden")),
+             QStringList{QString()});
+    QVERIFY(fixture_->moduleIn(3, QStringLiteral("U-after")));
+    startBoard();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Live"},
+                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(4, ".unit-id")), QStringList{"U-after"}, PageTimeoutMs);
+    QCOMPARE(browser_.attributes(QStringLiteral("#banner"), QStringLiteral("hidden")).size(), 1);
+}
+
+// A picture of the fixture as an operator sees it: docs/board.png when
+// ARDENZA_BOARD_SCREENSHOT names it.
+void TestBoardInBrowser::screenshot()
+{
+    fixture_->setStation(QStringLiteral("line-1 east"));
+    const std::array<std::pair<int, RecordStatus>, 9> earlier{{{0, RecordStatus::Passed},
+                                                               {1, RecordStatus::Passed},
+                                                               {2, RecordStatus::Passed},
+                                                               {3, RecordStatus::Passed},
+                                                               {0, RecordStatus::Passed},
+                                                               {1, RecordStatus::Differs},
+                                                               {2, RecordStatus::Passed},
+                                                               {3, RecordStatus::Passed},
+                                                               {0, RecordStatus::Passed}}};
+    int unit = 41870;
+    for (const auto& [slot, status] : earlier) {
+        fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
+        fixture_->finished(slot, status, QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
+        fixture_->takenOut(slot);
+    }
+    fixture_->moduleIn(0, QStringLiteral("AZ-41880"));
+    fixture_->finished(0, RecordStatus::Passed, {}, 1512);
+    fixture_->moduleIn(1, QStringLiteral("AZ-41881"));
+    fixture_->writing(1, 7, 13);
+    fixture_->moduleIn(2, QStringLiteral("AZ-41882"));
+    fixture_->finished(2, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
+                       2950);
+    fixture_->waiting(3);
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(QStringLiteral(".tile"), QStringLiteral("data-state")),
+                              (QStringList{"passed", "writing", "failed", "waiting"}), PageTimeoutMs);
+    const QString path = qEnvironmentVariableIsSet("ARDENZA_BOARD_SCREENSHOT")
+                             ? qEnvironmentVariable("ARDENZA_BOARD_SCREENSHOT")
+                             : folder_.filePath(QStringLiteral("board.png"));
+    QVERIFY(browser_.screenshot(path, 1600, 1000));
+    checkPicture(path);
+    qInfo("the board: %s", qPrintable(path));
+
+    // The records view beside it, per hour.
+    const QString recordsPath = QString(path).replace(QLatin1String(".png"), QLatin1String("-records.png"));
+    openPage(QStringLiteral("#records"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#chart rect.bar")), 4, PageTimeoutMs);
+    QVERIFY(browser_.screenshot(recordsPath, 1600, 1000));
+    checkPicture(recordsPath);
+    qInfo("the records: %s", qPrintable(recordsPath));
+}
+
+void TestBoardInBrowser::checkPicture(const QString& path)
+{
+    QFile picture(path);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    const QByteArray header = picture.read(24); // the signature, then the IHDR chunk with the size
+    QVERIFY(header.startsWith("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 16), 1600u);
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 20), 1000u);
+}
+
+QTEST_GUILESS_MAIN(TestBoardInBrowser)
+#include "test_board_in_browser.moc"

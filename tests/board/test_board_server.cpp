@@ -1,0 +1,515 @@
+#include "BoardClient.h"
+#include "BoardSamples.h"
+
+#include "board/BoardServer.h"
+#include "board/FixtureState.h"
+
+#include "records/QuerySamples.h"
+#include "records/RecordFormat.h"
+#include "records/RecordSchema.h"
+#include "support/PostgresServer.h"
+
+#include <QJsonArray>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ardenza::board;
+using namespace ardenza::testing;
+using ardenza::records::RecordStore;
+using ardenza::records::StoreError;
+using ardenza::records::StoreLocation;
+
+namespace {
+
+QJsonObject jsonOf(const HttpAnswer& answer)
+{
+    return QJsonDocument::fromJson(answer.body).object();
+}
+
+QString unitOfSlot(const QJsonObject& fixture, int index)
+{
+    return fixture.value(QStringLiteral("slots"))
+        .toArray()
+        .at(index)
+        .toObject()
+        .value(QStringLiteral("unit"))
+        .toString();
+}
+
+} // namespace
+
+class TestBoardServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pages_comeFromTheProgram_data();
+    void pages_comeFromTheProgram();
+    void methodsOtherThanGet_get405_data();
+    void methodsOtherThanGet_get405();
+    void unknownPaths_data();
+    void unknownPaths();
+    void hostHeader_mustNameThisMachine_data();
+    void hostHeader_mustNameThisMachine();
+    void fixture_asJsonAndAsEvents();
+    void events_refuseOtherPagesAndPaths_data();
+    void events_refuseOtherPagesAndPaths();
+    void events_boundedInNumber();
+    void events_stalledClientIsDroppedWhileOthersKeepUp();
+    void records_filter_data();
+    void records_filter();
+    void records_csvIsTheRecordsLibrarys();
+    void records_oneWithItsRegisters();
+    void records_summaryPerDay();
+    void records_badFilterNamesTheParameter();
+    void records_sqliteInsertReachesTheEvents();
+    void records_postgresNotifiesAndNeverShowsTheLocation();
+    void recordsAlone_hasNoFixture();
+
+private:
+    std::unique_ptr<BoardServer> startBoard(BoardSettings settings);
+
+    QTemporaryDir folder_;
+    StoreLocation sqlite_;
+    std::unique_ptr<FixtureState> fixture_;
+    std::unique_ptr<BoardServer> board_;
+    quint16 port_ = 0;
+};
+
+std::unique_ptr<BoardServer> TestBoardServer::startBoard(BoardSettings settings)
+{
+    auto board = std::make_unique<BoardServer>(std::move(settings));
+    QString error;
+    if (!board->start(&error))
+        qFatal("%s", qPrintable(error));
+    return board;
+}
+
+void TestBoardServer::initTestCase()
+{
+    QVERIFY(folder_.isValid());
+    sqlite_ = storeAt(QStringLiteral("sqlite:") + folder_.filePath(QStringLiteral("records.sqlite")));
+    storeRecords(sqlite_, queryRecords());
+}
+
+void TestBoardServer::init()
+{
+    fixture_ = std::make_unique<FixtureState>();
+    fixture_->setStation(QStringLiteral("line-1"));
+    fixture_->setSlots({QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB1")});
+    board_ = startBoard(
+        {.fixture = fixture_.get(), .records = sqlite_, .recordsIntervalMs = 50, .zone = QTimeZone::utc()});
+    port_ = board_->address().port;
+    QVERIFY(port_ != 0);
+}
+
+void TestBoardServer::cleanup()
+{
+    board_.reset();
+    fixture_.reset();
+}
+
+void TestBoardServer::pages_comeFromTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("contains");
+
+    QTest::newRow("page") << QByteArray("/") << QByteArray("text/html; charset=utf-8")
+                          << QByteArray("<title>Station board</title>");
+    QTest::newRow("script") << QByteArray("/board.js") << QByteArray("text/javascript; charset=utf-8")
+                            << QByteArray("textContent");
+    QTest::newRow("style") << QByteArray("/board.css") << QByteArray("text/css; charset=utf-8")
+                           << QByteArray(":root");
+    QTest::newRow("icon") << QByteArray("/favicon.svg") << QByteArray("image/svg+xml") << QByteArray("<svg");
+    QTest::newRow("info") << QByteArray("/api/info") << QByteArray("application/json")
+                          << QByteArray(R"({"fixture":true,"records":true,"recordsUpdates":"poll"})");
+}
+
+void TestBoardServer::pages_comeFromTheProgram()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, contains);
+
+    const HttpAnswer answer = httpGet(port_, path);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), type);
+    QVERIFY2(answer.body.contains(contains), answer.body.left(200).constData());
+    QCOMPARE(answer.headers.value("cache-control"), QByteArray("no-store"));
+    QCOMPARE(answer.headers.value("x-content-type-options"), QByteArray("nosniff"));
+    QVERIFY(
+        answer.headers.value("content-security-policy").startsWith("default-src 'none'; script-src 'self'"));
+}
+
+void TestBoardServer::methodsOtherThanGet_get405_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "HEAD", "TRACE", "PROPFIND"})
+        for (const char* path : {"/", "/api/fixture", "/api/records", "/events", "/nothing"})
+            QTest::addRow("%s %s", method, path) << QByteArray(method) << QByteArray(path);
+}
+
+void TestBoardServer::methodsOtherThanGet_get405()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+
+    const HttpAnswer answer = httpRequest(port_, method, path, {}, R"({"stop":true})");
+    QCOMPARE(answer.status, 405);
+    QCOMPARE(answer.headers.value("allow"), QByteArray("GET"));
+}
+
+void TestBoardServer::unknownPaths_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no page") << QByteArray("/admin") << 404 << "the board has no page /admin";
+    QTest::newRow("no record id") << QByteArray("/api/records/zzz") << 400 << "'zzz' is not a record id";
+    QTest::newRow("no such record") << QByteArray("/api/records/00000000-0000-4000-8000-000000000000") << 404
+                                    << "no record has the id 00000000-0000-4000-8000-000000000000";
+    QTest::newRow("events without upgrade") << QByteArray("/events") << 426 << "/events is a WebSocket";
+}
+
+void TestBoardServer::unknownPaths()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    const HttpAnswer answer = httpGet(port_, path);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(), message);
+}
+
+void TestBoardServer::hostHeader_mustNameThisMachine_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("address") << QByteArray("127.0.0.1:%1") << 200;
+    QTest::newRow("localhost") << QByteArray("localhost:%1") << 200;
+    QTest::newRow("localhost in capitals") << QByteArray("LOCALHOST:%1") << 200;
+    QTest::newRow("IPv6 loopback") << QByteArray("[::1]:%1") << 200;
+    QTest::newRow("a name made to point here") << QByteArray("evil.example:%1") << 403;
+    QTest::newRow("a loopback-looking name") << QByteArray("127.0.0.1.evil.example:%1") << 403;
+    QTest::newRow("another address") << QByteArray("192.168.1.20:%1") << 403;
+}
+
+void TestBoardServer::hostHeader_mustNameThisMachine()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, status);
+
+    QCOMPARE(httpRequest(port_, "GET", "/api/fixture", host.replace("%1", QByteArray::number(port_))).status,
+             status);
+}
+
+void TestBoardServer::fixture_asJsonAndAsEvents()
+{
+    EventClient client;
+    QVERIFY(client.open(port_));
+    QVERIFY(client.waitForFixture([](const QJsonObject& f) {
+        return f.value(QStringLiteral("station")).toString() == QLatin1String("line-1");
+    }));
+
+    QVERIFY(fixture_->moduleIn(1, QStringLiteral("U-42")));
+    QVERIFY(fixture_->writing(1, 3, 13));
+    QVERIFY(client.waitForFixture([](const QJsonObject& f) {
+        const QJsonObject slot = f.value(QStringLiteral("slots")).toArray().at(1).toObject();
+        return slot.value(QStringLiteral("state")).toString() == QLatin1String("writing") &&
+               slot.value(QStringLiteral("register")).toInt() == 3 &&
+               slot.value(QStringLiteral("unit")).toString() == QLatin1String("U-42");
+    }));
+
+    const QJsonObject fixture = jsonOf(httpGet(port_, "/api/fixture"));
+    QCOMPARE(unitOfSlot(fixture, 1), QStringLiteral("U-42"));
+    QCOMPARE(fixture.value(QStringLiteral("slots")).toArray().size(), 2);
+}
+
+void TestBoardServer::events_refuseOtherPagesAndPaths_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("the board's own page") << "http://127.0.0.1:%1"
+                                          << "/events" << true;
+    QTest::newRow("no page at all") << ""
+                                    << "/events" << true;
+    QTest::newRow("another site's page") << "http://evil.example"
+                                         << "/events" << false;
+    QTest::newRow("another port's page") << "http://127.0.0.1:1"
+                                         << "/events" << false;
+    QTest::newRow("another path") << "http://127.0.0.1:%1"
+                                  << "/other" << false;
+}
+
+void TestBoardServer::events_refuseOtherPagesAndPaths()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, path);
+    QFETCH(bool, kept);
+
+    EventClient client(origin.replace(QLatin1String("%1"), QString::number(port_)));
+    client.open(port_, path);
+    if (kept) {
+        QVERIFY(client.waitForFixture([](const QJsonObject&) { return true; }));
+        QVERIFY(!client.closed);
+        QCOMPARE(board_->eventClientCount(), 1);
+    } else {
+        QVERIFY(spinUntil([&] { return client.closed; }));
+        QCOMPARE(client.closeCode, QWebSocketProtocol::CloseCodePolicyViolated);
+        QVERIFY(client.messages.isEmpty());
+        QCOMPARE(board_->eventClientCount(), 0);
+    }
+}
+
+void TestBoardServer::events_boundedInNumber()
+{
+    FixtureState fixture;
+    fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .events = {.maxClients = 2}});
+    const quint16 port = board->address().port;
+
+    EventClient first, second, third;
+    QVERIFY(first.open(port));
+    QVERIFY(second.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+    third.open(port);
+    QVERIFY(spinUntil([&] { return third.closed; }));
+    QCOMPARE(third.closeCode, QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(third.closeReason, QStringLiteral("too many boards are open at this station"));
+
+    QVERIFY(fixture.moduleIn(0, QStringLiteral("U-1")));
+    QVERIFY(
+        first.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
+    QVERIFY(
+        second.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
+}
+
+void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()
+{
+    FixtureState fixture;
+    const QStringList names(8, QStringLiteral("/dev/ttyUSB"));
+    fixture.setSlots(names);
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture,
+                    .events = {.maxClients = 4, .highWaterBytes = 64 * 1024, .stallTimeoutMs = 300},
+                    .fixtureIntervalMs = 1});
+    const quint16 port = board->address().port;
+
+    // A client that asks for the events and then never reads them, with a
+    // small receive buffer, as a browser that has stopped.
+    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(stalled >= 0);
+    const auto closeStalled = qScopeGuard([stalled] { ::close(stalled); });
+    const int small = 4096;
+    QCOMPARE(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(stalled, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const QByteArray handshake =
+        "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    QCOMPARE(::send(stalled, handshake.constData(), std::size_t(handshake.size()), 0), handshake.size());
+    EventClient reader;
+    QVERIFY(reader.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+
+    // Large messages fill the stalled client's buffers quickly.
+    const QString bulk(60000, QLatin1Char('x'));
+    int module = 0;
+    QVERIFY(spinUntil(
+        [&] {
+            for (int slot = 0; slot < 8; ++slot)
+                fixture.moduleIn(slot, bulk + QString::number(module));
+            ++module;
+            return board->eventClientCount() == 1;
+        },
+        60000));
+    QVERIFY(fixture.moduleIn(0, QStringLiteral("last")));
+    QVERIFY(reader.waitForFixture(
+        [](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("last"); }));
+    QVERIFY(!reader.closed);
+    qInfo("the stalled client was dropped after %d rounds of 8 slots", module);
+}
+
+void TestBoardServer::records_filter_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QList<int>>("numbers"); // of queryRecords(), oldest first
+    QTest::addColumn<bool>("more");
+
+    QTest::newRow("everything") << QByteArray("") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << false;
+    QTest::newRow("passed") << QByteArray("status=passed") << QList<int>{1, 2, 4, 5, 6} << false;
+    QTest::newRow("failed") << QByteArray("status=failed") << QList<int>{0} << false;
+    QTest::newRow("differs") << QByteArray("status=differs") << QList<int>{3} << false;
+    QTest::newRow("station") << QByteArray("station=line-2") << QList<int>{3, 4, 5, 6} << false;
+    QTest::newRow("unit") << QByteArray("unit=A") << QList<int>{0, 1} << false;
+    QTest::newRow("since") << QByteArray("since=2025-12-16T09:00:00Z") << QList<int>{4, 5, 6, 7} << false;
+    QTest::newRow("until") << QByteArray("until=2025-12-16T08:20:00Z") << QList<int>{0, 1} << false;
+    QTest::newRow("newest two") << QByteArray("limit=2") << QList<int>{6, 7} << true;
+    QTest::newRow("station and status")
+        << QByteArray("station=line-1&status=passed") << QList<int>{1, 2} << false;
+}
+
+void TestBoardServer::records_filter()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QList<int>, numbers);
+    QFETCH(bool, more);
+
+    const HttpAnswer answer = httpGet(port_, "/api/records?" + query);
+    QCOMPARE(answer.status, 200);
+    const QJsonObject list = jsonOf(answer);
+    QList<int> found;
+    for (const QJsonValue& record : list.value(QStringLiteral("records")).toArray())
+        for (int n = 0; n < 8; ++n)
+            if (record.toObject().value(QStringLiteral("record_id")).toString() ==
+                ardenza::records::schema::idText(sampleId(n)))
+                found.append(n);
+    QCOMPARE(found, numbers);
+    QCOMPARE(list.value(QStringLiteral("more")).toBool(), more);
+}
+
+void TestBoardServer::records_csvIsTheRecordsLibrarys()
+{
+    const HttpAnswer answer = httpGet(port_, "/api/records.csv?status=passed&station=line-2");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QCOMPARE(answer.headers.value("content-disposition"), QByteArray("attachment; filename=\"records.csv\""));
+    QCOMPARE(answer.body.count("\r\n"), 4); // the heading and records 4, 5, 6
+    RecordStore store(sqlite_);
+    StoreError error;
+    const auto listed =
+        store.list({.station = QStringLiteral("line-2"), .status = RecordStatus::Passed}, &error);
+    QVERIFY2(listed, qPrintable(error.message));
+    QCOMPARE(answer.body, ardenza::records::listCsv(*listed));
+}
+
+void TestBoardServer::records_oneWithItsRegisters()
+{
+    const QString id = ardenza::records::schema::idText(sampleId(3));
+    const QJsonObject record = jsonOf(httpGet(port_, "/api/records/" + id.toUtf8()));
+    QCOMPARE(record.value(QStringLiteral("record_id")).toString(), id);
+    QCOMPARE(record.value(QStringLiteral("status")).toString(), QStringLiteral("differs"));
+    const QJsonArray registers = record.value(QStringLiteral("registers")).toArray();
+    QCOMPARE(registers.size(), 13);
+    QCOMPARE(registers.at(1).toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("register-1"));
+    QCOMPARE(registers.at(1).toObject().value(QStringLiteral("address")).toString(), QStringLiteral("0x11"));
+    QCOMPARE(registers.at(3).toObject().value(QStringLiteral("before")), QJsonValue(QJsonValue::Null));
+    QVERIFY(!record.contains(QStringLiteral("profile_bytes")));
+}
+
+void TestBoardServer::records_summaryPerDay()
+{
+    const QJsonObject summary = jsonOf(httpGet(port_, "/api/summary?by=day"));
+    QCOMPARE(summary.value(QStringLiteral("by")).toString(), QStringLiteral("day"));
+    QStringList rows;
+    for (const QJsonValue& row : summary.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject r = row.toObject();
+        rows.append(QStringLiteral("%1: units %2, passed %3, failed %4, first pass %5")
+                        .arg(r.value(QStringLiteral("group")).toString())
+                        .arg(r.value(QStringLiteral("units")).toInt())
+                        .arg(r.value(QStringLiteral("passed")).toInt())
+                        .arg(r.value(QStringLiteral("failed")).toInt())
+                        .arg(r.value(QStringLiteral("first_pass")).toInt()));
+    }
+    QCOMPARE(rows, (QStringList{"2025-12-16: units 5, passed 5, failed 0, first pass 3",
+                                "2025-12-17: units 1, passed 0, failed 1, first pass 0"}));
+}
+
+void TestBoardServer::records_badFilterNamesTheParameter()
+{
+    const HttpAnswer answer = httpGet(port_, "/api/records?status=broken");
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+             QStringLiteral("status: 'broken' is none of passed, differs, failed, interrupted"));
+}
+
+void TestBoardServer::records_sqliteInsertReachesTheEvents()
+{
+    EventClient client;
+    QVERIFY(client.open(port_));
+    QVERIFY(client.waitForFixture([](const QJsonObject&) { return true; }));
+    const int before = client.countOf(QStringLiteral("records"));
+    ModuleRecord record = sampleRecord(100);
+    record.unitId = QStringLiteral("LIVE-1");
+    storeRecords(sqlite_, {record});
+    QVERIFY(spinUntil([&] { return client.countOf(QStringLiteral("records")) > before; }));
+    const QJsonObject list = jsonOf(httpGet(port_, "/api/records?unit=LIVE-1"));
+    QCOMPARE(list.value(QStringLiteral("records")).toArray().size(), 1);
+    removeRecord(sqlite_, record.id);
+}
+
+void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
+{
+    PostgresServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QVERIFY2(server.createDatabase(QStringLiteral("board")), qPrintable(server.error()));
+    // The server trusts its user; the password is only there to be kept out of sight.
+    const QString url = QStringLiteral("postgresql://%1:secret-pw@127.0.0.1:%2/board")
+                            .arg(QLatin1String(PostgresServer::User))
+                            .arg(server.port());
+    const StoreLocation postgres = storeAt(url);
+    storeRecords(postgres, queryRecords());
+
+    // A long check interval: the news must come by notification. The board
+    // listens from its start.
+    const std::unique_ptr<BoardServer> board = startBoard({.records = postgres, .recordsIntervalMs = 60000});
+    const quint16 port = board->address().port;
+    QCOMPARE(httpGet(port, "/api/info").body,
+             QByteArray(R"({"fixture":false,"records":true,"recordsUpdates":"notify"})"));
+    EventClient client;
+    QVERIFY(client.open(port));
+    storeRecords(postgres, {sampleRecord(200)});
+    QVERIFY(spinUntil([&] { return client.countOf(QStringLiteral("records")) == 1; }));
+    QCOMPARE(jsonOf(httpGet(port, "/api/records")).value(QStringLiteral("records")).toArray().size(), 9);
+
+    QSignalSpy failures(board.get(), &BoardServer::storeFailed);
+    QVERIFY(server.stop());
+    const HttpAnswer answer = httpGet(port, "/api/records?status=passed");
+    QCOMPARE(answer.status, 503);
+    for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
+                                     QByteArray::number(server.port()), QByteArray("ardenza@")})
+        QVERIFY2(!answer.body.contains(hidden), answer.body.constData());
+    QCOMPARE(failures.count(), 1);
+    const QString message = failures.first().first().toString();
+    QVERIFY2(message.contains(QLatin1String(":***@127.0.0.1")), qPrintable(message));
+    QVERIFY(!message.contains(QLatin1String("secret-pw")));
+}
+
+void TestBoardServer::recordsAlone_hasNoFixture()
+{
+    const std::unique_ptr<BoardServer> board = startBoard({.records = sqlite_});
+    const quint16 port = board->address().port;
+    QCOMPARE(httpGet(port, "/api/fixture").status, 404);
+    QCOMPARE(httpGet(port, "/api/records?status=failed").status, 200);
+
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> fixtureAlone = startBoard({.fixture = &fixture});
+    const HttpAnswer answer = httpGet(fixtureAlone->address().port, "/api/records");
+    QCOMPARE(answer.status, 404);
+    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+             QStringLiteral("this board shows no records"));
+}
+
+QTEST_GUILESS_MAIN(TestBoardServer)
+#include "test_board_server.moc"
