@@ -145,7 +145,7 @@ void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
     // Radio buttons are exclusive among their siblings, so each frame is its own group.
     for (int option = 0; option < count; ++option)
         controls.options.append(
-            place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[option]), frame),
+            place(new QRadioButton(QString::fromUtf8(entry.optionCaptions[std::size_t(option)]), frame),
                   indexedName(editorName(panel), option), layout::optionButton(option, count)));
     addCommandsAndReadBack(panel, controls, layout::optionPanel);
 }

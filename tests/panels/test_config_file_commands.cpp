@@ -136,7 +136,7 @@ void ConfigFileCommandsTest::keyTable()
     QFETCH(QString, key);
     QFETCH(int, panel);
 
-    const ProfileKey& entry = profileKeys().at(order);
+    const ProfileKey& entry = profileKeys().at(std::size_t(order));
     QCOMPARE(entry.section, section);
     QCOMPARE(entry.key, key);
     QCOMPARE(entry.registerIndex, panel);
@@ -180,9 +180,9 @@ void ConfigFileCommandsTest::save_savedValueForms()
     QFETCH(QString, value);
 
     if (registerEntry(panel).kind == EditorKind::Numeric)
-        editors_.fields[panel] = field;
+        editors_.fields.at(std::size_t(panel)) = field;
     else
-        editors_.selections[panel] = selection;
+        editors_.selections.at(std::size_t(panel)) = selection;
     const QString path = folder_->path("a.qcf");
     save(path);
     const QByteArray line = '\n' + key.toUtf8() + '=' + value.toUtf8() + "\r\n";
@@ -365,7 +365,7 @@ void ConfigFileCommandsTest::load_withoutOptionsSection_fiveWarningsInOrder()
                           missingKey("para_0D"), missingKey("para_0E")}));
     FakePanelEditors expected = editedEditors();
     for (int panel = 5; panel <= 9; ++panel)
-        expected.selections[panel] = FakePanelEditors().selections[panel];
+        expected.selections.at(std::size_t(panel)) = FakePanelEditors().selections.at(std::size_t(panel));
     QVERIFY(editors_ == expected);
 }
 
@@ -419,9 +419,10 @@ void ConfigFileCommandsTest::load_singleValue()
     QVERIFY(dialogs_.messages.isEmpty());
     FakePanelEditors expected = editedEditors();
     if (registerEntry(panel).kind == EditorKind::Numeric)
-        expected.fields[panel] = field;
+        expected.fields.at(std::size_t(panel)) = field;
     else
-        expected.selections[panel] = selection == -100 ? FakePanelEditors().selections[panel] : selection;
+        expected.selections.at(std::size_t(panel)) =
+            selection == -100 ? FakePanelEditors().selections.at(std::size_t(panel)) : selection;
     QCOMPARE(editors_.fields, expected.fields);
     QCOMPARE(editors_.selections, expected.selections);
 }

@@ -15,9 +15,9 @@ public:
         for (int panel = 0; panel < RegisterCount; ++panel) {
             const RegisterEntry& entry = registerEntry(panel);
             if (entry.kind == EditorKind::Numeric)
-                fields[panel] = QString::fromLatin1(entry.startText);
+                fields.at(std::size_t(panel)) = QString::fromLatin1(entry.startText);
             else
-                selections[panel] = entry.startSelection;
+                selections.at(std::size_t(panel)) = entry.startSelection;
         }
     }
 
@@ -31,10 +31,10 @@ public:
         return fields == other.fields && selections == other.selections;
     }
 
-    QString fieldText(int panel) const override { return fields.at(panel); }
-    void setFieldText(int panel, const QString& text) override { fields.at(panel) = text; }
-    int selectedIndex(int panel) const override { return selections.at(panel); }
-    void setSelectedIndex(int panel, int index) override { selections.at(panel) = index; }
+    QString fieldText(int panel) const override { return fields.at(std::size_t(panel)); }
+    void setFieldText(int panel, const QString& text) override { fields.at(std::size_t(panel)) = text; }
+    int selectedIndex(int panel) const override { return selections.at(std::size_t(panel)); }
+    void setSelectedIndex(int panel, int index) override { selections.at(std::size_t(panel)) = index; }
 };
 
 } // namespace ardenza::testing

@@ -17,9 +17,9 @@ inline void showGeneration(FakePanelEditors& editors, int generation)
     for (int panel = 0; panel < RegisterCount; ++panel) {
         const int value = generationValue(panel, generation).toInt();
         if (registerEntry(panel).kind == EditorKind::Numeric)
-            editors.fields[panel] = QString::number(value);
+            editors.fields.at(std::size_t(panel)) = QString::number(value);
         else
-            editors.selections[panel] = value;
+            editors.selections.at(std::size_t(panel)) = value;
     }
 }
 
