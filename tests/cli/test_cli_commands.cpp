@@ -18,9 +18,6 @@ using ardenza::sim::EmulatorProcess;
 
 namespace {
 
-// By register index: what profileText() stands for.
-const QList<int> profileValues{1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2};
-
 QList<int> column(const QJsonObject& port, const char* field)
 {
     QList<int> values;
@@ -245,7 +242,7 @@ void CliCommandsTest::traceHasEveryOpeningFrameAndReply_groupedPerPort()
 void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
 {
     const QString device = startSim();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = cliEnvironment();
     environment.insert("ARDENZA_COM3", device);
     const auto entryFor = [&] {
         CliProcess ports({"--json", "ports"}, {}, environment);

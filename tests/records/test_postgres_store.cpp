@@ -1,7 +1,7 @@
 #include "support/PostgresServer.h"
 #include "support/TestFolder.h"
 #include "QuerySamples.h"
-#include "SqliteConnection.h"
+#include "support/SqliteConnection.h"
 
 #include "records/RecordKeeper.h"
 #include "records/RecordsWriter.h"
