@@ -273,17 +273,21 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
             ->type_name("FORMAT")
             ->check(CLI::IsMember({"table", "csv", "json"}));
     std::string recordId;
-    CLI::App* showCommand = recordsCommand->add_subcommand("show", "One record with its registers");
+    CLI::App* showCommand = recordsCommand->add_subcommand(
+        "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
+                "and SHA-256");
     showCommand->add_option("ID", recordId, "The record's id")->type_name("")->required();
     std::string by = "day";
     CLI::App* summaryCommand = recordsCommand->add_subcommand(
-        "summary", "Units, passed, failed, first-pass yield (units that passed at their first record), "
-                   "median and slowest time; the filters choose the records");
+        "summary",
+        "records summary [--by hour|day|station|slot|profile] [filters] [--format table|json]: per "
+        "group (default day, local time) the units, passed, failed, first-pass yield (units that "
+        "passed at their first record), median and slowest time");
     summaryCommand->add_option("--by", by, "hour, day, station, slot or profile (default day)")
         ->type_name("GROUP")
         ->check(CLI::IsMember({"hour", "day", "station", "slot", "profile"}));
-    CLI::App* syncCommand =
-        recordsCommand->add_subcommand("sync", "Forward the records in the spool to the store now");
+    CLI::App* syncCommand = recordsCommand->add_subcommand(
+        "sync", "records sync: forward the records that wait in the spool to the store now");
 
     ParsedCommandLine parsed;
     try {

@@ -28,7 +28,6 @@ QList<int> column(const QJsonObject& port, const char* field)
 
 } // namespace
 
-
 class CliCommandsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -394,7 +393,10 @@ void CliCommandsTest::versionHelpAndManualPage()
     QVERIFY(page.contains(".TH ARDENZA-CLI \"1\""));
     QVERIFY(page.contains("ardenza-cli 0.10") || page.contains(ARDENZA_VERSION));
     QVERIFY(page.contains("permission denied"));
-    QVERIFY(page.contains("\\-\\-loop")); // the commands' own options are in it too
+    // The commands' own options are in it too, and those of records' own commands.
+    for (const char* text : {"\\-\\-loop", "\\-\\-scan", "\\-\\-records", "\\-\\-since",
+                             "records summary [\\-\\-by hour|day", "records sync:", "\n78\n"})
+        QVERIFY2(page.contains(text), text);
 }
 
 QTEST_GUILESS_MAIN(CliCommandsTest)
