@@ -4,7 +4,6 @@
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
 #include "records/RecordSchema.h"
-#include "records/RecordStore.h"
 #include "records/RecordsWriter.h"
 
 #include <QEventLoop>
@@ -33,35 +32,36 @@ Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request,
         return store.failure();
     if (store->kind == records::StoreKind::None)
         return recorder;
-    // Known before any module is written: a store that is no store of ours
-    // is never written, and a module is never written without its record.
-    records::RecordStore check(*store);
-    records::StoreError error;
-    const bool reachable = check.open(&error);
-    if (!reachable && error.failure == records::StoreFailure::Refused) {
-        printError(error.message);
-        return storeExitCode(error);
-    }
-    if (!reachable)
-        say(request, QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
-                         .arg(error.message, records::StoreLocation::spoolFor(*store).path));
-    recorder->begin(*store, reachable);
+    const Outcome<bool> began = recorder->begin(*store);
+    if (!began)
+        return began.failure();
     return recorder;
 }
 
-void JobRecorder::begin(const records::StoreLocation& store, bool forward)
+Outcome<bool> JobRecorder::begin(const records::StoreLocation& store)
 {
     const records::StoreLocation spool = records::StoreLocation::spoolFor(store);
     storeText_ = store.displayText();
     spoolPath_ = spool.path;
     writer_ = std::make_unique<records::RecordsWriter>(store, spool);
-    if (!forward)
-        return;
+    // Known before any module is written: a store that is no store of ours
+    // is never written, and a module is never written without its record.
+    const std::optional<records::StoreError> error = writer_->openStore().result();
+    if (error && error->failure == records::StoreFailure::Refused) {
+        printError(error->message);
+        return storeExitCode(*error);
+    }
+    if (error) {
+        say(request_, QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
+                          .arg(error->message, spoolPath_));
+        return false;
+    }
     ++pending_;
     writer_->forwardSpool().then(&receiver_, [this](const records::ForwardReport& report) {
         forwarded(report);
         done();
     });
+    return true;
 }
 
 void JobRecorder::forwarded(const records::ForwardReport& report)

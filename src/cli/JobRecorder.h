@@ -54,7 +54,9 @@ public:
 
 private:
     JobRecorder(const Request& request, RecordContext context);
-    void begin(const records::StoreLocation& store, bool forward);
+    // Opens the store in the writer and forwards the spool when it can be
+    // reached; whether it could, or the exit code of a store refused.
+    Outcome<bool> begin(const records::StoreLocation& store);
     PortReport ended(const PortReport& report, const records::KeepOutcome& outcome) const;
     void forwarded(const records::ForwardReport& report);
     void done();
