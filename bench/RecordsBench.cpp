@@ -3,6 +3,7 @@
 #include "Figures.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
+#include "records/SqlDialect.h"
 #include "sim/EmulatorProcess.h"
 #include "support/PostgresServer.h"
 #include "support/QueryPlan.h"
@@ -37,6 +38,33 @@ records::StoreLocation locationOf(const QString& url)
         fail(error);
     return *location;
 }
+
+// A connection of the bench's own to a store, beside the program's.
+class StoreConnection {
+public:
+    StoreConnection(const records::StoreLocation& location, const QString& name) : name_(name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(records::dialectOf(location.kind).driver, name_);
+        db.setDatabaseName(location.kind == records::StoreKind::Sqlite ? location.path : location.database);
+        db.setHostName(location.host);
+        db.setPort(location.port);
+        db.setUserName(location.user);
+        if (!db.open())
+            fail(db.lastError().text());
+    }
+    ~StoreConnection()
+    {
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    StoreConnection(const StoreConnection&) = delete;
+    StoreConnection& operator=(const StoreConnection&) = delete;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(name_); }
+
+private:
+    QString name_;
+};
 
 // From the start of the program to its eighth module line.
 double loopRun(const QString& cliProgram, const QStringList& devices, const QString& profile,
@@ -105,17 +133,9 @@ void fill(const QString& url, int count)
         .profileSha256 = QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"),
         .profileBytes = QByteArray(215, 'p'),
     };
-    const QString connection = QStringLiteral("bench-fill");
+    const StoreConnection connection(location, QStringLiteral("bench-fill"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            location.kind == records::StoreKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            connection);
-        db.setDatabaseName(location.kind == records::StoreKind::Sqlite ? location.path : location.database);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setUserName(location.user);
-        if (!db.open())
-            fail(db.lastError().text());
+        QSqlDatabase db = connection.database();
         QSqlQuery query(db);
         const int rowsPerStatement =
             location.kind == records::StoreKind::Sqlite ? SqliteRowsPerStatement : PostgresRowsPerStatement;
@@ -137,7 +157,6 @@ void fill(const QString& url, int count)
         query.exec(location.kind == records::StoreKind::Sqlite ? QStringLiteral("ANALYZE")
                                                                : QStringLiteral("VACUUM ANALYZE"));
     }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 double programRun(const QString& cliProgram, const QStringList& arguments)
@@ -154,22 +173,11 @@ double programRun(const QString& cliProgram, const QStringList& arguments)
 
 void printPlan(const QString& url, const records::Statement& statement, const QString& index)
 {
-    const records::StoreLocation location = locationOf(url);
-    const QString connection = QStringLiteral("bench-plan");
-    QStringList plan;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            location.kind == records::StoreKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            connection);
-        db.setDatabaseName(location.kind == records::StoreKind::Sqlite ? location.path : location.database);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setUserName(location.user);
-        QString error;
-        if (!db.open() || (plan = testing::queryPlan(db, statement, &error)).isEmpty())
-            fail(QStringLiteral("no plan: %1 %2").arg(db.lastError().text(), error));
-    }
-    QSqlDatabase::removeDatabase(connection);
+    QString error;
+    const QStringList plan = testing::queryPlan(
+        StoreConnection(locationOf(url), QStringLiteral("bench-plan")).database(), statement, &error);
+    if (plan.isEmpty())
+        fail(QStringLiteral("no plan: %1").arg(error));
     const bool uses = plan.join(QLatin1Char('\n')).contains(index);
     std::printf("    plan (%s %s):\n", uses ? "uses" : "does NOT use", qPrintable(index));
     for (const QString& line : plan)
