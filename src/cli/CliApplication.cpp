@@ -58,9 +58,12 @@ ExitCode runCommand(const Request& request)
     const Outcome<std::unique_ptr<JobRecorder>> recorder = JobRecorder::start(request, *job);
     if (!recorder)
         return recorder.failure();
+    // The store opens while the ports are looked up.
     Outcome<QList<PortReport>> ports = PortResolver::resolveAll(request.ports, request.lineSpeed);
     if (!ports)
         return ports.failure();
+    if (const ExitCode store = (*recorder)->storeReady(); store != ExitCode::Success)
+        return store;
     if (request.unitId)
         (*ports).first().unitId = *request.unitId;
     return request.loop ? runLoop(request, *job, *ports, **recorder)

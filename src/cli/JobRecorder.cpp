@@ -32,21 +32,19 @@ Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request,
         return store.failure();
     if (store->kind == records::StoreKind::None)
         return recorder;
-    const Outcome<bool> began = recorder->begin(*store);
-    if (!began)
-        return began.failure();
+    const records::StoreLocation spool = records::StoreLocation::spoolFor(*store);
+    recorder->storeText_ = store->displayText();
+    recorder->spoolPath_ = spool.path;
+    recorder->writer_ = std::make_unique<records::RecordsWriter>(*store, spool);
+    recorder->opening_ = recorder->writer_->openStore();
     return recorder;
 }
 
-Outcome<bool> JobRecorder::begin(const records::StoreLocation& store)
+ExitCode JobRecorder::storeReady()
 {
-    const records::StoreLocation spool = records::StoreLocation::spoolFor(store);
-    storeText_ = store.displayText();
-    spoolPath_ = spool.path;
-    writer_ = std::make_unique<records::RecordsWriter>(store, spool);
-    // Known before any module is written: a store that is no store of ours
-    // is never written, and a module is never written without its record.
-    const std::optional<records::StoreError> error = writer_->openStore().result();
+    if (!writer_)
+        return ExitCode::Success;
+    const std::optional<records::StoreError> error = opening_.result();
     if (error && error->failure == records::StoreFailure::Refused) {
         printError(error->message);
         return storeExitCode(*error);
@@ -54,14 +52,14 @@ Outcome<bool> JobRecorder::begin(const records::StoreLocation& store)
     if (error) {
         say(request_, QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
                           .arg(error->message, spoolPath_));
-        return false;
+        return ExitCode::Success;
     }
     ++pending_;
     writer_->forwardSpool().then(&receiver_, [this](const records::ForwardReport& report) {
         forwarded(report);
         done();
     });
-    return true;
+    return ExitCode::Success;
 }
 
 void JobRecorder::forwarded(const records::ForwardReport& report)

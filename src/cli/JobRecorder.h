@@ -5,8 +5,10 @@
 #include "cli/JobPlanner.h"
 #include "cli/PortReport.h"
 #include "cli/RecordContent.h"
+#include "records/StoreError.h"
 #include "records/StoreLocation.h"
 
+#include <QFuture>
 #include <QJsonValue>
 #include <QObject>
 
@@ -33,12 +35,17 @@ class JobRecorder {
 public:
     using Kept = std::function<void(const PortReport&)>;
 
-    // A store that refuses to be written (not a database, a newer schema)
-    // refuses the run; one that is away for now only earns a warning.
+    // Begins to open the store the request names, in the writer's thread.
     static Outcome<std::unique_ptr<JobRecorder>> start(const Request& request, const PlannedJob& job);
     ~JobRecorder();
     JobRecorder(const JobRecorder&) = delete;
     JobRecorder& operator=(const JobRecorder&) = delete;
+
+    // Waits until the store is open, before any port is touched: a store
+    // that refuses to be written (not a database, a newer schema) is never
+    // written and refuses the run; one away for now only earns a warning.
+    // Then forwards the spool.
+    ExitCode storeReady();
 
     // From now on the records' fate is traced there too.
     void traceTo(TraceOutput& trace);
@@ -54,9 +61,6 @@ public:
 
 private:
     JobRecorder(const Request& request, RecordContext context);
-    // Opens the store in the writer and forwards the spool when it can be
-    // reached; whether it could, or the exit code of a store refused.
-    Outcome<bool> begin(const records::StoreLocation& store);
     PortReport ended(const PortReport& report, const records::KeepOutcome& outcome) const;
     void forwarded(const records::ForwardReport& report);
     void done();
@@ -65,7 +69,8 @@ private:
     const Request& request_;
     RecordContext context_;
     std::unique_ptr<records::RecordsWriter> writer_; // none: nothing is recorded
-    QString storeText_;                              // password masked
+    QFuture<std::optional<records::StoreError>> opening_;
+    QString storeText_; // password masked
     QString spoolPath_;
     TraceOutput* trace_ = nullptr;
     QObject receiver_; // the writer's answers come to the main thread through it

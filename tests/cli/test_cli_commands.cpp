@@ -369,6 +369,7 @@ void CliCommandsTest::progressShows_onlyOnATerminal()
     QCOMPARE(piped.err, QByteArray());
     // script gives the program a terminal of its own and copies what it writes.
     QProcess terminal;
+    terminal.setProcessEnvironment(cliEnvironment());
     terminal.start("script",
                    {"-qec", QStringLiteral("%1 read -p %2").arg(ARDENZA_CLI_PROGRAM, device), "/dev/null"});
     QVERIFY(terminal.waitForFinished(60000));
