@@ -4,6 +4,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR     ?= $(if $(filter true,$(CI)),ON,OFF)
 CTEST_ARGS ?=
+BENCH_ARGS ?=
 
 .PHONY: all deps build test demo run screenshot bench fuzz install package package-check clean
 
@@ -32,8 +33,10 @@ screenshot: build
 	scripts/install-deps screen browser
 	scripts/screenshot $(BUILD_DIR) docs/screenshot.png
 
+# BENCH_ARGS="--records 100000" for quicker query figures than over a million records.
 bench: build
-	scripts/bench $(BUILD_DIR)
+	scripts/install-deps databases
+	scripts/bench $(BUILD_DIR) $(BENCH_ARGS)
 
 fuzz:
 	scripts/install-deps build fuzz

@@ -1,7 +1,9 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
-//   ardenza-bench [path of ardenza-sim [path of ardenza-cli]]
+//   ardenza-bench [--records N] [path of ardenza-sim [path of ardenza-cli]]
 #include "BareRoundTrip.h"
+#include "Figures.h"
+#include "RecordsBench.h"
 #include "app/ArdenzaApp.h"
 #include "cli/JobRunner.h"
 #include "link/ComPortNames.h"
@@ -9,9 +11,11 @@
 #include "link/RegisterFrames.h"
 #include "profile/ProfileWriter.h"
 #include "sim/EmulatorProcess.h"
+#include "support/PostgresServer.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
@@ -26,6 +30,7 @@
 #include <functional>
 
 using namespace ardenza;
+using namespace ardenza::bench;
 using ardenza::sim::EmulatorProcess;
 
 namespace {
@@ -54,18 +59,6 @@ public:
     std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
 };
 
-[[noreturn]] void fail(const QString& message)
-{
-    std::fprintf(stderr, "ardenza-bench: %s\n", qPrintable(message));
-    std::exit(1);
-}
-
-double median(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.at(samples.size() / 2);
-}
-
 double cpuSeconds()
 {
     timespec now{};
@@ -79,23 +72,6 @@ void startEmulator(EmulatorProcess& emulator, const QStringList& arguments, int 
     if (!emulator.start(arguments, &error))
         fail(error);
     qputenv(qPrintable(comEnvironmentName(comNumber)), emulator.devicePath().toLocal8Bit());
-}
-
-void printRow(const char* figure, const QString& measured, const QString& reference, const QString& ratio,
-              const char* target)
-{
-    std::printf("%-46s %14s %14s %9s  %s\n", figure, qPrintable(measured), qPrintable(reference),
-                qPrintable(ratio), target);
-}
-
-QString ms(double seconds)
-{
-    return QStringLiteral("%1 ms").arg(seconds * 1e3, 0, 'f', 3);
-}
-
-QString times(double ratio)
-{
-    return QStringLiteral("%1x").arg(ratio, 0, 'f', 2);
 }
 
 // Median time to take and drop a Qt lock file in the given folder.
@@ -408,9 +384,23 @@ double applyThroughTheProgram(const QString& cliProgram, const QString& device, 
                                           QStringLiteral("apply"), profile, QStringLiteral("-p"), device});
 }
 
+// A profile of each set of values, in the folder.
+QStringList writeProfiles(const QTemporaryDir& folder)
+{
+    QStringList profiles;
+    for (const auto& values : everyRegisterDiffers) {
+        QStringList problems;
+        QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
+        if (!file.open(QIODevice::WriteOnly) || file.write(*ProfileWriter::bytesFor(values, &problems)) < 0)
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        profiles.append(file.fileName());
+    }
+    return profiles;
+}
+
 // 5. ardenza-cli's apply and verify against the line, on one and on many
 // modules at once, and the same job with an opening per transaction.
-void applyJobs(const QString& simProgram, const QString& cliProgram)
+void applyJobs(const QString& simProgram, const QString& cliProgram, const QStringList& profiles)
 {
     struct Speed {
         qint32 baud;
@@ -424,15 +414,6 @@ void applyJobs(const QString& simProgram, const QString& cliProgram)
         {2400, SlowApplyPairs, "apply+verify at 2400 baud vs its line time", "target <= 1.05x", "", ""},
         {115200, FastApplyPairs, "apply+verify at 115200 baud vs its line time", "target <= 1.5x",
          "target <= 2.0x", "target <= 1.5x"}};
-    QTemporaryDir folder;
-    QStringList profiles;
-    for (const auto& values : everyRegisterDiffers) {
-        QStringList problems;
-        QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
-        if (!file.open(QIODevice::WriteOnly) || file.write(*ProfileWriter::bytesFor(values, &problems)) < 0)
-            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
-        profiles.append(file.fileName());
-    }
     enum Job { One, Bare, Many, PerTransaction, Program, Get, Version, JobCount };
     for (const Speed& speed : speeds) {
         // Every job has modules of its own, so that each of its applies
@@ -496,10 +477,34 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QString simProgram =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ARDENZA_SIM_PROGRAM);
-    const QString cliProgram =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(ARDENZA_CLI_PROGRAM);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints every figure of the bench"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("ardenza-sim"), QStringLiteral("The emulator program"));
+    parser.addPositionalArgument(QStringLiteral("ardenza-cli"), QStringLiteral("The command-line program"));
+    const QCommandLineOption recordCount(
+        QStringLiteral("records"),
+        QStringLiteral("How many records the query figures run over, in each store (default 1000000)"),
+        QStringLiteral("N"), QStringLiteral("1000000"));
+    parser.addOption(recordCount);
+    parser.process(application);
+    const QStringList programs = parser.positionalArguments();
+    const QString simProgram = programs.value(0, QStringLiteral(ARDENZA_SIM_PROGRAM));
+    const QString cliProgram = programs.value(1, QStringLiteral(ARDENZA_CLI_PROGRAM));
+    bool counted = false;
+    const int records = parser.value(recordCount).toInt(&counted);
+    if (!counted || records < 1)
+        fail(QStringLiteral("--records takes a number of records, not %1").arg(parser.value(recordCount)));
+
+    // The programs' records go to folders of the bench's own, never to the user's home.
+    const QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+    qunsetenv("ARDENZA_RECORDS");
+    const QStringList profiles = writeProfiles(home);
+    testing::PostgresServer server;
+    if (!server.start())
+        fail(server.error());
 
     NoBoxes dialogs;
     std::printf("%-46s %14s %14s %9s\n", "", "measured", "reference", "ratio");
@@ -507,6 +512,8 @@ int main(int argc, char* argv[])
     silentTransactions(simProgram);
     readAll(simProgram, dialogs);
     comNumberResolution();
-    applyJobs(simProgram, cliProgram);
+    applyJobs(simProgram, cliProgram, profiles);
+    loopWithRecords(simProgram, cliProgram, profiles.first(), server);
+    queriesOverManyRecords(cliProgram, server, records);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ardenza/Version.h"
 #include "registers/LineDefaults.h"
 
+#include "cli/RecordsSetup.h"
 #include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>
@@ -21,7 +22,7 @@ struct CommandEntry {
     const char* description;
 };
 
-constexpr std::array<CommandEntry, 7> commands{{
+constexpr std::array<CommandEntry, 8> commands{{
     {Command::Ports, "ports",
      "The serial ports present: COM number, device, by-path and by-id names, description, VID:PID, serial "
      "number, busy"},
@@ -34,6 +35,9 @@ constexpr std::array<CommandEntry, 7> commands{{
     {Command::Doctor, "doctor",
      "Why a port cannot be used, and the fix: group membership, a lock, ModemManager or brltty, a missing "
      "device"},
+    {Command::Records, "records",
+     "The production records, oldest first (with --limit the newest N): one per module that apply or set "
+     "wrote; show one, sum them up or forward the spool"},
 }};
 
 QString footer()
@@ -45,6 +49,20 @@ QString footer()
         "REG is a register's name, its address (0x02) or its profile key (para_02): %1.\n"
         "VALUE is a number for numeric registers, the caption or the register value for the others "
         "(Enabled, \"+7dBm Narrow\", Slave, 115.200).\n\n"
+        "Records: every module that apply (each module of --loop too) or set writes leaves one record with "
+        "the "
+        "station, operator, slot, adapter, unit id, profile (path, SHA-256 and bytes), start time, duration, "
+        "status, exit code and message, and per register the expected, before and after values, attempts and "
+        "result. A module's line is printed once its record is kept. URL is sqlite:PATH, "
+        "postgresql://[user@]host[:port]/dbname[?sslmode=MODE] (passwords from ~/.pgpass, PGPASSFILE or "
+        "PGPASSWORD; one written into the URL is shown as ***) or none; without --records, ARDENZA_RECORDS, "
+        "else sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite. A record the store cannot take waits in a "
+        "spool under $XDG_STATE_HOME/ardenza-config and is forwarded at the start of the next run that "
+        "writes, "
+        "or by records sync.\n"
+        "TIME is an ISO 8601 date (2026-12-16: --since from its start, --until to its end) or date and time "
+        "(2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00); without Z or "
+        "an offset it is local time.\n\n"
         "Exit status:\n");
     text = text.arg(registerNameList());
     for (const ExitCodeMeaning& meaning : exitCodeMeanings())
@@ -76,6 +94,20 @@ QStringList toQt(const std::vector<std::string>& texts)
     for (const std::string& text : texts)
         list.append(QString::fromStdString(text));
     return list;
+}
+
+// The value only when the option was given: its absence means a default
+// that is looked up later.
+std::optional<QString> given(const CLI::Option* option, const std::string& value)
+{
+    return option->count() > 0 ? std::optional(QString::fromStdString(value)) : std::nullopt;
+}
+
+// Station, operator and unit id go into records and onto tables as they are.
+CLI::Validator recordedName()
+{
+    return CLI::Validator(
+        [](std::string& text) { return nameProblem(QString::fromStdString(text)).toStdString(); }, "", "");
 }
 
 } // namespace
@@ -133,6 +165,26 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     bool verbose = false;
     auto* quietFlag = app.add_flag("-q,--quiet", quiet, "Print only errors");
     app.add_flag("-v,--verbose", verbose, "Say more on standard error")->excludes(quietFlag);
+    std::string records;
+    std::string station;
+    std::string operatorName;
+    auto* recordsOption =
+        app.add_option(
+               "--records", records,
+               "Where the records go and are read: sqlite:PATH, postgresql://[user@]host[:port]/dbname"
+               "[?sslmode=MODE] or none (default: ARDENZA_RECORDS, else "
+               "sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite)")
+            ->type_name("URL");
+    auto* stationOption =
+        app.add_option("--station", station,
+                       "The station named in each record (default: the host name); with records, only "
+                       "this station's records")
+            ->type_name("NAME")
+            ->check(recordedName());
+    auto* operatorOption = app.add_option("--operator", operatorName,
+                                          "The operator named in each record (default: the login name)")
+                               ->type_name("NAME")
+                               ->check(recordedName());
 
     std::map<Command, CLI::App*> subcommands;
     for (const CommandEntry& entry : commands)
@@ -143,10 +195,12 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         ->check(CLI::IsMember({"table", "json", "qcf"}));
     readCommand->add_option("-o,--output", output, "Write to this file instead of stdout")->type_name("FILE");
     subcommands[Command::Get]->add_option("REG", registers, "Registers to read")->type_name("")->required();
-    subcommands[Command::Set]
-        ->add_option("REG=VALUE", assignments, "Registers and their values")
-        ->type_name("")
-        ->required();
+    CLI::App* setCommand = subcommands[Command::Set];
+    setCommand->add_option("REG=VALUE", assignments, "Registers and their values")->type_name("")->required();
+    std::string unitId;
+    const char* unitHelp = "The unit id (serial number) of the module on the one port, for its record";
+    auto* setUnit =
+        setCommand->add_option("--unit", unitId, unitHelp)->type_name("ID")->check(recordedName());
     CLI::App* applyCommand = subcommands[Command::Apply];
     applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")
         ->type_name("")
@@ -158,10 +212,20 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     applyCommand->add_option("--set", extraSets, "Take this value instead of the profile's")
         ->type_name("REG=VALUE")
         ->allow_extra_args(false);
+    auto* loopFlag =
+        applyCommand
+            ->add_flag("--loop", request.loop,
+                       "Production: wait for each module, apply, wait for it to be taken out, repeat")
+            ->excludes(dryRun);
+    auto* applyUnit =
+        applyCommand->add_option("--unit", unitId, unitHelp)->type_name("ID")->check(recordedName());
     applyCommand
-        ->add_flag("--loop", request.loop,
-                   "Production: wait for each module, apply, wait for it to be taken out, repeat")
-        ->excludes(dryRun);
+        ->add_flag("--scan", request.scan,
+                   "With --loop on one port: unit ids from standard input, one a line (a barcode scanner's "
+                   "Enter); each module takes the oldest id not yet used and waits for one; an id scanned "
+                   "twice is refused")
+        ->needs(loopFlag)
+        ->excludes(applyUnit);
     subcommands[Command::Diff]
         ->add_option("PROFILE", profile, "A .qcf file as the window saves it")
         ->type_name("")
@@ -170,6 +234,60 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     subcommands[Command::Doctor]
         ->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
         ->type_name("");
+
+    RecordsQuery& query = request.query;
+    CLI::App* recordsCommand = subcommands[Command::Records];
+    recordsCommand->require_subcommand(0, 1);
+    std::string since;
+    std::string until;
+    std::string recordsUnit;
+    std::string status;
+    std::string profileFilter;
+    std::string run;
+    int limit = 0;
+    std::string recordsFormat;
+    auto* sinceOption = recordsCommand->add_option("--since", since, "Records that began at TIME or later")
+                            ->type_name("TIME");
+    auto* untilOption =
+        recordsCommand->add_option("--until", until, "Records that began before TIME")->type_name("TIME");
+    auto* unitOption =
+        recordsCommand->add_option("--unit", recordsUnit, "Records of this unit id")->type_name("ID");
+    auto* statusOption =
+        recordsCommand->add_option("--status", status, "passed, differs, failed or interrupted")
+            ->type_name("STATUS")
+            ->check(CLI::IsMember({"passed", "differs", "failed", "interrupted"}));
+    auto* profileOption =
+        recordsCommand
+            ->add_option("--profile", profileFilter,
+                         "Records made with this profile: its SHA-256, or its path as recorded (resolved)")
+            ->type_name("SHA256|PATH");
+    auto* runOption =
+        recordsCommand->add_option("--run", run, "The records of one run (one invocation)")->type_name("ID");
+    auto* limitOption = recordsCommand->add_option("--limit", limit, "The newest N only")
+                            ->type_name("N")
+                            ->check(CLI::Range(1, 1000000000).description(""));
+    auto* formatOption =
+        recordsCommand
+            ->add_option("--format", recordsFormat,
+                         "table (local times), csv (RFC 4180, UTC ISO 8601 times) or json (UTC)")
+            ->type_name("FORMAT")
+            ->check(CLI::IsMember({"table", "csv", "json"}));
+    std::string recordId;
+    CLI::App* showCommand = recordsCommand->add_subcommand(
+        "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
+                "and SHA-256");
+    showCommand->add_option("ID", recordId, "The record's id")->type_name("")->required();
+    std::string by = "day";
+    CLI::App* summaryCommand = recordsCommand->add_subcommand(
+        "summary",
+        "records summary [--by hour|day|station|slot|profile] [filters] [--format table|json]: per "
+        "group (default day, local time) the units, passed, failed, first-pass yield (units that "
+        "passed at their first record), median and slowest time");
+    summaryCommand->add_option("--by", by, "hour, day, station, slot or profile (default day)")
+        ->type_name("GROUP")
+        ->check(CLI::IsMember({"hour", "day", "station", "slot", "profile"}));
+    CLI::App* syncCommand = recordsCommand->add_subcommand(
+        "sync", "records sync: forward the records that wait in the spool to the store now");
 
     ParsedCommandLine parsed;
     try {
@@ -201,6 +319,26 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     request.registers = toQt(registers);
     request.assignments = toQt(request.command == Command::Apply ? extraSets : assignments);
     request.profilePath = QString::fromStdString(profile);
+    request.records = given(recordsOption, records);
+    request.station = given(stationOption, station);
+    request.operatorName = given(operatorOption, operatorName);
+    request.unitId = setUnit->count() > 0 || applyUnit->count() > 0
+                         ? std::optional(QString::fromStdString(unitId))
+                         : std::nullopt;
+    query.action = showCommand->parsed()      ? RecordsAction::Show
+                   : summaryCommand->parsed() ? RecordsAction::Summary
+                   : syncCommand->parsed()    ? RecordsAction::Sync
+                                              : RecordsAction::List;
+    query.since = given(sinceOption, since);
+    query.until = given(untilOption, until);
+    query.unitId = given(unitOption, recordsUnit);
+    query.status = given(statusOption, status);
+    query.profile = given(profileOption, profileFilter);
+    query.runId = given(runOption, run);
+    query.limit = limitOption->count() > 0 ? std::optional(limit) : std::nullopt;
+    query.format = given(formatOption, recordsFormat);
+    query.recordId = QString::fromStdString(recordId);
+    query.by = QString::fromStdString(by);
     parsed.request = request;
     return parsed;
 }

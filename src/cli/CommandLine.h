@@ -13,12 +13,30 @@
 // and values are checked later, against the catalogue.
 namespace ardenza::cli {
 
-enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor };
+enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor, Records };
 
 // The command's name on the command line: "ports", "read", ...
 QString commandName(Command command);
 enum class ReadFormat { Table, Json, Qcf };
 enum class Verbosity { Quiet, Normal, Verbose };
+
+enum class RecordsAction { List, Show, Summary, Sync };
+
+// records, records show, records summary and records sync, as given; the
+// texts are checked by the records command.
+struct RecordsQuery {
+    RecordsAction action = RecordsAction::List;
+    std::optional<QString> since; // TIME
+    std::optional<QString> until;
+    std::optional<QString> unitId;
+    std::optional<QString> status;
+    std::optional<QString> profile; // SHA-256 or path
+    std::optional<QString> runId;
+    std::optional<int> limit;
+    std::optional<QString> format; // table, csv, json
+    QString recordId;              // show
+    QString by;                    // summary
+};
 
 struct Request {
     Command command = Command::Read;
@@ -38,6 +56,13 @@ struct Request {
     bool noVerify = false;
     bool dryRun = false;
     bool loop = false;
+
+    std::optional<QString> records;      // --records URL; nothing: ARDENZA_RECORDS or the default
+    std::optional<QString> station;      // nothing: the host name; for records, a filter
+    std::optional<QString> operatorName; // nothing: the login name
+    std::optional<QString> unitId;       // apply, set on one port
+    bool scan = false;                   // apply --loop: unit ids from stdin
+    RecordsQuery query;
 };
 
 struct ParsedCommandLine {

@@ -21,13 +21,18 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
          QStringLiteral("a module differs from the profile, or a read-back after a write differs")},
         {ExitCode::Usage, QStringLiteral("bad usage")},
         {ExitCode::BadData, QStringLiteral("a bad profile or value")},
-        {ExitCode::NoInput, QStringLiteral("the profile cannot be read")},
-        {ExitCode::Unavailable, QStringLiteral("no reply, or the port is not present")},
+        {ExitCode::NoInput, QStringLiteral("the profile cannot be read, or no record has the id asked for")},
+        {ExitCode::Unavailable,
+         QStringLiteral("no reply, or the port is not present; or the records store cannot be reached")},
         {ExitCode::DeviceFailed,
-         QStringLiteral("the device failed during the job (it vanished, refused or cut short a reply), or an "
-                        "output file could not be written")},
+         QStringLiteral("the device failed during the job (it vanished, refused or cut short a reply), an "
+                        "output file could not be written, or a module's record was not stored (not even "
+                        "in the spool)")},
         {ExitCode::Busy, QStringLiteral("the port is busy (another program holds it)")},
         {ExitCode::PermissionDenied, QStringLiteral("permission denied")},
+        {ExitCode::StoreRefused,
+         QStringLiteral("the records store is refused, and left as it is: the file is not a database, or its "
+                        "schema is newer than this program knows")},
         {ExitCode::Interrupted, QStringLiteral("interrupted (SIGINT or SIGTERM)")},
     };
     return meanings;

@@ -16,29 +16,30 @@ enum class ExitCode {
     Differs = 1,       // a module differs from the profile, or a read-back after a write differs
     Usage = 64,        // bad usage
     BadData = 65,      // a bad profile or value
-    NoInput = 66,      // the profile cannot be read
-    Unavailable = 69,  // no reply, or the port is not present
-    DeviceFailed = 74, // the device failed during the job
+    NoInput = 66,      // the profile cannot be read, or no record has the id asked for
+    Unavailable = 69,  // no reply, or the port is not present, or the records store cannot be reached
+    DeviceFailed = 74, // the device failed during the job, or its record could not be kept anywhere
     Busy = 75,         // the port is busy
     PermissionDenied = 77,
+    StoreRefused = 78, // the records store is no store of ours: not a database, or a newer schema
     Interrupted = 130,
 };
 Q_ENUM_NS(ExitCode)
 
 // From the mildest to the most severe: first the codes a port can end with,
 // then those that end a run before any port is opened, then an interrupt.
-inline constexpr std::array<ExitCode, 10> exitCodesBySeverity{
-    ExitCode::Success, ExitCode::Differs,          ExitCode::Unavailable, ExitCode::DeviceFailed,
-    ExitCode::Busy,    ExitCode::PermissionDenied, ExitCode::BadData,     ExitCode::NoInput,
-    ExitCode::Usage,   ExitCode::Interrupted};
+inline constexpr std::array<ExitCode, 11> exitCodesBySeverity{
+    ExitCode::Success,      ExitCode::Differs,    ExitCode::Unavailable,
+    ExitCode::DeviceFailed, ExitCode::Busy,       ExitCode::PermissionDenied,
+    ExitCode::BadData,      ExitCode::NoInput,    ExitCode::StoreRefused,
+    ExitCode::Usage,        ExitCode::Interrupted};
 inline constexpr std::size_t PortExitCodeCount = 6;
 
 // The code that wins when several ports end differently.
 ExitCode mostSevere(ExitCode a, ExitCode b);
 
 // A value, or the exit code of a failure that has been reported already.
-template <typename T>
-class Outcome {
+template <typename T> class Outcome {
 public:
     Outcome(T value) : value_(std::move(value)) {}
     Outcome(ExitCode failure) : failure_(failure) {}

@@ -47,42 +47,51 @@ ExitCode writeProfile(const Request& request, const PortReport& report)
 
 } // namespace
 
-ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<PortReport>& ports)
+ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
+                 JobRecorder& recorder)
 {
     TraceOutput trace;
     const Outcome<WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
     if (!settings)
         return settings.failure();
+    recorder.traceTo(trace);
     const ReportFormatter formatter(commandName(request.command), job.plan.kind, job.profile);
     const bool tables = !request.json && request.format == ReadFormat::Table && request.outputFile.isEmpty();
     ProgressLine progress(int(ports.size()), request.verbosity != Verbosity::Quiet);
     JobRunner runner(ports, *settings);
     QObject::connect(&runner, &JobRunner::progressed, &runner,
                      [&progress](int port, int done, int total) { progress.update(port, done, total); });
-    QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& report) {
+    QList<PortReport> reports; // in port order, each once its record is kept
+    QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& finished) {
         progress.clear();
-        trace.write(report.trace);
-        if (report.status != PortStatus::Ok)
-            printError(QStringLiteral("%1: %2%3").arg(report.port, statusName(report.status),
-                                                      report.message.isEmpty() ? QString()
-                                                                               : QStringLiteral(": ") + report.message));
-        if (tables && request.verbosity != Verbosity::Quiet)
-            printOut(formatter.portText(report).toUtf8());
+        trace.write(finished.trace);
+        recorder.keep(finished, [&](const PortReport& report) {
+            reports.append(report);
+            if (report.status != PortStatus::Ok)
+                printError(
+                    QStringLiteral("%1: %2%3")
+                        .arg(report.port, statusName(report.status),
+                             report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message));
+            if (tables && request.verbosity != Verbosity::Quiet)
+                printOut(formatter.portText(report).toUtf8());
+        });
     });
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::caught, &runner, [&] {
         progress.clear();
         interrupt(request, runner, QStringLiteral("the transactions in progress"));
     });
-    const QList<PortReport> reports = runner.run();
+    runner.run();
+    recorder.finish();
     progress.clear();
 
     ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
     if (request.format == ReadFormat::Qcf)
         return code == ExitCode::Success ? writeProfile(request, reports.first()) : code;
     if (request.json) {
-        const QByteArray document =
-            QJsonDocument(formatter.document(reports, code, runner.wasInterrupted())).toJson();
+        QJsonObject object = formatter.document(reports, code, runner.wasInterrupted());
+        object.insert(QStringLiteral("records"), recorder.storeJson());
+        const QByteArray document = QJsonDocument(object).toJson();
         if (!writeOutput(request, document))
             code = ExitCode::DeviceFailed;
     } else if (!request.outputFile.isEmpty()) {

@@ -22,8 +22,8 @@ bool TraceOutput::open(const QString& target, QString* error)
 
 void TraceOutput::write(const QStringList& lines)
 {
-    if (lines.isEmpty())
-        return;
+    if (lines.isEmpty() || !file_.isOpen())
+        return; // no trace was asked for
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';

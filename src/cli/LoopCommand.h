@@ -3,6 +3,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
 #include "cli/JobPlanner.h"
+#include "cli/JobRecorder.h"
 #include "cli/PortReport.h"
 
 #include <QList>
@@ -11,6 +12,8 @@
 // in, a line per module, and the tally at the end.
 namespace ardenza::cli {
 
-ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports);
+// A module's line is printed once the recorder has kept its record.
+ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
+                 JobRecorder& recorder);
 
 } // namespace ardenza::cli

@@ -12,7 +12,7 @@ struct StatusEntry {
     ExitCode exitCode;
 };
 
-constexpr std::array<StatusEntry, 10> statuses{{
+constexpr std::array<StatusEntry, 11> statuses{{
     {PortStatus::Ok, "ok", ExitCode::Success},
     {PortStatus::Differs, "differs", ExitCode::Differs},
     {PortStatus::NotPresent, "not-present", ExitCode::Unavailable},
@@ -23,6 +23,7 @@ constexpr std::array<StatusEntry, 10> statuses{{
     {PortStatus::PermissionDenied, "permission-denied", ExitCode::PermissionDenied},
     {PortStatus::OpenFailed, "open-failed", ExitCode::DeviceFailed},
     {PortStatus::Interrupted, "interrupted", ExitCode::Interrupted},
+    {PortStatus::RecordNotStored, "record-not-stored", ExitCode::DeviceFailed},
 }};
 
 struct OpeningEntry {
@@ -83,9 +84,9 @@ ExitCode mostSevereOf(const QList<PortReport>& reports)
 
 PortStatus portStatusOf(OpenFailureCause cause)
 {
-    return std::find_if(openings.begin(), openings.end(), [cause](const OpeningEntry& e) {
-               return e.cause == cause;
-           })->status;
+    return std::find_if(openings.begin(), openings.end(),
+                        [cause](const OpeningEntry& e) { return e.cause == cause; })
+        ->status;
 }
 
 QString resultName(RegisterResult result)

@@ -25,6 +25,7 @@ enum class PortStatus {
     PermissionDenied,
     OpenFailed, // any other reason the system gave
     Interrupted,
+    RecordNotStored, // the job wrote, but its record went neither into the store nor into the spool
 };
 
 QString statusName(PortStatus status); // "ok", "no-reply", ...
@@ -48,7 +49,7 @@ enum class RegisterResult {
 QString resultName(RegisterResult result); // "not-reached", "written", ...
 
 struct RegisterRecord {
-    int index = 0; // in the register catalogue
+    int index = 0;                  // in the register catalogue
     std::optional<quint8> expected; // set, apply, diff
     std::optional<quint8> before;   // read before any write
     std::optional<quint8> after;    // read back after the write
@@ -74,11 +75,14 @@ struct PortReport {
     std::optional<UsbIdentity> usb;
     qint32 lineSpeed = 0;
     PortStatus status = PortStatus::Ok;
-    QString message; // why, when not ok
+    QString message;      // why, when not ok
+    qint64 startedMs = 0; // UTC, milliseconds since the epoch
     double elapsedMs = 0;
     QList<RegisterRecord> registers;
     QStringList trace; // the session's trace lines when they are kept for the end
     int module = 0;    // apply --loop: the module's number on this port, from 1
+    QString unitId;    // --unit, or scanned; may be empty
+    QString recordId;  // once the job's record is kept
 };
 
 // The code of the port that ended worst.

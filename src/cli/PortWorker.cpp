@@ -1,8 +1,10 @@
 #include "cli/PortWorker.h"
 
 #include "cli/ModuleJob.h"
+#include "cli/UnitScan.h"
 #include "wording/PortWords.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,11 +12,6 @@
 #include <algorithm>
 
 namespace ardenza::cli {
-namespace {
-
-
-
-} // namespace
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
     : identity_(std::move(identity)), settings_(std::move(settings))
@@ -57,6 +54,7 @@ void PortWorker::runOnce()
     PortReport report = identity_;
     QElapsedTimer clock;
     clock.start();
+    report.startedMs = QDateTime::currentMSecsSinceEpoch();
     if (openSession(report))
         runJob(report, stopRequested_);
     session_.reset();
@@ -87,9 +85,21 @@ void PortWorker::runLoop()
             nextPoll(poll);
             continue;
         }
+        if (settings_.scannedUnits) {
+            const std::optional<QString> unit = waitForUnitId(say);
+            if (!unit)
+                break;
+            // A module taken out while it waited leaves its id to the next.
+            if (!moduleAnswers()) {
+                settings_.scannedUnits->putBack(*unit);
+                continue;
+            }
+            report.unitId = *unit;
+        }
         // A module in progress is finished even when a stop comes meanwhile.
         QElapsedTimer clock;
         clock.start();
+        report.startedMs = QDateTime::currentMSecsSinceEpoch();
         report.module = ++module;
         runJob(report, abandoned_);
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
@@ -131,6 +141,29 @@ bool PortWorker::moduleAnswers()
     if (!session_->isOpen())
         session_.reset();
     return answered;
+}
+
+std::optional<QString> PortWorker::waitForUnitId(const std::function<void(const QString&)>& say)
+{
+    ScannedUnits& units = *settings_.scannedUnits;
+    // Connected before the first look, so that no id that comes meanwhile is missed.
+    QEventLoop loop;
+    connect(&units, &ScannedUnits::changed, &loop, &QEventLoop::quit);
+    while (!stopRequested_) {
+        const ScannedUnits::Taken taken = units.take();
+        if (taken.id)
+            return taken.id;
+        if (taken.closed) {
+            say(QStringLiteral("no unit id is left and standard input is closed: ending"));
+            stopRequested_ = true;
+            return std::nullopt;
+        }
+        say(QStringLiteral("waiting for a unit id to be scanned"));
+        pause_ = &loop;
+        loop.exec();
+        pause_ = nullptr;
+    }
+    return std::nullopt;
 }
 
 void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)

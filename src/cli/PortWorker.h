@@ -8,7 +8,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QElapsedTimer;
 class QEventLoop;
@@ -18,6 +20,8 @@ class QEventLoop;
 // stopped.
 namespace ardenza::cli {
 
+class ScannedUnits;
+
 struct WorkerSettings {
     JobPlan plan;
     qint32 lineSpeed = FactoryLineSpeed;
@@ -25,6 +29,8 @@ struct WorkerSettings {
     bool loop = false;
     bool keepTrace = false; // the session's trace lines go into the report
     TraceSink liveTrace;    // or straight here, from the worker's thread
+    // Production mode: each module waits for a unit id from here first.
+    ScannedUnits* scannedUnits = nullptr;
 };
 
 class PortWorker : public QObject {
@@ -58,6 +64,9 @@ private:
     void runLoop();
     bool openSession(PortReport& report);
     bool moduleAnswers();
+    // The module's unit id once one is scanned; nothing once stopped, or
+    // when none is left and none will come.
+    std::optional<QString> waitForUnitId(const std::function<void(const QString&)>& say);
     void runJob(PortReport& report, const std::atomic<bool>& stop);
     // Waits out the rest of the poll interval that began at since, and
     // begins the next; false once stopped.

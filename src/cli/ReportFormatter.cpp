@@ -146,10 +146,12 @@ QStringList ReportFormatter::cells(const RegisterRecord& record) const
 QString ReportFormatter::moduleLine(const PortReport& report) const
 {
     const int written = int(writtenRegisters(report).size());
-    QString line = QStringLiteral("%1 module %2: %3")
-                       .arg(portTitle(report))
-                       .arg(report.module)
-                       .arg(statusName(report.status));
+    QString line =
+        QStringLiteral("%1 module %2%3: %4")
+            .arg(portTitle(report))
+            .arg(report.module)
+            .arg(report.unitId.isEmpty() ? QString() : QStringLiteral(" (unit %1)").arg(report.unitId),
+                 statusName(report.status));
     if (!report.message.isEmpty())
         line += QStringLiteral(": ") + report.message;
     return line + QStringLiteral(", %1 written, %2\n").arg(written).arg(milliseconds(report.elapsedMs));
@@ -204,6 +206,9 @@ QJsonObject ReportFormatter::portJson(const PortReport& report) const
                        {QStringLiteral("exit_code"), int(exitCodeOf(report.status))},
                        {QStringLiteral("message"), report.message},
                        {QStringLiteral("elapsed_ms"), report.elapsedMs},
+                       {QStringLiteral("unit_id"), report.unitId},
+                       {QStringLiteral("record_id"), report.recordId.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                               : QJsonValue(report.recordId)},
                        {QStringLiteral("registers"), registers}};
     if (report.module > 0)
         object.insert(QStringLiteral("module"), report.module);

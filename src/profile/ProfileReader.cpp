@@ -100,7 +100,7 @@ ProfileReading ProfileReader::read(const QString& path)
     if (file.status == ProfileFile::ReadStatus::Refused)
         return failed(QStringLiteral("%1: %2").arg(path, whyRefused(file)));
 
-    Profile profile{path, QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256)};
+    Profile profile{path, QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256), file.bytes};
     ProfileReading reading;
     EditorState editors;
     for (const ProfileKey& key : profileKeys()) {

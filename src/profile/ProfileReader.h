@@ -18,6 +18,7 @@ namespace ardenza {
 struct Profile {
     QString path;
     QByteArray sha256;                          // of the bytes that were read
+    QByteArray bytes;                           // the file as it was read, for a record that stands alone
     std::array<quint8, RegisterCount> values{}; // by register index
 };
 

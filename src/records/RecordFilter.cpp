@@ -6,13 +6,14 @@
 #include <QStringList>
 
 namespace ardenza::records {
-namespace {
 
 bool isSha256(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     return hex.match(text).hasMatch();
 }
+
+namespace {
 
 // " WHERE ..." for the filter, or nothing; alias names the records table.
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values)

@@ -22,6 +22,9 @@ struct RecordFilter {
     std::optional<int> limit; // the newest this many
 };
 
+// 64 hex digits: what --profile takes for a SHA-256 rather than a path.
+bool isSha256(const QString& text);
+
 struct Statement {
     QString sql;
     QVariantList values; // bound in order

@@ -9,6 +9,12 @@ RecordKeeper::RecordKeeper(StoreLocation store, StoreLocation spool)
 {
 }
 
+std::optional<StoreError> RecordKeeper::openStore()
+{
+    StoreError error;
+    return store_.open(&error) ? std::nullopt : std::optional(error);
+}
+
 KeepOutcome RecordKeeper::keep(const ModuleRecord& record)
 {
     StoreError storeError;

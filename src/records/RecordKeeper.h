@@ -30,6 +30,8 @@ public:
     // store: not StoreKind::None; spool: a SQLite location.
     RecordKeeper(StoreLocation store, StoreLocation spool);
 
+    // The store opened now, for a program that wants to know before it starts.
+    std::optional<StoreError> openStore();
     KeepOutcome keep(const ModuleRecord& record);
     ForwardReport forward();
 

@@ -242,11 +242,12 @@ QString registerColumns()
     return columnNames(registerFields).join(QLatin1String(", "));
 }
 
-QString recordInsertion()
+QString recordInsertion(qsizetype count)
 {
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (id) DO NOTHING")
+    const QString row = QStringLiteral("(%1)").arg(placeholders(recordFields.size()));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (id) DO NOTHING")
         .arg(RecordTable, columnNames(recordFields).join(QLatin1String(", ")),
-             placeholders(recordFields.size()));
+             QStringList(count, row).join(QLatin1String(", ")));
 }
 
 QVariantList recordValues(const ModuleRecord& record)

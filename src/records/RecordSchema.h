@@ -29,8 +29,9 @@ QString versionInsertion(); // one bound value: the version
 QString recordColumns(const QString& alias);
 QString registerColumns(); // in the order that registerFrom reads
 
-// Adds nothing when the store holds the id already.
-QString recordInsertion();
+// Adds nothing for an id the store holds already; count records at once
+// take count times recordValues.
+QString recordInsertion(qsizetype count = 1);
 QVariantList recordValues(const ModuleRecord& record);
 // All the record's registers in one statement; nothing for a record without any.
 QString registerInsertion(qsizetype count);

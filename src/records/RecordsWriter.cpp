@@ -36,6 +36,11 @@ template <typename Result, typename Work> QFuture<Result> RecordsWriter::post(Wo
     return future;
 }
 
+QFuture<std::optional<StoreError>> RecordsWriter::openStore()
+{
+    return post<std::optional<StoreError>>([this] { return keeper_->openStore(); });
+}
+
 QFuture<KeepOutcome> RecordsWriter::write(ModuleRecord record)
 {
     return post<KeepOutcome>([this, record = std::move(record)] { return keeper_->keep(record); });

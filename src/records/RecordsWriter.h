@@ -25,7 +25,8 @@ public:
     RecordsWriter(const RecordsWriter&) = delete;
     RecordsWriter& operator=(const RecordsWriter&) = delete;
 
-    // Both may be called from any thread.
+    // All may be called from any thread. Nothing when the store opened.
+    QFuture<std::optional<StoreError>> openStore();
     QFuture<KeepOutcome> write(ModuleRecord record);
     QFuture<ForwardReport> forwardSpool();
 

@@ -1,6 +1,8 @@
 #include "records/StoreLocation.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -185,10 +187,20 @@ StoreLocation StoreLocation::defaultStore()
                     true);
 }
 
-StoreLocation StoreLocation::spool()
+StoreLocation StoreLocation::spoolFor(const StoreLocation& store)
 {
+    // The store as it is reached, without its password: two texts for one
+    // store (a password more or less, a relative path) share a spool.
+    const QString identity = store.kind == StoreKind::Postgresql
+                                 ? QStringLiteral("postgresql://%1@%2:%3/%4")
+                                       .arg(store.user, store.host)
+                                       .arg(store.port)
+                                       .arg(store.database)
+                                 : QStringLiteral("sqlite:") + QFileInfo(store.path).absoluteFilePath();
+    const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256);
     return sqliteAt(baseFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) +
-                        QStringLiteral("/ardenza-config/spool.sqlite"),
+                        QStringLiteral("/ardenza-config/spool-%1.sqlite")
+                            .arg(QString::fromLatin1(digest.first(8).toHex())),
                     true);
 }
 

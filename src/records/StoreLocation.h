@@ -33,8 +33,10 @@ struct StoreLocation {
 
     // sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite
     static StoreLocation defaultStore();
-    // The local spool for records a store could not take, under $XDG_STATE_HOME/ardenza-config.
-    static StoreLocation spool();
+    // The local spool for the records this store could not take, under
+    // $XDG_STATE_HOME/ardenza-config: one per store, so that a record waits
+    // for its own store whichever store another run names.
+    static StoreLocation spoolFor(const StoreLocation& store);
     // The option's text when there is one, else ARDENZA_RECORDS when it is set, else the default.
     static std::optional<StoreLocation> chosen(const std::optional<QString>& option, QString* error);
 };

@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // Runs the real ardenza-cli as a child and keeps what it said.
 namespace ardenza::testing {
@@ -35,10 +38,23 @@ inline QStringList asNobody()
             QStringLiteral("--clear-groups")};
 }
 
+// The test's environment with the records' default folders in a temporary
+// folder of this test program's own: no run touches the user's home, and
+// ARDENZA_RECORDS from outside is not followed.
+inline QProcessEnvironment cliEnvironment()
+{
+    static const QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    environment.remove(QStringLiteral("ARDENZA_RECORDS"));
+    return environment;
+}
+
 class CliProcess {
 public:
     explicit CliProcess(const QStringList& arguments, const QStringList& wrapper = {},
-                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                        const QProcessEnvironment& environment = cliEnvironment())
     {
         process_.setProcessEnvironment(environment);
         QStringList command = wrapper;
@@ -71,18 +87,50 @@ public:
     // wait found; keeps everything it read.
     bool waitForOutput(const QByteArray& text, bool onStderr = false)
     {
+        return waitForEach({text}, onStderr);
+    }
+
+    // The same for several texts that may come in any order; the next wait
+    // looks after the last of them.
+    bool waitForEach(const QList<QByteArray>& texts, bool onStderr = false)
+    {
         const QByteArray& seen = onStderr ? err_ : out_;
         qsizetype& from = onStderr ? errFound_ : outFound_;
-        qsizetype at = -1;
-        while ((at = seen.indexOf(text, from)) < 0) {
+        qsizetype end = from;
+        for (const QByteArray& text : texts) {
+            qsizetype at = -1;
+            while ((at = seen.indexOf(text, from)) < 0) {
+                if (process_.state() != QProcess::Running)
+                    return false;
+                process_.waitForReadyRead(100);
+                out_ += process_.readAllStandardOutput();
+                err_ += process_.readAllStandardError();
+            }
+            end = std::max(end, at + text.size());
+        }
+        from = end;
+        return true;
+    }
+
+    // Waits until stdout (or stderr) holds the text count times in all.
+    bool waitForCount(const QByteArray& text, qsizetype count, bool onStderr = false)
+    {
+        for (;;) {
+            out_ += process_.readAllStandardOutput();
+            err_ += process_.readAllStandardError();
+            if ((onStderr ? err_ : out_).count(text) >= count)
+                return true;
             if (process_.state() != QProcess::Running)
                 return false;
             process_.waitForReadyRead(100);
-            out_ += process_.readAllStandardOutput();
-            err_ += process_.readAllStandardError();
         }
-        from = at + text.size();
-        return true;
+    }
+
+    // Everything stdout said so far.
+    QByteArray outputSoFar()
+    {
+        out_ += process_.readAllStandardOutput();
+        return out_;
     }
 
 private:
@@ -92,6 +140,16 @@ private:
     qsizetype outFound_ = 0;
     qsizetype errFound_ = 0;
 };
+
+// A run's stdout as JSON lines (production mode).
+inline QList<QJsonObject> jsonLines(const QByteArray& out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.isEmpty())
+            objects.append(QJsonDocument::fromJson(line).object());
+    return objects;
+}
 
 // The names of a JSON port's registers whose field has the value.
 inline QStringList namesWhere(const QJsonObject& port, const char* field, const QJsonValue& value)

@@ -18,9 +18,6 @@ using ardenza::sim::EmulatorProcess;
 
 namespace {
 
-// By register index: what profileText() stands for.
-const QList<int> profileValues{1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2};
-
 QList<int> column(const QJsonObject& port, const char* field)
 {
     QList<int> values;
@@ -30,7 +27,6 @@ QList<int> column(const QJsonObject& port, const char* field)
 }
 
 } // namespace
-
 
 class CliCommandsTest : public QObject {
     Q_OBJECT
@@ -245,7 +241,7 @@ void CliCommandsTest::traceHasEveryOpeningFrameAndReply_groupedPerPort()
 void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
 {
     const QString device = startSim();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = cliEnvironment();
     environment.insert("ARDENZA_COM3", device);
     const auto entryFor = [&] {
         CliProcess ports({"--json", "ports"}, {}, environment);
@@ -373,6 +369,7 @@ void CliCommandsTest::progressShows_onlyOnATerminal()
     QCOMPARE(piped.err, QByteArray());
     // script gives the program a terminal of its own and copies what it writes.
     QProcess terminal;
+    terminal.setProcessEnvironment(cliEnvironment());
     terminal.start("script",
                    {"-qec", QStringLiteral("%1 read -p %2").arg(ARDENZA_CLI_PROGRAM, device), "/dev/null"});
     QVERIFY(terminal.waitForFinished(60000));
@@ -397,7 +394,10 @@ void CliCommandsTest::versionHelpAndManualPage()
     QVERIFY(page.contains(".TH ARDENZA-CLI \"1\""));
     QVERIFY(page.contains("ardenza-cli 0.10") || page.contains(ARDENZA_VERSION));
     QVERIFY(page.contains("permission denied"));
-    QVERIFY(page.contains("\\-\\-loop")); // the commands' own options are in it too
+    // The commands' own options are in it too, and those of records' own commands.
+    for (const char* text : {"\\-\\-loop", "\\-\\-scan", "\\-\\-records", "\\-\\-since",
+                             "records summary [\\-\\-by hour|day", "records sync:", "\n78\n"})
+        QVERIFY2(page.contains(text), text);
 }
 
 QTEST_GUILESS_MAIN(CliCommandsTest)

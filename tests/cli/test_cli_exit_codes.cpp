@@ -35,7 +35,7 @@ void CliExitCodesTest::exitCode_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<Setup>("setup");
-    QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @folder, @missing, @secret
+    QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @folder, @missing, @secret, @store, @notdb, @away
     QTest::addColumn<ExitCode>("expected");
     QTest::addColumn<QString>("message"); // on stderr
     QTest::addColumn<bool>("framesSent"); // by this run, as its trace shows
@@ -87,6 +87,22 @@ void CliExitCodesTest::exitCode_data()
                                << ExitCode::Busy << "in use by another program" << false;
     QTest::newRow("permission denied") << none << Setup::AsNobody << QStringList{"read", "-p", "@port"}
                                        << ExitCode::PermissionDenied << "permission denied" << false;
+    QTest::newRow("--unit on several ports") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1", "-p", "@port", "-p", "/dev/ardenza-missing"}
+                                             << ExitCode::Usage << "--unit names the module on one port, not on 2" << false;
+    QTest::newRow("--scan on several ports") << none << plain << QStringList{"apply", "@profile", "--loop", "--scan", "-p", "@port", "-p", "/dev/ardenza-missing"}
+                                             << ExitCode::Usage << "--scan reads unit ids for one port, not for 2" << false;
+    QTest::newRow("--scan without --loop") << none << plain << QStringList{"apply", "@profile", "--scan", "-p", "@port"}
+                                           << ExitCode::Usage << "--scan requires --loop" << false;
+    QTest::newRow("unit id with a line end") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN\n1", "-p", "@port"}
+                                             << ExitCode::Usage << "may not hold control characters" << false;
+    QTest::newRow("TIME that is none") << none << plain << QStringList{"--records", "@store", "records", "--since", "yesterday"}
+                                       << ExitCode::Usage << "--since \"yesterday\" is no TIME" << false;
+    QTest::newRow("no record has the id") << none << plain << QStringList{"--records", "@store", "records", "show", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"}
+                                          << ExitCode::NoInput << "has the id 6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d" << false;
+    QTest::newRow("records store cannot be reached") << none << plain << QStringList{"--records", "@away", "records"}
+                                                     << ExitCode::Unavailable << "cannot be opened" << false;
+    QTest::newRow("records store refused") << none << plain << QStringList{"--records", "@notdb", "set", "mtu=50", "-p", "@port"}
+                                           << ExitCode::StoreRefused << "is not a SQLite database" << false;
     // clang-format on
 }
 
@@ -116,7 +132,10 @@ void CliExitCodesTest::exitCode()
                                         {"@bad", folder.write("bad.qcf", profileText({{"para_0D", "5"}}))},
                                         {"@folder", folder.path(QString())},
                                         {"@missing", folder.path("missing.qcf")},
-                                        {"@secret", secret}};
+                                        {"@secret", secret},
+                                        {"@store", "sqlite:" + folder.path("records.sqlite")},
+                                        {"@notdb", "sqlite:" + folder.path("bad.qcf")},
+                                        {"@away", "sqlite:" + folder.path("missing/records.sqlite")}};
     for (QString& argument : arguments)
         argument = places.value(argument, argument);
     const QString trace = folder.path("trace.txt");

@@ -12,19 +12,6 @@ using namespace ardenza::testing;
 using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
-namespace {
-
-QList<QJsonObject> jsonLines(const QByteArray& out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.isEmpty())
-            objects.append(QJsonDocument::fromJson(line).object());
-    return objects;
-}
-
-} // namespace
-
 class CliProductionTest : public QObject {
     Q_OBJECT
 private slots:

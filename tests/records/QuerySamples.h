@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordSamples.h"
+#include "support/RecordSamples.h"
 
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"

@@ -1,7 +1,7 @@
 // Writes the sample records FIRST, FIRST+1, ... through one records writer,
 // each after the one before is kept, COUNT of them or until it is killed.
 //   record_writer STORE SPOOL STATION FIRST COUNT   (COUNT 0: for ever)
-#include "RecordSamples.h"
+#include "support/RecordSamples.h"
 
 #include "records/RecordsWriter.h"
 

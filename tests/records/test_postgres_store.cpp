@@ -1,7 +1,8 @@
-#include "support/PostgresServer.h"
-#include "support/TestFolder.h"
 #include "QuerySamples.h"
-#include "SqliteConnection.h"
+#include "support/PostgresServer.h"
+#include "support/QueryPlan.h"
+#include "support/SqliteConnection.h"
+#include "support/TestFolder.h"
 
 #include "records/RecordKeeper.h"
 #include "records/RecordsWriter.h"
@@ -14,8 +15,8 @@
 
 using namespace ardenza::records;
 using ardenza::testing::everyRecord;
-using ardenza::testing::TestFolder;
 using ardenza::testing::sampleRecord;
+using ardenza::testing::TestFolder;
 
 namespace {
 
@@ -228,14 +229,6 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
     }();
     QVERIFY(filled);
     const Statement statement = summary ? summaryStatement(filter) : listStatement(filter);
-    // PostgreSQL explains no prepared statement of a client, so the
-    // statement is prepared on the server and its execution explained,
-    // with the values as the driver writes them. A table this small would be
-    // read whole; without sequential scans the plan shows the index it can use.
-    QString sql;
-    int parameter = 0;
-    for (const QChar c : statement.sql)
-        sql += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++parameter) : QString(c);
     QStringList plan;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plans"));
@@ -244,22 +237,12 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
         db.setUserName(QLatin1String(ardenza::testing::PostgresServer::User));
         db.setDatabaseName(QStringLiteral("plans"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-        QStringList values;
-        for (const QVariant& value : statement.values) {
-            QSqlField field(QString(), value.metaType());
-            field.setValue(value);
-            values.append(db.driver()->formatValue(field));
-        }
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SET enable_seqscan = off")));
-        QVERIFY2(query.exec(QStringLiteral("PREPARE probe AS ") + sql), qPrintable(query.lastError().text()));
-        const QString execute =
-            QStringLiteral("EXPLAIN EXECUTE probe") +
-            (values.isEmpty() ? QString()
-                              : QLatin1Char('(') + values.join(QLatin1String(", ")) + QLatin1Char(')'));
-        QVERIFY2(query.exec(execute), qPrintable(query.lastError().text()));
-        while (query.next())
-            plan.append(query.value(0).toString());
+        // A table this small would be read whole; without sequential scans
+        // the plan shows the index it can use.
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("SET enable_seqscan = off")));
+        QString error;
+        plan = ardenza::testing::queryPlan(db, statement, &error);
+        QVERIFY2(!plan.isEmpty(), qPrintable(error));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plans"));
     const QString text = plan.join(QLatin1Char('\n'));

@@ -1,5 +1,6 @@
-#include "support/TestFolder.h"
 #include "QuerySamples.h"
+#include "support/QueryPlan.h"
+#include "support/TestFolder.h"
 
 #include "records/RecordStore.h"
 
@@ -170,13 +171,9 @@ void TestRecordQueries::plans_filteredQueries_useTheIndexes()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plans"));
         db.setDatabaseName(folder_.path("records.sqlite"));
         QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql));
-        for (const QVariant& value : statement.values)
-            query.addBindValue(value);
-        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-        while (query.next())
-            plan.append(query.value(3).toString());
+        QString error;
+        plan = ardenza::testing::queryPlan(db, statement, &error);
+        QVERIFY2(!plan.isEmpty(), qPrintable(error));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plans"));
     const QString text = plan.join(QLatin1Char('\n'));

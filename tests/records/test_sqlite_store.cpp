@@ -1,6 +1,6 @@
 #include "support/TestFolder.h"
-#include "RecordSamples.h"
-#include "SqliteConnection.h"
+#include "support/RecordSamples.h"
+#include "support/SqliteConnection.h"
 
 #include "records/RecordStore.h"
 

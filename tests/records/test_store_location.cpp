@@ -1,6 +1,7 @@
 #include "records/StoreLocation.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ardenza::records;
@@ -18,6 +19,8 @@ private slots:
     void displayText_masksThePassword();
     void defaults_followXdgFolders_data();
     void defaults_followXdgFolders();
+    void spoolFor_oneSpoolPerStore_data();
+    void spoolFor_oneSpoolPerStore();
     void chosen_optionThenVariableThenDefault();
 };
 
@@ -204,18 +207,18 @@ void TestStoreLocation::defaults_followXdgFolders_data()
     QTest::addColumn<QByteArray>("dataHome");
     QTest::addColumn<QByteArray>("stateHome");
     QTest::addColumn<QString>("store");
-    QTest::addColumn<QString>("spool");
+    QTest::addColumn<QString>("spoolFolder");
 
     QTest::newRow("set") << QByteArray("/xdg/data") << QByteArray("/xdg/state")
                          << "/xdg/data/ardenza-config/records.sqlite"
-                         << "/xdg/state/ardenza-config/spool.sqlite";
+                         << "/xdg/state/ardenza-config/";
     QTest::newRow("unset") << QByteArray() << QByteArray()
                            << "HOME/.local/share/ardenza-config/records.sqlite"
-                           << "HOME/.local/state/ardenza-config/spool.sqlite";
+                           << "HOME/.local/state/ardenza-config/";
     // XDG base directories ignore relative paths.
     QTest::newRow("relative") << QByteArray("data") << QByteArray("state")
                               << "HOME/.local/share/ardenza-config/records.sqlite"
-                              << "HOME/.local/state/ardenza-config/spool.sqlite";
+                              << "HOME/.local/state/ardenza-config/";
 }
 
 void TestStoreLocation::defaults_followXdgFolders()
@@ -223,21 +226,56 @@ void TestStoreLocation::defaults_followXdgFolders()
     QFETCH(QByteArray, dataHome);
     QFETCH(QByteArray, stateHome);
     QFETCH(QString, store);
-    QFETCH(QString, spool);
+    QFETCH(QString, spoolFolder);
     qputenv("HOME", "/home/ana");
     dataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", dataHome);
     stateHome.isNull() ? qunsetenv("XDG_STATE_HOME") : qputenv("XDG_STATE_HOME", stateHome);
     store.replace(QLatin1String("HOME"), QLatin1String("/home/ana"));
-    spool.replace(QLatin1String("HOME"), QLatin1String("/home/ana"));
+    spoolFolder.replace(QLatin1String("HOME"), QLatin1String("/home/ana"));
 
     const StoreLocation defaultStore = StoreLocation::defaultStore();
     QCOMPARE(defaultStore.kind, StoreKind::Sqlite);
     QCOMPARE(defaultStore.path, store);
     QCOMPARE(defaultStore.displayText(), "sqlite:" + store);
     QVERIFY(defaultStore.makeFolder);
-    const StoreLocation spoolLocation = StoreLocation::spool();
-    QCOMPARE(spoolLocation.path, spool);
+    const StoreLocation spoolLocation = StoreLocation::spoolFor(defaultStore);
+    QCOMPARE(spoolLocation.kind, StoreKind::Sqlite);
+    QVERIFY2(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(spoolFolder) +
+                                QStringLiteral("spool-[0-9a-f]{16}\\.sqlite$"))
+                 .match(spoolLocation.path)
+                 .hasMatch(),
+             qPrintable(spoolLocation.path));
     QVERIFY(spoolLocation.makeFolder);
+}
+
+void TestStoreLocation::spoolFor_oneSpoolPerStore_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("shared");
+    // clang-format off
+    QTest::newRow("the same file") << "sqlite:/srv/line.sqlite" << "sqlite:/srv/line.sqlite" << true;
+    QTest::newRow("the same file, relative") << "sqlite:line.sqlite" << "sqlite:" + QDir::currentPath() + "/line.sqlite" << true;
+    QTest::newRow("another file") << "sqlite:/srv/line.sqlite" << "sqlite:/srv/other.sqlite" << false;
+    QTest::newRow("a password more") << "postgresql://ana@db:5433/line" << "postgresql://ana:s3cret@db:5433/line" << true;
+    QTest::newRow("another database") << "postgresql://ana@db:5433/line" << "postgresql://ana@db:5433/line2" << false;
+    QTest::newRow("another user") << "postgresql://ana@db/line" << "postgresql://bo@db/line" << false;
+    QTest::newRow("another host") << "postgresql://db-1/line" << "postgresql://db-2/line" << false;
+    QTest::newRow("another port") << "postgresql://db:5432/line" << "postgresql://db:5433/line" << false;
+    QTest::newRow("a file named like the server") << "sqlite:postgresql://db/line" << "postgresql://db/line" << false;
+    // clang-format on
+}
+
+void TestStoreLocation::spoolFor_oneSpoolPerStore()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, shared);
+    QString error;
+    const QString firstSpool = StoreLocation::spoolFor(*StoreLocation::parse(first, &error)).path;
+    const QString secondSpool = StoreLocation::spoolFor(*StoreLocation::parse(second, &error)).path;
+    QCOMPARE(firstSpool == secondSpool, shared);
+    QVERIFY(!firstSpool.contains(QLatin1String("s3cret")));
 }
 
 void TestStoreLocation::chosen_optionThenVariableThenDefault()

@@ -16,6 +16,9 @@ namespace ardenza::testing {
 // also what the window's editors stand for at start-up.
 inline const QList<int> freshModuleValues{0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 0x80, 0};
 
+// By register index: what profileText() stands for.
+inline const QList<int> profileValues{1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2};
+
 // A profile whose every value differs from a fresh module's, with changes
 // of one's own: a key mapped to nullptr is left out.
 inline QByteArray profileText(const std::map<QByteArray, const char*>& changes = {})

@@ -1,0 +1,156 @@
+#include "cli/JobRecorder.h"
+
+#include "cli/JobSetup.h"
+#include "cli/Output.h"
+#include "cli/RecordsSetup.h"
+#include "records/RecordSchema.h"
+#include "records/RecordsWriter.h"
+
+#include <QEventLoop>
+
+namespace ardenza::cli {
+
+JobRecorder::JobRecorder(const Request& request, RecordContext context)
+    : request_(request), context_(std::move(context))
+{
+}
+
+JobRecorder::~JobRecorder() = default;
+
+Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request, const PlannedJob& job)
+{
+    std::unique_ptr<JobRecorder> recorder(new JobRecorder(request, {.runId = QUuid::createUuid(),
+                                                                    .station = stationOf(request),
+                                                                    .operatorName = operatorOf(request),
+                                                                    .ports = request.ports,
+                                                                    .profile = job.profile,
+                                                                    .overrides = request.assignments}));
+    if (job.plan.kind != JobKind::Set && job.plan.kind != JobKind::Apply)
+        return recorder;
+    const Outcome<records::StoreLocation> store = chosenStore(request);
+    if (!store)
+        return store.failure();
+    if (store->kind == records::StoreKind::None)
+        return recorder;
+    const records::StoreLocation spool = records::StoreLocation::spoolFor(*store);
+    recorder->storeText_ = store->displayText();
+    recorder->spoolPath_ = spool.path;
+    recorder->writer_ = std::make_unique<records::RecordsWriter>(*store, spool);
+    recorder->opening_ = recorder->writer_->openStore();
+    return recorder;
+}
+
+ExitCode JobRecorder::storeReady()
+{
+    if (!writer_)
+        return ExitCode::Success;
+    const std::optional<records::StoreError> error = opening_.result();
+    if (error && error->failure == records::StoreFailure::Refused) {
+        printError(error->message);
+        return storeExitCode(*error);
+    }
+    if (error) {
+        say(request_, QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
+                          .arg(error->message, spoolPath_));
+        return ExitCode::Success;
+    }
+    ++pending_;
+    writer_->forwardSpool().then(&receiver_, [this](const records::ForwardReport& report) {
+        forwarded(report);
+        done();
+    });
+    return ExitCode::Success;
+}
+
+void JobRecorder::forwarded(const records::ForwardReport& report)
+{
+    if (report.forwarded > 0)
+        say(request_, QStringLiteral("forwarded %1 records from the spool %2 to %3")
+                          .arg(report.forwarded)
+                          .arg(spoolPath_, storeText_));
+    if (report.remaining > 0)
+        say(request_, QStringLiteral("%1 records still wait in the spool %2: %3")
+                          .arg(report.remaining)
+                          .arg(spoolPath_, report.problem));
+    else if (!report.problem.isEmpty())
+        say(request_,
+            QStringLiteral("the spool %1 could not be forwarded: %2").arg(spoolPath_, report.problem));
+}
+
+void JobRecorder::traceTo(TraceOutput& trace)
+{
+    trace_ = &trace;
+    if (writer_)
+        this->trace(QStringLiteral("records to %1, spool %2").arg(storeText_, spoolPath_));
+}
+
+void JobRecorder::keep(const PortReport& report, Kept then)
+{
+    if (!writer_) {
+        then(report);
+        return;
+    }
+    ++pending_;
+    writer_->write(moduleRecord(report, context_))
+        .then(&receiver_, [this, report, then = std::move(then)](const records::KeepOutcome& outcome) {
+            then(ended(report, outcome));
+            done();
+        });
+}
+
+PortReport JobRecorder::ended(const PortReport& report, const records::KeepOutcome& outcome) const
+{
+    PortReport kept = report;
+    const QString id = records::schema::idText(outcome.recordId);
+    const QString module =
+        report.module > 0 ? QStringLiteral("%1 module %2").arg(report.port).arg(report.module) : report.port;
+    switch (outcome.place) {
+    case records::RecordPlace::Store:
+        kept.recordId = id;
+        trace(QStringLiteral("records %1: record %2 in %3").arg(module, id, storeText_));
+        break;
+    case records::RecordPlace::Spool:
+        kept.recordId = id;
+        trace(QStringLiteral("records %1: record %2 in the spool %3").arg(module, id, spoolPath_));
+        say(request_, QStringLiteral("%1: %2").arg(module, outcome.message));
+        break;
+    case records::RecordPlace::Nowhere:
+        // The job itself may have gone well; without its record it counts as failed.
+        kept.status = PortStatus::RecordNotStored;
+        kept.message = QStringLiteral("%1 (the module itself: %2%3)")
+                           .arg(outcome.message, statusName(report.status),
+                                report.message.isEmpty() ? QString() : QStringLiteral(", ") + report.message);
+        trace(QStringLiteral("records %1: record %2 not stored").arg(module, id));
+        break;
+    }
+    return kept;
+}
+
+void JobRecorder::done()
+{
+    if (--pending_ == 0 && waiting_)
+        waiting_->quit();
+}
+
+void JobRecorder::finish()
+{
+    if (pending_ == 0)
+        return;
+    QEventLoop loop;
+    waiting_ = &loop;
+    loop.exec();
+    waiting_ = nullptr;
+}
+
+QJsonValue JobRecorder::storeJson() const
+{
+    return writer_ ? QJsonValue(storeText_) : QJsonValue(QJsonValue::Null);
+}
+
+void JobRecorder::trace(const QString& line) const
+{
+    if (trace_)
+        trace_->write({line});
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+#include "cli/JobPlanner.h"
+#include "cli/PortReport.h"
+#include "cli/RecordContent.h"
+#include "records/StoreError.h"
+#include "records/StoreLocation.h"
+
+#include <QFuture>
+#include <QJsonValue>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+
+namespace ardenza::records {
+class RecordsWriter;
+struct KeepOutcome;
+struct ForwardReport;
+} // namespace ardenza::records
+
+// The records of one run of apply or set: the store looked at before any
+// port is touched, the spool forwarded, each job's record handed to the one
+// writer, and the job's report passed on only once its record is kept. For
+// the jobs that write nothing, and with --records none, reports pass straight on.
+namespace ardenza::cli {
+
+class TraceOutput;
+
+class JobRecorder {
+public:
+    using Kept = std::function<void(const PortReport&)>;
+
+    // Begins to open the store the request names, in the writer's thread.
+    static Outcome<std::unique_ptr<JobRecorder>> start(const Request& request, const PlannedJob& job);
+    ~JobRecorder();
+    JobRecorder(const JobRecorder&) = delete;
+    JobRecorder& operator=(const JobRecorder&) = delete;
+
+    // Waits until the store is open, before any port is touched: a store
+    // that refuses to be written (not a database, a newer schema) is never
+    // written and refuses the run; one away for now only earns a warning.
+    // Then forwards the spool.
+    ExitCode storeReady();
+
+    // From now on the records' fate is traced there too.
+    void traceTo(TraceOutput& trace);
+
+    // On the main thread: then runs there, in the order of the calls, with
+    // the report as it ends (its record id, or record-not-stored).
+    void keep(const PortReport& report, Kept then);
+    // Returns once every report handed over has been passed on.
+    void finish();
+
+    // The store for JSON documents, password masked; null when nothing is recorded.
+    QJsonValue storeJson() const;
+
+private:
+    JobRecorder(const Request& request, RecordContext context);
+    PortReport ended(const PortReport& report, const records::KeepOutcome& outcome) const;
+    void forwarded(const records::ForwardReport& report);
+    void done();
+    void trace(const QString& line) const;
+
+    const Request& request_;
+    RecordContext context_;
+    std::unique_ptr<records::RecordsWriter> writer_; // none: nothing is recorded
+    QFuture<std::optional<records::StoreError>> opening_;
+    QString storeText_; // password masked
+    QString spoolPath_;
+    TraceOutput* trace_ = nullptr;
+    QObject receiver_; // the writer's answers come to the main thread through it
+    int pending_ = 0;
+    QEventLoop* waiting_ = nullptr;
+};
+
+} // namespace ardenza::cli

@@ -1,0 +1,73 @@
+#include "cli/RecordContent.h"
+
+#include "ardenza/Version.h"
+#include "cli/RecordsSetup.h"
+#include "link/SerialPortSurvey.h"
+#include "registers/RegisterNames.h"
+
+namespace ardenza::cli {
+namespace {
+
+records::RecordStatus recordStatus(PortStatus status)
+{
+    switch (status) {
+    case PortStatus::Ok:
+        return records::RecordStatus::Passed;
+    case PortStatus::Differs:
+        return records::RecordStatus::Differs;
+    case PortStatus::Interrupted:
+        return records::RecordStatus::Interrupted;
+    default:
+        return records::RecordStatus::Failed;
+    }
+}
+
+QString byPathName(const QString& device)
+{
+    return serialLinkNames(QLatin1String(SerialLinkFolder) + QLatin1String("/by-path")).value(device);
+}
+
+} // namespace
+
+records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context)
+{
+    records::ModuleRecord record{
+        .id = QUuid::createUuid(),
+        .runId = context.runId,
+        .toolVersion = QStringLiteral(ARDENZA_VERSION),
+        .station = context.station,
+        .operatorName = context.operatorName,
+        .slot = report.port,
+        .slotPosition = int(context.ports.indexOf(report.port)) + 1,
+        .device = report.device,
+        .byPath = report.device.isEmpty() ? QString() : byPathName(report.device),
+        .unitId = report.unitId,
+        .overrides = context.overrides,
+        .startedMs = report.startedMs,
+        .durationMs = report.elapsedMs,
+        .status = recordStatus(report.status),
+        .exitCode = int(exitCodeOf(report.status)),
+        .message = report.message,
+    };
+    if (report.usb) {
+        record.adapterVendorId = report.usb->vendorId;
+        record.adapterProductId = report.usb->productId;
+        record.adapterSerial = report.usb->serialNumber;
+    }
+    if (context.profile) {
+        record.profilePath = recordedPath(context.profile->path);
+        record.profileSha256 = QString::fromLatin1(context.profile->sha256.toHex());
+        record.profileBytes = context.profile->bytes;
+    }
+    for (const RegisterRecord& entry : report.registers)
+        record.registers.append({.name = registerName(entry.index),
+                                 .address = registerEntry(entry.index).address,
+                                 .expected = entry.expected,
+                                 .before = entry.before,
+                                 .after = entry.after,
+                                 .attempts = entry.attempts,
+                                 .result = resultName(entry.result)});
+    return record;
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "cli/PortReport.h"
+#include "profile/ProfileReader.h"
+#include "records/ModuleRecord.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// What a module job's record says: the report of the job, and what the run
+// knows around it.
+namespace ardenza::cli {
+
+struct RecordContext {
+    QUuid runId;
+    QString station;
+    QString operatorName;
+    QStringList ports; // as given with -p, in order: a record's slot is its place here
+    std::optional<Profile> profile;
+    QStringList overrides; // REG=VALUE as given: apply --set, or set's own
+};
+
+// A new record id each call.
+records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context);
+
+} // namespace ardenza::cli

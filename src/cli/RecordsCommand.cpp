@@ -1,0 +1,284 @@
+#include "cli/RecordsCommand.h"
+
+#include "cli/JobSetup.h"
+#include "cli/Output.h"
+#include "cli/RecordsSetup.h"
+#include "records/RecordFormat.h"
+#include "records/RecordStore.h"
+#include "records/SpoolForwarding.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+namespace ardenza::cli {
+namespace {
+
+using records::RecordStore;
+
+enum class Format { Table, Csv, Json };
+
+struct Query {
+    records::RecordFilter filter;
+    Format format = Format::Table;
+};
+
+const QString TimeForms =
+    QStringLiteral("an ISO 8601 date (2026-12-16) or date and time (2026-12-16T08:30, 2026-12-16 08:30:15, "
+                   "2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00)");
+
+ExitCode usage(const QString& problem)
+{
+    printError(problem);
+    return ExitCode::Usage;
+}
+
+// A date alone stands for the whole day: --since from its start, --until
+// to its end. Without Z or an offset a time is local.
+std::optional<qint64> timeMs(QString text, bool toEndOfDay)
+{
+    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression dateAndTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
+    if (dateOnly.match(text).hasMatch()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid())
+            return std::nullopt;
+        return date.addDays(toEndOfDay ? 1 : 0).startOfDay().toMSecsSinceEpoch();
+    }
+    if (!dateAndTime.match(text).hasMatch())
+        return std::nullopt;
+    text[10] = QLatin1Char('T');
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return time.isValid() ? std::optional(time.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+// The options that choose records, by name, as given.
+QStringList filtersGiven(const Request& request)
+{
+    const RecordsQuery& query = request.query;
+    QStringList given;
+    const auto note = [&given](bool present, const char* name) {
+        if (present)
+            given.append(QLatin1String(name));
+    };
+    note(query.since.has_value(), "--since");
+    note(query.until.has_value(), "--until");
+    note(query.unitId.has_value(), "--unit");
+    note(request.station.has_value(), "--station");
+    note(query.status.has_value(), "--status");
+    note(query.profile.has_value(), "--profile");
+    note(query.runId.has_value(), "--run");
+    note(query.limit.has_value(), "--limit");
+    return given;
+}
+
+Outcome<Format> formatOf(const Request& request)
+{
+    const RecordsQuery& query = request.query;
+    const QString named =
+        query.format.value_or(request.json ? QStringLiteral("json") : QStringLiteral("table"));
+    if (request.json && named != QLatin1String("json"))
+        return usage(QStringLiteral("--json and --format %1 ask for two forms; give one").arg(named));
+    if (named == QLatin1String("csv") && query.action != RecordsAction::List)
+        return usage(QStringLiteral("only the list of records comes as CSV; records show and records summary "
+                                    "print a table or JSON"));
+    return named == QLatin1String("csv")    ? Format::Csv
+           : named == QLatin1String("json") ? Format::Json
+                                            : Format::Table;
+}
+
+// What the options say together, and the filter they make.
+Outcome<Query> queryOf(const Request& request)
+{
+    const RecordsQuery& given = request.query;
+    const QStringList filters = filtersGiven(request);
+    if ((given.action == RecordsAction::Show || given.action == RecordsAction::Sync) && !filters.isEmpty())
+        return usage(
+            QStringLiteral("records %1 takes no %2")
+                .arg(given.action == RecordsAction::Show ? QStringLiteral("show") : QStringLiteral("sync"),
+                     filters.join(QLatin1String(", "))));
+    if (given.action == RecordsAction::Summary && given.limit)
+        return usage(QStringLiteral("records summary counts every record the filters choose; --limit is for "
+                                    "the list"));
+    const Outcome<Format> format = formatOf(request);
+    if (!format)
+        return format.failure();
+    Query query{.format = *format};
+    records::RecordFilter& filter = query.filter;
+    for (const auto& [text, toEndOfDay, name, bound] :
+         {std::tuple{given.since, false, "--since", &filter.sinceMs},
+          std::tuple{given.until, true, "--until", &filter.untilMs}}) {
+        if (!text)
+            continue;
+        *bound = timeMs(*text, toEndOfDay);
+        if (!*bound)
+            return usage(
+                QStringLiteral("%1 \"%2\" is no TIME: write %3").arg(QLatin1String(name), *text, TimeForms));
+    }
+    if (filter.sinceMs && filter.untilMs && *filter.untilMs <= *filter.sinceMs)
+        return usage(QStringLiteral("--until %1 is not after --since %2").arg(*given.until, *given.since));
+    filter.unitId = given.unitId;
+    filter.station = request.station;
+    if (given.status)
+        filter.status = records::statusNamed(*given.status);
+    if (given.profile)
+        filter.profile = records::isSha256(*given.profile) ? *given.profile : recordedPath(*given.profile);
+    if (given.runId) {
+        filter.runId = QUuid::fromString(*given.runId);
+        if (filter.runId->isNull())
+            return usage(
+                QStringLiteral("--run \"%1\" is no run id (a UUID, as records show it)").arg(*given.runId));
+    }
+    filter.limit = given.limit;
+    return query;
+}
+
+QJsonObject document(const QString& command, const RecordStore& store)
+{
+    QJsonObject object = jsonEnvelope(command);
+    object.insert(QStringLiteral("store"), store.location().displayText());
+    return object;
+}
+
+ExitCode failed(const records::StoreError& error)
+{
+    printError(error.message);
+    return storeExitCode(error);
+}
+
+void printTable(const Request& request, const QString& text)
+{
+    if (request.verbosity != Verbosity::Quiet)
+        printOut(text.toUtf8());
+}
+
+ExitCode list(const Request& request, RecordStore& store, const Query& query)
+{
+    records::StoreError error;
+    const std::optional<QList<records::ModuleRecord>> found = store.list(query.filter, &error);
+    if (!found)
+        return failed(error);
+    switch (query.format) {
+    case Format::Csv:
+        printOut(records::listCsv(*found));
+        break;
+    case Format::Json: {
+        QJsonObject object = document(QStringLiteral("records"), store);
+        object.insert(QStringLiteral("records"), records::listJson(*found));
+        printOut(QJsonDocument(object).toJson());
+        break;
+    }
+    case Format::Table:
+        if (found->isEmpty())
+            say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+        else
+            printTable(request, alignedTable(records::listTable(*found, QTimeZone::systemTimeZone())));
+        break;
+    }
+    return ExitCode::Success;
+}
+
+ExitCode show(const Request& request, RecordStore& store, const Query& query)
+{
+    const QUuid id = QUuid::fromString(request.query.recordId);
+    if (id.isNull())
+        return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)")
+                         .arg(request.query.recordId));
+    records::StoreError error;
+    const std::optional<records::ModuleRecord> record = store.record(id, &error);
+    if (!record && !error.message.isEmpty())
+        return failed(error);
+    if (!record) {
+        printError(QStringLiteral("no record in %1 has the id %2")
+                       .arg(store.location().displayText(), request.query.recordId));
+        return ExitCode::NoInput;
+    }
+    if (query.format == Format::Json) {
+        QJsonObject object = document(QStringLiteral("records show"), store);
+        object.insert(QStringLiteral("record"), records::recordJson(*record));
+        printOut(QJsonDocument(object).toJson());
+    } else {
+        printTable(request, alignedTable(records::recordFields(*record, QTimeZone::systemTimeZone())) +
+                                QLatin1Char('\n') + alignedTable(records::registerTable(*record)));
+    }
+    return ExitCode::Success;
+}
+
+ExitCode summary(const Request& request, RecordStore& store, const Query& query)
+{
+    const records::SummaryGrouping grouping = *records::groupingNamed(request.query.by);
+    records::StoreError error;
+    const std::optional<QList<records::SummaryInput>> inputs = store.summaryInputs(query.filter, &error);
+    if (!inputs)
+        return failed(error);
+    const QList<records::SummaryRow> rows =
+        records::summarize(*inputs, grouping, QTimeZone::systemTimeZone());
+    if (query.format == Format::Json) {
+        QJsonObject object = document(QStringLiteral("records summary"), store);
+        object.insert(QStringLiteral("by"), request.query.by);
+        object.insert(QStringLiteral("groups"), records::summaryJson(rows));
+        printOut(QJsonDocument(object).toJson());
+    } else if (rows.isEmpty()) {
+        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+    } else {
+        printTable(request, alignedTable(records::summaryTable(rows, grouping)));
+    }
+    return ExitCode::Success;
+}
+
+ExitCode sync(const Request& request, RecordStore& store, const Query& query)
+{
+    RecordStore spool(records::StoreLocation::spoolFor(store.location()));
+    const records::ForwardReport report = records::forwardSpool(spool, store);
+    const QString spoolPath = spool.location().path;
+    if (query.format == Format::Json) {
+        QJsonObject object = document(QStringLiteral("records sync"), store);
+        object.insert(QStringLiteral("spool"), spoolPath);
+        object.insert(QStringLiteral("forwarded"), report.forwarded);
+        object.insert(QStringLiteral("remaining"), report.remaining);
+        object.insert(QStringLiteral("problem"), report.problem);
+        printOut(QJsonDocument(object).toJson());
+    } else {
+        say(request, QStringLiteral("forwarded %1 records from the spool %2 to %3")
+                         .arg(report.forwarded)
+                         .arg(spoolPath, store.location().displayText()));
+    }
+    if (report.problem.isEmpty())
+        return ExitCode::Success;
+    printError(QStringLiteral("%1 records still wait in the spool %2: %3")
+                   .arg(report.remaining)
+                   .arg(spoolPath, report.problem));
+    return ExitCode::Unavailable;
+}
+
+} // namespace
+
+ExitCode runRecordsCommand(const Request& request)
+{
+    const Outcome<Query> query = queryOf(request);
+    if (!query)
+        return query.failure();
+    const Outcome<records::StoreLocation> location = chosenStore(request);
+    if (!location)
+        return location.failure();
+    if (location->kind == records::StoreKind::None)
+        return usage(QStringLiteral("--records none keeps no records: name a store with --records URL or "
+                                    "ARDENZA_RECORDS"));
+    RecordStore store(*location);
+    records::StoreError error;
+    if (!store.open(&error))
+        return failed(error);
+    switch (request.query.action) {
+    case RecordsAction::List:
+        return list(request, store, *query);
+    case RecordsAction::Show:
+        return show(request, store, *query);
+    case RecordsAction::Summary:
+        return summary(request, store, *query);
+    case RecordsAction::Sync:
+        return sync(request, store, *query);
+    }
+    return ExitCode::Success;
+}
+
+} // namespace ardenza::cli

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+#include "cli/ExitCode.h"
+
+// records, records show ID, records summary and records sync: the records
+// store read as tables, CSV or JSON, and the spool forwarded on demand.
+namespace ardenza::cli {
+
+ExitCode runRecordsCommand(const Request& request);
+
+} // namespace ardenza::cli

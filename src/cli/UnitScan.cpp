@@ -1,0 +1,98 @@
+#include "cli/UnitScan.h"
+
+#include "cli/JobSetup.h"
+#include "cli/Output.h"
+#include "cli/RecordsSetup.h"
+
+#include <QMutexLocker>
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace ardenza::cli {
+
+bool ScannedUnits::add(const QString& id)
+{
+    {
+        const QMutexLocker lock(&mutex_);
+        if (scanned_.contains(id))
+            return false;
+        scanned_.insert(id);
+        waiting_.append(id);
+    }
+    emit changed();
+    return true;
+}
+
+void ScannedUnits::close()
+{
+    {
+        const QMutexLocker lock(&mutex_);
+        closed_ = true;
+    }
+    emit changed();
+}
+
+ScannedUnits::Taken ScannedUnits::take()
+{
+    const QMutexLocker lock(&mutex_);
+    if (waiting_.isEmpty())
+        return {.closed = closed_};
+    return {.id = waiting_.takeFirst()};
+}
+
+void ScannedUnits::putBack(const QString& id)
+{
+    const QMutexLocker lock(&mutex_);
+    waiting_.prepend(id);
+}
+
+UnitScanner::UnitScanner(const Request& request, ScannedUnits& units) : request_(request), units_(units)
+{
+    notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &UnitScanner::readInput);
+}
+
+UnitScanner::~UnitScanner() = default;
+
+void UnitScanner::readInput()
+{
+    char buffer[4096];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count > 0) {
+        pending_.append(buffer, count);
+        qsizetype end = -1;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            takeLine(pending_.first(end));
+            pending_.remove(0, end + 1);
+        }
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    // The end of the input, or an input that cannot be read.
+    notifier_->setEnabled(false);
+    takeLine(std::exchange(pending_, {}));
+    units_.close();
+    say(request_,
+        QStringLiteral("standard input is closed: the loop ends when a module finds no unit id left"));
+}
+
+void UnitScanner::takeLine(const QByteArray& line)
+{
+    QString id = QString::fromUtf8(line);
+    if (id.endsWith(QLatin1Char('\r')))
+        id.chop(1);
+    if (id.trimmed().isEmpty())
+        return; // an Enter more
+    if (const QString problem = nameProblem(id); !problem.isEmpty())
+        printError(QStringLiteral("the scanned unit id \"%1\" is refused: it %2").arg(id, problem));
+    else if (!units_.add(id))
+        printError(QStringLiteral("unit id %1 was scanned before in this run; it is refused, scan the next "
+                                  "module's id")
+                       .arg(id));
+}
+
+} // namespace ardenza::cli

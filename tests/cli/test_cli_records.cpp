@@ -1,0 +1,604 @@
+// The records that ardenza-cli keeps in SQLite, and how it shows them,
+// against ardenza-sim.
+#include "RecordedRuns.h"
+#include "cli/ExitCode.h"
+#include "support/SqliteConnection.h"
+
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace ardenza::testing;
+using ardenza::cli::ExitCode;
+using ardenza::records::ModuleRecord;
+using ardenza::records::RecordStatus;
+using ardenza::records::RegisterEntry;
+using ardenza::sim::EmulatorProcess;
+
+Q_DECLARE_METATYPE(QList<ardenza::records::RegisterEntry>)
+
+namespace {
+
+QString loginName()
+{
+    return QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+}
+
+CliResult runIn(const TestFolder& folder, const QStringList& arguments)
+{
+    return CliProcess(arguments, {}, environmentIn(folder)).finish();
+}
+
+QList<RegisterEntry> appliedRegisters(const std::map<int, int>& overrides = {})
+{
+    QList<RegisterEntry> registers = appliedToFreshModule(QString()).registers;
+    for (const auto& [index, value] : overrides)
+        registers[index].expected = registers[index].after = quint8(value);
+    return registers;
+}
+
+// Records at known moments, each field set for the queries below. Started
+// (UTC): 0 2025-12-15 22:30, 1 23:30, 2 2025-12-16 08:00, 3 22:59:59.999,
+// 4 23:00; in Berlin the first is on the 15th, the last on the 17th.
+struct Sample {
+    qint64 startedMs;
+    const char* unit;
+    const char* station;
+    RecordStatus status;
+    int profile; // 1, 2, or 0 for none
+    int run;
+};
+const QList<Sample> querySamples{
+    {Q_INT64_C(1765837800000), "u-a", "line-1", RecordStatus::Passed, 1, 1},
+    {Q_INT64_C(1765841400000), "u-a", "line-1", RecordStatus::Failed, 1, 1},
+    {Q_INT64_C(1765872000000), "u-b", "line-2", RecordStatus::Passed, 2, 2},
+    {Q_INT64_C(1765925999999), "u-c", "line-2", RecordStatus::Differs, 0, 2},
+    {Q_INT64_C(1765926000000), "u-b", "line-1", RecordStatus::Interrupted, 1, 3},
+};
+const QString ProfileOneSha =
+    QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e");
+const QString ProfileTwoSha =
+    QStringLiteral("0b52a2c5a0a5e7ee8f0e3b7d5f1c0b9e4f6c1b2a3d4e5f60718293a4b5c6d7e8");
+
+QUuid runNumbered(int run)
+{
+    return QUuid::createUuidV5(SampleRun, QStringLiteral("run %1").arg(run));
+}
+
+} // namespace
+
+class CliRecordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyField_data();
+    void everyField();
+    void jobsThatWriteNothing_recordNothing_data();
+    void jobsThatWriteNothing_recordNothing();
+    void killedInTheMiddleOfALoop_leavesWholeRecordsOnly_data();
+    void killedInTheMiddleOfALoop_leavesWholeRecordsOnly();
+    void storeOfAnotherKind_refusedAndLeftAsItIs_data();
+    void storeOfAnotherKind_refusedAndLeftAsItIs();
+    void namesWithAnyCharacters_storedAndShownVerbatim_data();
+    void namesWithAnyCharacters_storedAndShownVerbatim();
+    void scan_eachModuleTakesTheOldestUnusedId();
+    void spoolUnwritable_moduleFails_loopGoesOn();
+    void queries_chooseRecords_data();
+    void queries_chooseRecords();
+    void formats_tableInLocalTime_csvAndJsonInUtc();
+    void summary_byLocalDay_givesTheYield();
+
+private:
+    QStringList startSims(const QStringList& arguments = {}) { return startEmulator(sim_, arguments); }
+    // The query samples in a store of the folder's; its URL.
+    QString storeOfSamples();
+
+    EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
+    std::optional<TestFolder> folder_; // a fresh one for every test and row
+};
+
+void CliRecordsTest::init()
+{
+    folder_.emplace();
+}
+
+void CliRecordsTest::cleanup()
+{
+    sim_.stop();
+}
+
+void CliRecordsTest::everyField_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @profile
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<int>("rounds");        // of --loop; 0: once
+    QTest::addColumn<QStringList>("names"); // --station and --operator; empty: the defaults
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("overrides");
+    QTest::addColumn<bool>("withProfile");
+    QTest::addColumn<QList<RegisterEntry>>("registers");
+
+    const QList<RegisterEntry> setRegisters{
+        {.name = "mtu", .address = 0x09, .expected = 50, .after = 50, .attempts = 2, .result = "written"},
+        {.name = "power", .address = 0x02, .expected = 6, .after = 6, .attempts = 2, .result = "written"},
+    };
+    // clang-format off
+    QTest::newRow("apply") << QStringList{"apply", "@profile", "--set", "mtu=50", "--unit", "SN-0001"} << 1 << 0
+                           << QStringList{"line-3", "ana"} << "SN-0001" << QStringList{"mtu=50"} << true
+                           << appliedRegisters({{3, 50}});
+    QTest::newRow("set") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--unit", "SN-0002"} << 1 << 0
+                         << QStringList() << "SN-0002" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
+                         << setRegisters;
+    QTest::newRow("loop of four modules") << QStringList{"-v", "apply", "@profile", "--loop"} << 2 << 2
+                                          << QStringList{"line-3", "ana"} << "" << QStringList() << true
+                                          << appliedRegisters();
+    // clang-format on
+}
+
+void CliRecordsTest::everyField()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, ports);
+    QFETCH(int, rounds);
+    QFETCH(QStringList, names);
+    QFETCH(QString, unit);
+    QFETCH(QStringList, overrides);
+    QFETCH(bool, withProfile);
+    QFETCH(QList<RegisterEntry>, registers);
+    const QStringList devices = startSims({"--count", QString::number(ports)});
+    const QString profile = folder_->write("line.qcf", profileText());
+    arguments.replaceInStrings("@profile", profile);
+    QStringList command{"--json"};
+    if (!names.isEmpty())
+        command << "--station" << names[0] << "--operator" << names[1];
+    command += arguments;
+    for (const QString& device : devices)
+        command << "-p" << device;
+
+    RunWindow window;
+    CliProcess run(command, {}, environmentIn(*folder_));
+    QVERIFY(rounds == 0 || driveRounds(run, sim_, devices, rounds));
+    const CliResult result = rounds == 0 ? run.finish() : interruptLoop(run);
+    window.end();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+
+    // The default store, under XDG_DATA_HOME.
+    const QString store = "sqlite:" + folder_->path("data/ardenza-config/records.sqlite");
+    const QList<ModuleRecord> kept = recordsIn(store);
+    QCOMPARE(kept.size(), ports * std::max(rounds, 1));
+    ModuleRecord expected = appliedToFreshModule(profile);
+    expected.station = names.isEmpty() ? QSysInfo::machineHostName() : names[0];
+    expected.operatorName = names.isEmpty() ? loginName() : names[1];
+    expected.unitId = unit;
+    expected.overrides = overrides;
+    expected.registers = registers;
+    if (!withProfile)
+        expected.profilePath = expected.profileSha256 = QString(), expected.profileBytes = QByteArray();
+    compareEach(kept, expected, devices, window);
+    QSet<QString> slotsUsed;
+    for (const ModuleRecord& record : kept)
+        slotsUsed.insert(record.slot);
+    QCOMPARE(slotsUsed.size(), ports);
+
+    // What the run showed names the records it kept.
+    QStringList shown;
+    if (rounds == 0) {
+        for (const QJsonValue& port : result.json()["ports"].toArray())
+            shown.append(port["record_id"].toString());
+        QCOMPARE(result.json()["records"].toString(), store);
+    } else {
+        shown = recordIdsShown(result.out);
+        QCOMPARE(jsonLines(result.out).last()["records"].toString(), store);
+    }
+    QStringList storedIds = idsOf(kept);
+    shown.sort();
+    storedIds.sort();
+    QCOMPARE(shown, storedIds);
+}
+
+void CliRecordsTest::jobsThatWriteNothing_recordNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("read") << QStringList{"read"};
+    QTest::newRow("get") << QStringList{"get", "mtu"};
+    QTest::newRow("diff") << QStringList{"diff", "@profile"};
+    QTest::newRow("apply --dry-run") << QStringList{"apply", "@profile", "--dry-run"};
+}
+
+void CliRecordsTest::jobsThatWriteNothing_recordNothing()
+{
+    QFETCH(QStringList, arguments);
+    const QString device = startSims().first();
+    const QString profile = folder_->write("line.qcf", profileText());
+    arguments.replaceInStrings("@profile", profile);
+    const CliResult result = runIn(*folder_, arguments + QStringList{"-p", device});
+    QVERIFY2(result.exitCode == 0 || result.exitCode == int(ExitCode::Differs),
+             qPrintable(result.describe()));
+    QCOMPARE(folder_->entries(), QStringList{"line.qcf"}); // no store, no spool
+}
+
+void CliRecordsTest::killedInTheMiddleOfALoop_leavesWholeRecordsOnly_data()
+{
+    QTest::addColumn<bool>("storeAway");
+    QTest::newRow("into the store") << false;
+    QTest::newRow("into the spool") << true; // the store's folder is missing
+}
+
+void CliRecordsTest::killedInTheMiddleOfALoop_leavesWholeRecordsOnly()
+{
+    QFETCH(bool, storeAway);
+    const QStringList devices = startSims({"--count", "4"});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sim_.control("out"); // fresh modules for every attempt
+        sim_.control("in");
+        const TestFolder folder;
+        const QString profile = folder.write("line.qcf", profileText());
+        const QString store = "sqlite:" + folder.path(storeAway ? "gone/records.sqlite" : "records.sqlite");
+        QStringList command{"--json",     "-v", "--records", store,   "--station", "line-9",
+                            "--operator", "bo", "apply",     profile, "--loop"};
+        for (const QString& device : devices)
+            command << "-p" << device;
+        RunWindow window;
+        CliProcess loop(command, {}, environmentIn(folder));
+        // A fresh module in each fixture every round; the kill comes at a
+        // random moment after one round began, while its records are written.
+        const int rounds = 1 + QRandomGenerator::global()->bounded(3);
+        QVERIFY(driveRounds(loop, sim_, devices, rounds));
+        sim_.control("out");
+        QVERIFY(loop.waitForCount(": waiting for a module", qsizetype(rounds) * devices.size(), true));
+        sim_.control("in");
+        QTest::qWait(QRandomGenerator::global()->bounded(600));
+        const QStringList shown = recordIdsShown(loop.outputSoFar());
+        ::kill(pid_t(loop.process().processId()), SIGKILL);
+        loop.finish();
+        window.end();
+
+        const QString kept = storeAway ? "sqlite:" + QDir(folder.path("state/ardenza-config"))
+                                                         .entryInfoList({"spool-*.sqlite"})
+                                                         .value(0)
+                                                         .filePath()
+                                       : store;
+        const QList<ModuleRecord> records = recordsIn(kept);
+        // Every module shown has its record; every record is whole.
+        QVERIFY2(records.size() >= shown.size(), qPrintable(QString::number(records.size())));
+        for (const QString& id : shown)
+            QVERIFY2(idsOf(records).contains(id), qPrintable(id));
+        ModuleRecord expected = appliedToFreshModule(profile);
+        expected.station = "line-9";
+        expected.operatorName = "bo";
+        compareEach(records, expected, devices, window);
+        if (QTest::currentTestFailed())
+            return;
+        OwnConnection own(kept.sliced(7));
+        QCOMPARE(own.column("SELECT count(*) FROM ardenza_registers"),
+                 QStringList{QString::number(records.size() * 13)});
+    }
+}
+
+void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments"); // @profile
+    QTest::addColumn<QString>("message");
+    const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
+    const QString newer =
+        "has schema version 2, newer than version 1 that this program knows; it was left as it is "
+        "(a newer ardenza-config reads it)";
+    // clang-format off
+    for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
+                                        std::pair{QString("newer schema"), newer}}) {
+        QTest::addRow("%s: apply", qPrintable(kind)) << kind << QStringList{"apply", "@profile"} << message;
+        QTest::addRow("%s: set", qPrintable(kind)) << kind << QStringList{"set", "mtu=50"} << message;
+        QTest::addRow("%s: apply --loop", qPrintable(kind)) << kind << QStringList{"apply", "@profile", "--loop"} << message;
+        QTest::addRow("%s: records", qPrintable(kind)) << kind << QStringList{"records"} << message;
+        QTest::addRow("%s: records summary", qPrintable(kind)) << kind << QStringList{"records", "summary"} << message;
+        QTest::addRow("%s: records sync", qPrintable(kind)) << kind << QStringList{"records", "sync"} << message;
+    }
+    // clang-format on
+}
+
+void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const QString device = startSims().first();
+    const QString path = folder_->path("records.sqlite");
+    if (kind == "not a database") {
+        folder_->write("records.sqlite", "name,unit\nline-1,SN-1\n");
+    } else {
+        OwnConnection own(path);
+        own.column("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
+        own.column("INSERT INTO ardenza_schema VALUES (1, 2)");
+    }
+    const QByteArray before = TestFolder::bytes(path);
+    arguments.replaceInStrings("@profile", folder_->write("line.qcf", profileText()));
+    if (arguments.first() != "records")
+        arguments << "-p" << device;
+
+    const CliResult result = runIn(*folder_, QStringList{"--records", "sqlite:" + path} + arguments);
+    QVERIFY2(result.exitCode == int(ExitCode::StoreRefused), qPrintable(result.describe()));
+    QCOMPARE(QString::fromUtf8(result.err),
+             QStringLiteral("ardenza-cli: the records store sqlite:%1 %2\n").arg(path, message));
+    QCOMPARE(TestFolder::bytes(path), before);
+    QCOMPARE(folder_->entries(), QStringList({"line.qcf", "records.sqlite"})); // no journal, no spool
+    // The module was not touched either.
+    const CliResult read = runIn(*folder_, {"--json", "read", "-p", device});
+    QList<int> values;
+    for (const QJsonValue& entry : read.json()["ports"][0]["registers"].toArray())
+        values.append(entry["value"].toInt());
+    QCOMPARE(values, freshModuleValues);
+}
+
+void CliRecordsTest::namesWithAnyCharacters_storedAndShownVerbatim_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("unitCsv"); // the unit's cell in CSV
+    // clang-format off
+    QTest::newRow("quotes") << "SN \"7\" O'Brien" << "line 'A'" << "\"SN \"\"7\"\" O'Brien\"";
+    QTest::newRow("semicolon and SQL") << "u1'; DROP TABLE ardenza_records; --" << "a;b" << "u1'; DROP TABLE ardenza_records; --";
+    QTest::newRow("markup") << "<script>alert('x')</script>" << "<b>line</b>" << "<script>alert('x')</script>";
+    QTest::newRow("non-ASCII") << "Größe-日本-Ünit-№5" << "Küche Ωmega" << "Größe-日本-Ünit-№5";
+    QTest::newRow("comma, formula start") << "=1+2,3" << "@line" << "\"'=1+2,3\"";
+    // clang-format on
+}
+
+void CliRecordsTest::namesWithAnyCharacters_storedAndShownVerbatim()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, station);
+    QFETCH(QString, unitCsv);
+    const QString device = startSims().first();
+    const QString store = "sqlite:" + folder_->path("records.sqlite");
+    const CliResult set = runIn(
+        *folder_, {"--records", store, "--station", station, "set", "mtu=50", "--unit", unit, "-p", device});
+    QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
+
+    const QList<ModuleRecord> kept = recordsIn(store);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].unitId, unit);
+    QCOMPARE(kept[0].station, station);
+    const QString id = kept[0].id.toString(QUuid::WithoutBraces);
+
+    const CliResult json =
+        runIn(*folder_, {"--records", store, "records", "--unit", unit, "--format", "json"});
+    const QJsonArray listed = json.json()["records"].toArray();
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0]["unit_id"].toString(), unit);
+    QCOMPARE(listed[0]["station"].toString(), station);
+    const CliResult csv =
+        runIn(*folder_, {"--records", store, "records", "--station", station, "--format", "csv"});
+    const QStringList csvLines = QString::fromUtf8(csv.out).split("\r\n");
+    QCOMPARE(csvLines.size(), 3); // heading, the record, the end of the last line
+    QVERIFY2(csvLines[1].contains("," + unitCsv + ","), qPrintable(csvLines[1]));
+    const CliResult table = runIn(*folder_, {"--records", store, "records", "--unit", unit});
+    const QString row = QString::fromUtf8(table.out).section('\n', 1, 1);
+    QVERIFY2(row.contains(QRegularExpression(":\\d\\d  " + QRegularExpression::escape(station) + "  ")),
+             qPrintable(row));
+    QVERIFY2(row.contains(QRegularExpression("  " + QRegularExpression::escape(unit) + "  +passed  ")),
+             qPrintable(row));
+    const CliResult shown = runIn(*folder_, {"--records", store, "records", "show", id});
+    const QString text = QString::fromUtf8(shown.out);
+    QVERIFY2(text.contains(QRegularExpression("\nunit +" + QRegularExpression::escape(unit) + "\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression("\nstation +" + QRegularExpression::escape(station) + "\n")),
+             qPrintable(text));
+}
+
+void CliRecordsTest::scan_eachModuleTakesTheOldestUnusedId()
+{
+    const QString device = startSims().first();
+    const QString store = "sqlite:" + folder_->path("records.sqlite");
+    const QString profile = folder_->write("line.qcf", profileText());
+    CliProcess loop({"--json", "-v", "--records", store, "apply", profile, "--loop", "--scan", "-p", device},
+                    {}, environmentIn(*folder_));
+    // The module waits for its id.
+    QVERIFY(loop.waitForOutput(": waiting for a unit id to be scanned", true));
+    QVERIFY(!loop.outputSoFar().contains("\"module\""));
+    loop.process().write("SN-1\r\nSN-1\n\nSN-2\n");
+    QVERIFY(loop.waitForOutput("unit id SN-1 was scanned before in this run; it is refused", true));
+    QVERIFY(loop.waitForCount("\"module\":1,", 1));
+    sim_.control("out");
+    QVERIFY(loop.waitForOutput(": waiting for a module", true));
+    sim_.control("in");
+    QVERIFY(loop.waitForCount("\"module\":2,", 1));
+    // No id is left and none will come: the next module ends the loop.
+    loop.process().closeWriteChannel();
+    sim_.control("out");
+    QVERIFY(loop.waitForOutput(": waiting for a module", true));
+    sim_.control("in");
+    const CliResult result = loop.finish();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QVERIFY(result.err.contains("no unit id is left and standard input is closed: ending"));
+
+    QStringList shownUnits;
+    for (const QJsonObject& line : jsonLines(result.out))
+        if (line["event"] == "module")
+            shownUnits.append(line["unit_id"].toString());
+    QCOMPARE(shownUnits, QStringList({"SN-1", "SN-2"}));
+    QStringList keptUnits;
+    for (const ModuleRecord& record : recordsIn(store))
+        keptUnits.append(record.unitId);
+    QCOMPARE(keptUnits, QStringList({"SN-1", "SN-2"}));
+    QCOMPARE(jsonLines(result.out).last()["ports"][0]["modules"].toInt(), 2);
+}
+
+void CliRecordsTest::spoolUnwritable_moduleFails_loopGoesOn()
+{
+    const QString device = startSims().first();
+    const QString profile = folder_->write("line.qcf", profileText());
+    // The store's folder is missing, and the spool's folder cannot be made under a file.
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("XDG_STATE_HOME", profile + "/state");
+    CliProcess loop({"--json", "-v", "--records", "sqlite:" + folder_->path("gone/records.sqlite"), "apply",
+                     profile, "--loop", "-p", device},
+                    {}, environment);
+    QVERIFY(driveRounds(loop, sim_, {device}, 2));
+    const CliResult result = interruptLoop(loop);
+
+    QVERIFY2(result.exitCode == int(ExitCode::DeviceFailed), qPrintable(result.describe()));
+    const QList<QJsonObject> lines = jsonLines(result.out);
+    QCOMPARE(lines.size(), 3);
+    for (int module = 0; module < 2; ++module) {
+        QCOMPARE(lines[module]["status"].toString(), "record-not-stored");
+        QCOMPARE(lines[module]["exit_code"].toInt(), 74);
+        QVERIFY(lines[module]["record_id"].isNull());
+        const QString message = lines[module]["message"].toString();
+        QVERIFY2(message.startsWith("record not stored: the records store sqlite:" +
+                                    folder_->path("gone/records.sqlite") + " cannot be opened"),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith("(the module itself: ok)"), qPrintable(message));
+    }
+    QCOMPARE(lines[2]["ports"][0]["modules"].toInt(), 2);
+    QCOMPARE(lines[2]["ports"][0]["passed"].toInt(), 0);
+    QCOMPARE(lines[2]["ports"][0]["failed"].toInt(), 2);
+}
+
+QString CliRecordsTest::storeOfSamples()
+{
+    const QString path = folder_->path("samples.sqlite");
+    ardenza::records::RecordStore store(sqliteAt(path));
+    const QString profileTwo = folder_->write("two.qcf", profileText({{"para_00", "3"}}));
+    for (int n = 0; n < querySamples.size(); ++n) {
+        const Sample& sample = querySamples[n];
+        ModuleRecord record = sampleRecord(n);
+        record.startedMs = sample.startedMs;
+        record.unitId = sample.unit;
+        record.station = sample.station;
+        record.status = sample.status;
+        record.runId = runNumbered(sample.run);
+        if (sample.profile == 2) {
+            record.profilePath = QFileInfo(profileTwo).canonicalFilePath();
+            record.profileSha256 = ProfileTwoSha;
+        } else if (sample.profile == 0) {
+            record.profilePath = record.profileSha256 = QString();
+        }
+        ardenza::records::StoreError error;
+        if (!store.insert(record, &error))
+            qFatal("%s", qPrintable(error.message));
+    }
+    return "sqlite:" + path;
+}
+
+void CliRecordsTest::queries_chooseRecords_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @two: a way to write the second profile's path
+    QTest::addColumn<QList<int>>("expected");   // sample numbers, oldest first
+    const QString runTwo = runNumbered(2).toString(QUuid::WithoutBraces);
+    // clang-format off
+    QTest::newRow("all") << QStringList{} << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("since a local day") << QStringList{"--since", "2025-12-16"} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("until a local day, to its end") << QStringList{"--until", "2025-12-16"} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("one local day") << QStringList{"--since", "2025-12-16", "--until", "2025-12-16"} << QList<int>{1, 2, 3};
+    QTest::newRow("since a local time") << QStringList{"--since", "2025-12-16T09:00"} << QList<int>{2, 3, 4};
+    QTest::newRow("since a local time, a space and ms") << QStringList{"--since", "2025-12-16 09:00:00.001"} << QList<int>{3, 4};
+    QTest::newRow("since a UTC time") << QStringList{"--since", "2025-12-16T08:00:00Z"} << QList<int>{2, 3, 4};
+    QTest::newRow("until a time with an offset") << QStringList{"--until", "2025-12-16T09:00+01:00"} << QList<int>{0, 1};
+    QTest::newRow("unit") << QStringList{"--unit", "u-b"} << QList<int>{2, 4};
+    QTest::newRow("station") << QStringList{"--station", "line-2"} << QList<int>{2, 3};
+    QTest::newRow("status") << QStringList{"--status", "passed"} << QList<int>{0, 2};
+    QTest::newRow("profile by SHA-256") << QStringList{"--profile", ProfileTwoSha} << QList<int>{2};
+    QTest::newRow("profile by SHA-256 in capitals") << QStringList{"--profile", ProfileOneSha.toUpper()} << QList<int>{0, 1, 4};
+    QTest::newRow("profile by path, resolved") << QStringList{"--profile", "@two"} << QList<int>{2};
+    QTest::newRow("profile by a path as recorded") << QStringList{"--profile", "/srv/line.qcf"} << QList<int>{0, 1, 4};
+    QTest::newRow("run") << QStringList{"--run", runTwo} << QList<int>{2, 3};
+    QTest::newRow("the newest two") << QStringList{"--limit", "2"} << QList<int>{3, 4};
+    QTest::newRow("unit and status") << QStringList{"--unit", "u-b", "--status", "interrupted"} << QList<int>{4};
+    QTest::newRow("nothing matches") << QStringList{"--unit", "u-z"} << QList<int>{};
+    // clang-format on
+}
+
+void CliRecordsTest::queries_chooseRecords()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, expected);
+    const QString store = storeOfSamples();
+    QDir().mkpath(folder_->path("sub"));
+    arguments.replaceInStrings("@two", folder_->path("sub/../two.qcf"));
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("TZ", "Europe/Berlin");
+    const CliResult result =
+        CliProcess(QStringList{"--records", store, "--json", "records"} + arguments, {}, environment)
+            .finish();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QStringList ids;
+    for (const QJsonValue& record : result.json()["records"].toArray())
+        ids.append(record["record_id"].toString());
+    QStringList expectedIds;
+    for (int n : expected)
+        expectedIds.append(sampleId(n).toString(QUuid::WithoutBraces));
+    QCOMPARE(ids, expectedIds);
+}
+
+void CliRecordsTest::formats_tableInLocalTime_csvAndJsonInUtc()
+{
+    const QString store = storeOfSamples();
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("TZ", "Europe/Berlin");
+    const auto run = [&](const QStringList& arguments) {
+        return CliProcess(QStringList{"--records", store, "records", "--unit", "u-b"} + arguments, {},
+                          environment)
+            .finish();
+    };
+    const QString two = sampleId(2).toString(QUuid::WithoutBraces);
+    const QString four = sampleId(4).toString(QUuid::WithoutBraces);
+    QCOMPARE(QString::fromUtf8(run({}).out),
+             QStringLiteral(
+                 "started              station  operator  slot%1  unit  status       time       record\n"
+                 "2025-12-16 09:00:00  line-2   ana       %2  u-b   passed       1063.9 ms  %3\n"
+                 "2025-12-17 00:00:00  line-1   ana       %4  u-b   interrupted  1065.9 ms  %5\n")
+                 .arg(QString(sampleRecord(2).slot.size() - 4, ' '), sampleRecord(2).slot, two,
+                      sampleRecord(4).slot, four));
+    const QStringList csv = QString::fromUtf8(run({"--format", "csv"}).out).split("\r\n");
+    QCOMPARE(csv[0],
+             "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,"
+             "adapter_vid,adapter_pid,adapter_serial,unit_id,profile_path,profile_sha256,overrides,status,"
+             "exit_code,message,tool_version");
+    QCOMPARE(csv[1].section(',', 2, 3), "2025-12-16T08:00:00.000Z,1063.9");
+    QCOMPARE(csv[2].section(',', 2, 3), "2025-12-16T23:00:00.000Z,1065.9");
+    const QJsonArray json = QJsonDocument::fromJson(run({"--format", "json"}).out)["records"].toArray();
+    QCOMPARE(json[0]["started"].toString(), "2025-12-16T08:00:00.000Z");
+    QCOMPARE(json[1]["started"].toString(), "2025-12-16T23:00:00.000Z");
+}
+
+void CliRecordsTest::summary_byLocalDay_givesTheYield()
+{
+    const QString store = storeOfSamples();
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("TZ", "Europe/Berlin");
+    const CliResult result =
+        CliProcess({"--records", store, "--json", "records", "summary", "--by", "day"}, {}, environment)
+            .finish();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    // group, records, units, passed, failed, first pass, median, slowest
+    const QList<QList<QVariant>> expected{
+        {"2025-12-15", 1, 1, 1, 0, 1, 1061.9, 1061.9},
+        {"2025-12-16", 3, 3, 1, 2, 1, 1063.9, 1064.9},
+        {"2025-12-17", 1, 1, 0, 1, 0, 1065.9, 1065.9},
+    };
+    const QJsonArray groups = result.json()["groups"].toArray();
+    QCOMPARE(groups.size(), expected.size());
+    for (qsizetype row = 0; row < expected.size(); ++row) {
+        const QList<QVariant>& values = expected[row];
+        const QJsonValue group = groups[row];
+        QCOMPARE(group["group"].toString(), values[0].toString());
+        QCOMPARE(group["records"].toInt(), values[1].toInt());
+        QCOMPARE(group["units"].toInt(), values[2].toInt());
+        QCOMPARE(group["passed"].toInt(), values[3].toInt());
+        QCOMPARE(group["failed"].toInt(), values[4].toInt());
+        QCOMPARE(group["first_pass"].toInt(), values[5].toInt());
+        QCOMPARE(group["median_ms"].toDouble(), values[6].toDouble());
+        QCOMPARE(group["slowest_ms"].toDouble(), values[7].toDouble());
+    }
+    const CliResult table = CliProcess({"--records", store, "records", "summary"}, {}, environment).finish();
+    QVERIFY2(
+        table.out.contains("2025-12-16  3      1       2       33.3 %            1063.9 ms  1064.9 ms\n"),
+        table.out.constData());
+}
+
+QTEST_GUILESS_MAIN(CliRecordsTest)
+#include "test_cli_records.moc"
