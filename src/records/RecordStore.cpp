@@ -51,7 +51,6 @@ QSqlDatabase RecordStore::database() const
 
 void RecordStore::close()
 {
-    prepared_.clear(); // before the connection they belong to
     if (QSqlDatabase::contains(connectionName_))
         database().close();
     ready_ = false;
@@ -199,20 +198,22 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
         [&] {
             return transact(
                 [&] {
-                    QSqlQuery* query = prepared(schema::recordInsertion(), error);
-                    if (!query || !bindAndExec(*query, schema::recordValues(record), error))
+                    QSqlQuery query(database());
+                    if (!exec(query, {schema::recordInsertion(), schema::recordValues(record)}, error))
                         return false;
-                    if (query->numRowsAffected() == 0)
+                    if (query.numRowsAffected() == 0)
                         return true; // stored before, registers and all
-                    if (!record.registers.isEmpty()) {
-                        query = prepared(schema::registerInsertion(record.registers.size()), error);
-                        if (!query || !bindAndExec(*query, schema::registerValues(record), error))
-                            return false;
-                    }
-                    if (location_.kind != StoreKind::Postgresql)
-                        return true;
-                    query = prepared(QStringLiteral("SELECT pg_notify(?, ?)"), error);
-                    return query && bindAndExec(*query, {InsertChannel, schema::idText(record.id)}, error);
+                    if (!record.registers.isEmpty() &&
+                        !exec(query,
+                              {schema::registerInsertion(record.registers.size()),
+                               schema::registerValues(record)},
+                              error))
+                        return false;
+                    return location_.kind != StoreKind::Postgresql ||
+                           exec(query,
+                                {QStringLiteral("SELECT pg_notify(?, ?)"),
+                                 {InsertChannel, schema::idText(record.id)}},
+                                error);
                 },
                 error);
         },
@@ -309,29 +310,11 @@ bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError*
     // PostgreSQL prepares no table definitions; they carry no values anyway.
     if (statement.values.isEmpty())
         return query.exec(statement.sql) || fail(query, error);
-    return (query.prepare(statement.sql) || fail(query, error)) &&
-           bindAndExec(query, statement.values, error);
-}
-
-bool RecordStore::bindAndExec(QSqlQuery& query, const QVariantList& values, StoreError* error)
-{
-    for (const QVariant& value : values)
+    if (!query.prepare(statement.sql))
+        return fail(query, error);
+    for (const QVariant& value : statement.values)
         query.addBindValue(value);
     return query.exec() || fail(query, error);
-}
-
-QSqlQuery* RecordStore::prepared(const QString& sql, StoreError* error)
-{
-    auto cached = prepared_.find(sql);
-    if (cached == prepared_.end()) {
-        QSqlQuery query(database());
-        if (!query.prepare(sql)) {
-            fail(query, error);
-            return nullptr;
-        }
-        cached = prepared_.insert(sql, query);
-    }
-    return &*cached;
 }
 
 bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)

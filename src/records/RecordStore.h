@@ -7,15 +7,14 @@
 #include "records/StoreError.h"
 #include "records/StoreLocation.h"
 
-#include <QHash>
 #include <QList>
-#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 // One connection to one store, used from the thread that made the object.
 // It makes its tables on first use and refuses, without writing, a file
@@ -62,10 +61,6 @@ private:
     bool insertOnce(const ModuleRecord& record, StoreError* error);
     // Runs the statement on the open store; false with the error filled in.
     bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
-    bool bindAndExec(QSqlQuery& query, const QVariantList& values, StoreError* error);
-    // The statements every record goes in by, prepared once a connection:
-    // a server round trip or two fewer a statement.
-    QSqlQuery* prepared(const QString& sql, StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
@@ -80,7 +75,6 @@ private:
     const SqlDialect& dialect_;
     QString connectionName_;
     bool ready_ = false; // open, with the tables checked
-    QHash<QString, QSqlQuery> prepared_;
 };
 
 } // namespace ardenza::records
