@@ -55,17 +55,7 @@ bool RecordsWatcher::openConnection()
             : QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"),
                                         connectionName_);
     if (postgres) {
-        db.setHostName(location_.host);
-        if (location_.port > 0)
-            db.setPort(location_.port);
-        db.setDatabaseName(location_.database);
-        db.setUserName(location_.user);
-        db.setPassword(location_.password);
-        QStringList options{QStringLiteral("connect_timeout=5"),
-                            QStringLiteral("application_name=ardenza-board")};
-        if (!location_.sslMode.isEmpty())
-            options.append(QStringLiteral("sslmode=") + location_.sslMode);
-        db.setConnectOptions(options.join(QLatin1Char(';')));
+        configurePostgres(db, location_, QStringLiteral("ardenza-board"));
     } else {
         db.setDatabaseName(location_.path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -15,10 +15,6 @@ namespace {
 
 std::atomic<int> connectionCount{0};
 
-// A server that does not answer is given up after this, so that a record
-// goes to the spool instead of waiting.
-constexpr int ConnectTimeoutSeconds = 5;
-
 // SQLITE_CORRUPT and SQLITE_NOTADB: the file is no SQLite database.
 bool isNotADatabase(const QSqlError& error)
 {
@@ -95,17 +91,7 @@ bool RecordStore::connect(StoreError* error)
                 error);
         db.setDatabaseName(location_.path);
     } else {
-        db.setHostName(location_.host);
-        if (location_.port > 0)
-            db.setPort(location_.port);
-        db.setDatabaseName(location_.database);
-        db.setUserName(location_.user);
-        db.setPassword(location_.password);
-        QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds),
-                            QStringLiteral("application_name=ardenza-config")};
-        if (!location_.sslMode.isEmpty())
-            options.append(QStringLiteral("sslmode=") + location_.sslMode);
-        db.setConnectOptions(options.join(QLatin1Char(';')));
+        configurePostgres(db, location_, QStringLiteral("ardenza-config"));
     }
     if (!db.open())
         return fail(StoreFailure::Unavailable,

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
 
@@ -211,6 +212,24 @@ std::optional<StoreLocation> StoreLocation::chosen(const std::optional<QString>&
     if (qEnvironmentVariableIsSet("ARDENZA_RECORDS"))
         return parse(qEnvironmentVariable("ARDENZA_RECORDS"), error);
     return defaultStore();
+}
+
+void configurePostgres(QSqlDatabase& db, const StoreLocation& location, const QString& applicationName)
+{
+    // A server that does not answer is given up after this, so that a record
+    // goes to the spool instead of waiting.
+    constexpr int ConnectTimeoutSeconds = 5;
+    db.setHostName(location.host);
+    if (location.port > 0)
+        db.setPort(location.port);
+    db.setDatabaseName(location.database);
+    db.setUserName(location.user);
+    db.setPassword(location.password);
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds),
+                        QStringLiteral("application_name=") + applicationName};
+    if (!location.sslMode.isEmpty())
+        options.append(QStringLiteral("sslmode=") + location.sslMode);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 
 } // namespace ardenza::records

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 #include <optional>
 
 // Where records go: a SQLite file, a PostgreSQL database, or nowhere. Made
@@ -43,5 +45,9 @@ struct StoreLocation {
 
 // Any text that may hold a location, with the password of a URL replaced by ***.
 QString maskedLocation(const QString& text);
+
+// Gives a PostgreSQL connection the server, database, user and options of the
+// location; applicationName is what the server's activity list shows.
+void configurePostgres(QSqlDatabase& db, const StoreLocation& location, const QString& applicationName);
 
 } // namespace ardenza::records
