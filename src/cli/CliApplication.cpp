@@ -1,5 +1,6 @@
 #include "cli/CliApplication.h"
 
+#include "cli/BoardCommand.h"
 #include "cli/DoctorCommand.h"
 #include "cli/JobCommand.h"
 #include "cli/JobPlanner.h"
@@ -16,7 +17,8 @@ namespace {
 ExitCode checkUsage(const Request& request)
 {
     const bool needsPorts = request.command != Command::Ports && request.command != Command::Doctor &&
-                            request.command != Command::Records && !request.dryRun;
+                            request.command != Command::Records && request.command != Command::Board &&
+                            !request.dryRun;
     QString problem;
     if (needsPorts && request.ports.isEmpty())
         problem = QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request.command));
@@ -49,6 +51,8 @@ ExitCode runCommand(const Request& request)
         return runDoctorCommand(request);
     if (request.command == Command::Records)
         return runRecordsCommand(request);
+    if (request.command == Command::Board)
+        return runBoardCommand(request);
 
     const Outcome<PlannedJob> job = planJob(request);
     if (!job)

@@ -22,7 +22,7 @@ struct CommandEntry {
     const char* description;
 };
 
-constexpr std::array<CommandEntry, 8> commands{{
+constexpr std::array<CommandEntry, 9> commands{{
     {Command::Ports, "ports",
      "The serial ports present: COM number, device, by-path and by-id names, description, VID:PID, serial "
      "number, busy"},
@@ -38,6 +38,9 @@ constexpr std::array<CommandEntry, 8> commands{{
     {Command::Records, "records",
      "The production records, oldest first (with --limit the newest N): one per module that apply or set "
      "wrote; show one, sum them up or forward the spool"},
+    {Command::Board, "board",
+     "Serve the records view of the station board alone (for a supervisor's PC) until stopped: the records "
+     "with filters, their CSV and a chart of units and first-pass yield"},
 }};
 
 QString footer()
@@ -108,6 +111,18 @@ CLI::Validator recordedName()
 {
     return CLI::Validator(
         [](std::string& text) { return nameProblem(QString::fromStdString(text)).toStdString(); }, "", "");
+}
+
+// [ADDRESS:]PORT, checked where it is given; the address is kept in *address.
+CLI::Validator boardAddress(std::optional<board::BoardAddress>* address)
+{
+    return CLI::Validator(
+        [address](std::string& text) {
+            QString problem;
+            *address = board::BoardAddress::parse(QString::fromStdString(text), &problem);
+            return problem.toStdString();
+        },
+        "", "");
 }
 
 } // namespace
@@ -198,6 +213,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     CLI::App* setCommand = subcommands[Command::Set];
     setCommand->add_option("REG=VALUE", assignments, "Registers and their values")->type_name("")->required();
     std::string unitId;
+    std::string boardText;
     const char* unitHelp = "The unit id (serial number) of the module on the one port, for its record";
     auto* setUnit =
         setCommand->add_option("--unit", unitId, unitHelp)->type_name("ID")->check(recordedName());
@@ -226,6 +242,21 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
                    "twice is refused")
         ->needs(loopFlag)
         ->excludes(applyUnit);
+    const char* boardHelp =
+        "Serve the station board on [ADDRESS:]PORT (127.0.0.1 unless an IP address is given; port 0: any "
+        "free one) while the loop runs: a tile per port, the counts, the last results and the records "
+        "view; read-only, its address is printed on standard error";
+    applyCommand->add_option("--board", boardText, boardHelp)
+        ->type_name("[ADDRESS:]PORT")
+        ->check(boardAddress(&request.board))
+        ->needs(loopFlag);
+    subcommands[Command::Board]
+        ->add_option("ADDRESS", boardText,
+                     "[ADDRESS:]PORT to serve on: 127.0.0.1 unless an IP address is given; port 0: any free "
+                     "one; the board's address is printed on standard error")
+        ->type_name("[ADDRESS:]PORT")
+        ->check(boardAddress(&request.board))
+        ->required();
     subcommands[Command::Diff]
         ->add_option("PROFILE", profile, "A .qcf file as the window saves it")
         ->type_name("")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardAddress.h"
 #include "cli/ExitCode.h"
 #include "registers/LineDefaults.h"
 
@@ -13,7 +14,7 @@
 // and values are checked later, against the catalogue.
 namespace ardenza::cli {
 
-enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor, Records };
+enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor, Records, Board };
 
 // The command's name on the command line: "ports", "read", ...
 QString commandName(Command command);
@@ -62,6 +63,7 @@ struct Request {
     std::optional<QString> operatorName; // nothing: the login name
     std::optional<QString> unitId;       // apply, set on one port
     bool scan = false;                   // apply --loop: unit ids from stdin
+    std::optional<board::BoardAddress> board; // apply --loop --board, board
     RecordsQuery query;
 };
 

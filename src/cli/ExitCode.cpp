@@ -23,7 +23,8 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
         {ExitCode::BadData, QStringLiteral("a bad profile or value")},
         {ExitCode::NoInput, QStringLiteral("the profile cannot be read, or no record has the id asked for")},
         {ExitCode::Unavailable,
-         QStringLiteral("no reply, or the port is not present; or the records store cannot be reached")},
+         QStringLiteral("no reply, or the port is not present; or the records store cannot be reached, "
+                        "or the board cannot listen on its address")},
         {ExitCode::DeviceFailed,
          QStringLiteral("the device failed during the job (it vanished, refused or cut short a reply), an "
                         "output file could not be written, or a module's record was not stored (not even "

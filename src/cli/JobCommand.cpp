@@ -60,7 +60,7 @@ ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<Port
     ProgressLine progress(int(ports.size()), request.verbosity != Verbosity::Quiet);
     JobRunner runner(ports, *settings);
     QObject::connect(&runner, &JobRunner::progressed, &runner,
-                     [&progress](int port, int done, int total) { progress.update(port, done, total); });
+                     [&progress](int port, const JobProgress& step) { progress.update(port, step.done, step.total); });
     QList<PortReport> reports; // in port order, each once its record is kept
     QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& finished) {
         progress.clear();

@@ -10,6 +10,7 @@ namespace ardenza::cli {
 JobRunner::JobRunner(QList<PortReport> ports, WorkerSettings settings) : settings_(std::move(settings))
 {
     qRegisterMetaType<PortReport>();
+    qRegisterMetaType<JobProgress>();
     for (PortReport& report : ports)
         runs_.append({std::move(report)});
 }
@@ -54,11 +55,15 @@ QList<PortReport> JobRunner::run()
         }
         connect(portRun.worker, &PortWorker::finished, this,
                 [this, index](const PortReport& report) { takeReport(index, report); });
-        connect(portRun.worker, &PortWorker::moduleFinished, this, &JobRunner::moduleFinished);
+        connect(portRun.worker, &PortWorker::progressed, this,
+                [this, index](const JobProgress& progress) { emit progressed(index, progress); });
+        connect(portRun.worker, &PortWorker::moduleIn, this,
+                [this, index](const QString& unitId) { emit moduleIn(index, unitId); });
+        connect(portRun.worker, &PortWorker::moduleFinished, this,
+                [this, index](const PortReport& report) { emit moduleFinished(index, report); });
+        connect(portRun.worker, &PortWorker::moduleOut, this, [this, index] { emit moduleOut(index); });
         connect(portRun.worker, &PortWorker::waiting, this,
                 [this, index](const QString& what) { emit waiting(runs_[index].report.port, what); });
-        connect(portRun.worker, &PortWorker::progressed, this,
-                [this, index](int done, int total) { emit progressed(index, done, total); });
     }
     for (PortRun& portRun : runs_)
         if (portRun.thread)

@@ -31,12 +31,17 @@ public:
     // abandons the waits at once.
     void interrupt();
     bool wasInterrupted() const { return interrupts_ > 0; }
+    int portCount() const { return int(runs_.size()); }
 
 signals:
-    void portFinished(const ardenza::cli::PortReport& report);   // in port order
-    void moduleFinished(const ardenza::cli::PortReport& report); // production mode, as they come
-    void waiting(const QString& port, const QString& what);      // production mode
-    void progressed(int port, int done, int total);
+    // port: the index among the ports given, from 0.
+    void portFinished(const ardenza::cli::PortReport& report); // in port order
+    void progressed(int port, const ardenza::cli::JobProgress& progress);
+    // Production mode, as they come.
+    void moduleIn(int port, const QString& unitId);
+    void moduleFinished(int port, const ardenza::cli::PortReport& report);
+    void moduleOut(int port);
+    void waiting(const QString& port, const QString& what);
 
 private:
     void takeReport(int index, const PortReport& report);

@@ -1,15 +1,35 @@
 #include "cli/LoopCommand.h"
 
+#include "cli/BoardCommand.h"
+#include "cli/FixtureFeed.h"
 #include "cli/JobRunner.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
+#include "cli/RecordContent.h"
+#include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
 #include "cli/UnitScan.h"
 
+#include "board/FixtureState.h"
+
 #include <csignal>
 
 namespace ardenza::cli {
+namespace {
+
+// A tile per port, named by its socket where it has one.
+QStringList slotNames(const QList<PortReport>& ports)
+{
+    QStringList names;
+    for (const PortReport& port : ports) {
+        const QString byPath = port.device.isEmpty() ? QString() : byPathName(port.device);
+        names.append(byPath.isEmpty() ? port.port : byPath);
+    }
+    return names;
+}
+
+} // namespace
 
 ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
                  JobRecorder& recorder)
@@ -29,10 +49,29 @@ ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<Port
     QList<LoopTally> tallies;
     for (const PortReport& port : ports)
         tallies.append({port.port, port.device});
+    board::FixtureState fixture;
+    std::unique_ptr<board::BoardThread> board;
+    if (request.board) {
+        fixture.setStation(stationOf(request));
+        fixture.setProfile(job.profile->path, QString::fromLatin1(job.profile->sha256.toHex()));
+        fixture.setSlots(slotNames(ports));
+        const Outcome<records::StoreLocation> store = chosenStore(request);
+        if (!store)
+            return store.failure();
+        Outcome<std::unique_ptr<board::BoardThread>> served = serveBoard(
+            request, {.fixture = &fixture,
+                      .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
+        if (!served)
+            return served.failure();
+        board = std::move(*served);
+    }
     ExitCode code = ExitCode::Success;
     JobRunner runner(ports, *settings);
-    QObject::connect(&runner, &JobRunner::moduleFinished, &runner, [&](const PortReport& finished) {
-        recorder.keep(finished, [&](const PortReport& report) {
+    FixtureFeed* feed = board ? new FixtureFeed(runner, fixture) : nullptr;
+    QObject::connect(&runner, &JobRunner::moduleFinished, &runner, [&](int port, const PortReport& finished) {
+        recorder.keep(finished, [&, port](const PortReport& report) {
+            if (feed)
+                feed->moduleKept(port, report);
             const auto tally = std::find_if(tallies.begin(), tallies.end(),
                                             [&report](const LoopTally& t) { return t.port == report.port; });
             ++tally->modules;

@@ -4,11 +4,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ardenza::cli {
 
 ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
                      Progress progress)
-    : plan_(plan), session_(session), stopRequested_(stopRequested), progress_(std::move(progress))
+    : plan_(plan), session_(session), stopRequested_(stopRequested), onProgress_(std::move(progress))
 {
 }
 
@@ -19,7 +21,8 @@ void ModuleJob::run(PortReport& report)
         report.registers.append({.index = index, .expected = plan_.expected.at(std::size_t(index))});
     const bool readsFirst = plan_.kind != JobKind::Set;
     const bool writes = plan_.kind == JobKind::Set || plan_.kind == JobKind::Apply;
-    total_ = int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
+    progress_.total =
+        int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
     if ((readsFirst && !readAll(report)) || (writes && !writeAll(report)) ||
         (writes && plan_.verify && !readBackAll(report)))
         return;
@@ -28,6 +31,7 @@ void ModuleJob::run(PortReport& report)
 
 bool ModuleJob::readAll(PortReport& report)
 {
+    beginStage(JobStage::Reading, report.registers.size());
     for (RegisterRecord& record : report.registers) {
         if (!transact(record, Step::Read, report))
             return false;
@@ -41,11 +45,13 @@ bool ModuleJob::readAll(PortReport& report)
 
 bool ModuleJob::writeAll(PortReport& report)
 {
+    const auto toWrite = std::count_if(report.registers.begin(), report.registers.end(),
+                                       [this](const RegisterRecord& record) { return needsWrite(record); });
+    progress_.total -= int(report.registers.size() - toWrite) * (plan_.verify ? 2 : 1);
+    beginStage(JobStage::Writing, toWrite);
     for (RegisterRecord& record : report.registers) {
-        if (!needsWrite(record)) {
-            total_ -= plan_.verify ? 2 : 1;
+        if (!needsWrite(record))
             continue;
-        }
         if (!transact(record, Step::Write, report))
             return false;
         record.result = RegisterResult::WrittenUnverified;
@@ -55,6 +61,8 @@ bool ModuleJob::writeAll(PortReport& report)
 
 bool ModuleJob::readBackAll(PortReport& report)
 {
+    beginStage(JobStage::Verifying, std::count_if(report.registers.begin(), report.registers.end(),
+                                                  [](const RegisterRecord& record) { return record.written; }));
     for (RegisterRecord& record : report.registers) {
         if (!record.written)
             continue;
@@ -139,9 +147,18 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
         record.after = result.value;
         break;
     }
-    if (progress_)
-        progress_(++done_, total_);
+    ++progress_.stageDone;
+    ++progress_.done;
+    if (onProgress_)
+        onProgress_(progress_);
     return true;
+}
+
+void ModuleJob::beginStage(JobStage stage, qsizetype transactions)
+{
+    progress_.stage = stage;
+    progress_.stageDone = 0;
+    progress_.stageTotal = int(transactions);
 }
 
 void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step,

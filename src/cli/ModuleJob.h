@@ -5,6 +5,8 @@
 
 #include "link/LinkSession.h"
 
+#include <QMetaType>
+
 #include <atomic>
 #include <functional>
 
@@ -13,9 +15,20 @@
 // first transaction that gets no good reply ends the job.
 namespace ardenza::cli {
 
+enum class JobStage { Reading, Writing, Verifying };
+
+// Where a job stands after a transaction that went well.
+struct JobProgress {
+    JobStage stage = JobStage::Reading;
+    int stageDone = 0; // transactions of this stage
+    int stageTotal = 0;
+    int done = 0; // of the whole job
+    int total = 0;
+};
+
 class ModuleJob {
 public:
-    using Progress = std::function<void(int done, int total)>;
+    using Progress = std::function<void(const JobProgress&)>;
 
     // stopRequested is looked at before every transaction.
     ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
@@ -35,15 +48,17 @@ private:
     bool transact(RegisterRecord& record, Step step, PortReport& report);
     void fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const;
     bool needsWrite(const RegisterRecord& record) const;
+    void beginStage(JobStage stage, qsizetype transactions);
     static QString describe(Step step, int index); // "the write of mtu"
 
     const JobPlan& plan_;
     LinkSession& session_;
     const std::atomic<bool>& stopRequested_;
-    Progress progress_;
-    int done_ = 0;
-    int total_ = 0;
+    Progress onProgress_;
+    JobProgress progress_;
     bool answered_ = false; // the module acknowledged something in this job
 };
 
 } // namespace ardenza::cli
+
+Q_DECLARE_METATYPE(ardenza::cli::JobProgress)

@@ -101,6 +101,7 @@ void PortWorker::runLoop()
         clock.start();
         report.startedMs = QDateTime::currentMSecsSinceEpoch();
         report.module = ++module;
+        emit moduleIn(report.unitId);
         runJob(report, abandoned_);
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
         report.trace = std::exchange(trace_, {});
@@ -108,6 +109,8 @@ void PortWorker::runLoop()
         say(QStringLiteral("waiting for the module to be taken out"));
         while (nextPoll(poll) && moduleAnswers()) {
         }
+        if (!stopRequested_)
+            emit moduleOut();
     }
     session_.reset();
     PortReport last = identity_;
@@ -169,7 +172,7 @@ std::optional<QString> PortWorker::waitForUnitId(const std::function<void(const 
 void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
 {
     ModuleJob job(settings_.plan, *session_, stop,
-                  [this](int done, int total) { emit progressed(done, total); });
+                  [this](const JobProgress& progress) { emit progressed(progress); });
     job.run(report);
     if (!session_->isOpen())
         session_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/JobPlanner.h"
+#include "cli/ModuleJob.h"
 #include "cli/PortReport.h"
 
 #include "link/LinkSession.h"
@@ -54,9 +55,13 @@ public slots:
     void run();
 
 signals:
-    void progressed(int done, int total);
-    void moduleFinished(const ardenza::cli::PortReport& report); // production mode
-    void waiting(const QString& what);                           // production mode
+    void progressed(const ardenza::cli::JobProgress& progress);
+    // Production mode: a module's job begins, with the module's unit id (may be empty) ...
+    void moduleIn(const QString& unitId);
+    void moduleFinished(const ardenza::cli::PortReport& report);
+    // ... and the module that finished was taken out.
+    void moduleOut();
+    void waiting(const QString& what);
     void finished(const ardenza::cli::PortReport& report);
 
 private:

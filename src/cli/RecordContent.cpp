@@ -6,7 +6,6 @@
 #include "registers/RegisterNames.h"
 
 namespace ardenza::cli {
-namespace {
 
 records::RecordStatus recordStatus(PortStatus status)
 {
@@ -26,8 +25,6 @@ QString byPathName(const QString& device)
 {
     return serialLinkNames(QLatin1String(SerialLinkFolder) + QLatin1String("/by-path")).value(device);
 }
-
-} // namespace
 
 records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context)
 {

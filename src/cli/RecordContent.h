@@ -22,6 +22,12 @@ struct RecordContext {
     QStringList overrides; // REG=VALUE as given: apply --set, or set's own
 };
 
+// What a record calls a job that ended so.
+records::RecordStatus recordStatus(PortStatus status);
+
+// The /dev/serial/by-path name of the device; empty when it has none.
+QString byPathName(const QString& device);
+
 // A new record id each call.
 records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context);
 

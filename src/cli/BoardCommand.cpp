@@ -1,0 +1,59 @@
+#include "cli/BoardCommand.h"
+
+#include "cli/Output.h"
+#include "cli/RecordsSetup.h"
+#include "cli/SignalWatcher.h"
+
+#include <QEventLoop>
+
+#include <csignal>
+
+namespace ardenza::cli {
+
+Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, board::BoardSettings settings)
+{
+    settings.address = *request.board;
+    auto board = std::make_unique<board::BoardThread>(std::move(settings));
+    // A page that asks again and again must not fill the terminal with one failure.
+    auto lastFailure = std::make_shared<QString>();
+    QObject::connect(board.get(), &board::BoardThread::storeFailed, board.get(),
+                     [lastFailure](const QString& message) {
+                         if (message != std::exchange(*lastFailure, message))
+                             printError(QStringLiteral("the board: ") + message);
+                     });
+    QString error;
+    if (!board->start(&error)) {
+        printError(error);
+        return ExitCode::Unavailable;
+    }
+    if (!board->address().isLoopback())
+        printError(QStringLiteral("warning: the board on %1 can be seen by everyone on that network")
+                       .arg(board->address().text()));
+    if (request.verbosity != Verbosity::Quiet)
+        printError(QStringLiteral("the board: %1").arg(board->url().toString()));
+    return board;
+}
+
+ExitCode runBoardCommand(const Request& request)
+{
+    const Outcome<records::StoreLocation> store = chosenStore(request);
+    if (!store)
+        return store.failure();
+    if (store->kind == records::StoreKind::None) {
+        printError(QStringLiteral("board shows the records, and --records none names no store"));
+        return ExitCode::Usage;
+    }
+    const Outcome<std::unique_ptr<board::BoardThread>> board =
+        serveBoard(request, {.records = *store, .zone = QTimeZone::systemTimeZone()});
+    if (!board)
+        return board.failure();
+    if (request.verbosity != Verbosity::Quiet)
+        printError(QStringLiteral("the records of %1; stop with Ctrl+C").arg(store->displayText()));
+    QEventLoop serving;
+    SignalWatcher signalWatcher({SIGINT, SIGTERM});
+    QObject::connect(&signalWatcher, &SignalWatcher::caught, &serving, &QEventLoop::quit);
+    serving.exec();
+    return ExitCode::Success;
+}
+
+} // namespace ardenza::cli

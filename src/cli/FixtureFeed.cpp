@@ -1,0 +1,44 @@
+#include "cli/FixtureFeed.h"
+
+#include "cli/JobRunner.h"
+#include "cli/RecordContent.h"
+
+#include "board/FixtureState.h"
+
+namespace ardenza::cli {
+
+FixtureFeed::FixtureFeed(JobRunner& runner, board::FixtureState& fixture)
+    : QObject(&runner), fixture_(fixture), slots_(runner.portCount())
+{
+    connect(&runner, &JobRunner::moduleIn, this,
+            [this](int port, const QString& unitId) { fixture_.moduleIn(port, unitId); });
+    connect(&runner, &JobRunner::progressed, this, [this](int port, const JobProgress& progress) {
+        // The reads before the writes show as the writing's beginning.
+        if (progress.stage == JobStage::Writing)
+            fixture_.writing(port, progress.stageDone, progress.stageTotal);
+        else if (progress.stage == JobStage::Verifying)
+            fixture_.verifying(port);
+    });
+    connect(&runner, &JobRunner::moduleFinished, this,
+            [this](int port) { slots_[port].recordPending = true; });
+    connect(&runner, &JobRunner::moduleOut, this, &FixtureFeed::moduleOut);
+}
+
+void FixtureFeed::moduleKept(int port, const PortReport& report)
+{
+    fixture_.finished(port, recordStatus(report.status), report.message, report.elapsedMs);
+    Slot& slot = slots_[port];
+    slot.recordPending = false;
+    if (std::exchange(slot.outMeanwhile, false))
+        fixture_.takenOut(port);
+}
+
+void FixtureFeed::moduleOut(int port)
+{
+    if (slots_[port].recordPending)
+        slots_[port].outMeanwhile = true;
+    else
+        fixture_.takenOut(port);
+}
+
+} // namespace ardenza::cli

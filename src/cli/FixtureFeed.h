@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cli/PortReport.h"
+
+#include <QList>
+#include <QObject>
+
+namespace ardenza::board {
+class FixtureState;
+}
+
+// Shows apply --loop on the board's fixture: each port's module as it comes
+// in, is written and verified, ends and is taken out. A module's end shows
+// once its record is kept, like its line.
+namespace ardenza::cli {
+
+class JobRunner;
+
+class FixtureFeed : public QObject {
+    Q_OBJECT
+public:
+    FixtureFeed(JobRunner& runner, board::FixtureState& fixture);
+
+    // port: the index among the ports given. The report as it ended, record kept.
+    void moduleKept(int port, const PortReport& report);
+
+private:
+    struct Slot {
+        bool recordPending = false; // finished, its record not yet kept
+        bool outMeanwhile = false;  // and taken out before that
+    };
+    void moduleOut(int port);
+
+    board::FixtureState& fixture_;
+    QList<Slot> slots_;
+};
+
+} // namespace ardenza::cli
