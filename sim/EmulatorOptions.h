@@ -47,6 +47,8 @@ struct EmulatorOptions {
     QMap<int, quint8> startValues;
     // Registers that acknowledge writes and keep their value.
     QList<int> stuckRegisters;
+    // Registers that answer a write with NAK and keep their value.
+    QList<int> refusingRegisters;
     bool verbose = false;
 };
 

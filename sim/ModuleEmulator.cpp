@@ -33,6 +33,8 @@ void ModuleEmulator::loadStartValues()
         registers_.setValue(value.key(), value.value());
     for (int address : options_.stuckRegisters)
         registers_.setStuck(address);
+    for (int address : options_.refusingRegisters)
+        registers_.setRefusing(address);
 }
 
 void ModuleEmulator::takeOut()

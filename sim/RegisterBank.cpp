@@ -32,7 +32,8 @@ QByteArray RegisterBank::answer(const QByteArray& frame)
     const quint8 address = byteAt(frame, 2);
     const bool highValue = frame.size() == 5;
     const quint8 lowBits = byteAt(frame, highValue ? 4 : 3);
-    if (address >= RegisterCount || lowBits > 0x7F || (highValue && byteAt(frame, 3) != HighValueMarker))
+    if (address >= RegisterCount || lowBits > 0x7F || (highValue && byteAt(frame, 3) != HighValueMarker) ||
+        refusing_.test(address))
         return QByteArray(1, NotAcknowledge);
     if (!stuck_.test(address))
         setValue(address, static_cast<quint8>(highValue ? lowBits + 0x80 : lowBits));

@@ -27,6 +27,9 @@ public:
     // A stuck register acknowledges writes and keeps its value, as a broken
     // cell would; its read-back shows that the write was lost.
     void setStuck(int address) { stuck_.set(static_cast<std::size_t>(address)); }
+    // A refusing register answers a write with NAK and keeps its value, as
+    // a write-protected one would.
+    void setRefusing(int address) { refusing_.set(static_cast<std::size_t>(address)); }
 
     // A write: stores the value, answers 06. A read: answers 06, the
     // address, the value. A frame naming no register or badly formed
@@ -36,6 +39,7 @@ public:
 private:
     std::array<quint8, RegisterCount> registers_;
     std::bitset<RegisterCount> stuck_;
+    std::bitset<RegisterCount> refusing_;
 };
 
 } // namespace ardenza::sim

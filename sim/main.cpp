@@ -47,6 +47,17 @@ QMap<int, quint8> profileValues(const QString& path)
     return values;
 }
 
+QList<int> addressListOption(const QCommandLineParser& parser, const QString& name)
+{
+    if (!parser.isSet(name))
+        return {};
+    QString error;
+    const auto addresses = ardenza::sim::registerAddressesFromList(parser.value(name), &error);
+    if (!addresses)
+        fail(QStringLiteral("--%1: %2").arg(name, error));
+    return *addresses;
+}
+
 struct Setup {
     EmulatorOptions options;
     int count = 1;
@@ -83,6 +94,9 @@ Setup parseOptions(const QCoreApplication& application)
          QStringLiteral("These registers acknowledge writes and keep their value, "
                         "e.g. 0x09."),
          QStringLiteral("list")},
+        {QStringLiteral("refuse"),
+         QStringLiteral("These registers answer a write with NAK and keep their value, e.g. 0x09."),
+         QStringLiteral("list")},
     });
     parser.process(application);
     if (!parser.positionalArguments().isEmpty())
@@ -111,13 +125,8 @@ Setup parseOptions(const QCoreApplication& application)
             fail(QStringLiteral("--registers: ") + error);
         options.startValues.insert(*values);
     }
-    if (parser.isSet(QStringLiteral("stuck"))) {
-        const auto stuck =
-            ardenza::sim::registerAddressesFromList(parser.value(QStringLiteral("stuck")), &error);
-        if (!stuck)
-            fail(QStringLiteral("--stuck: ") + error);
-        options.stuckRegisters = *stuck;
-    }
+    options.stuckRegisters = addressListOption(parser, QStringLiteral("stuck"));
+    options.refusingRegisters = addressListOption(parser, QStringLiteral("refuse"));
     return setup;
 }
 

@@ -48,8 +48,9 @@ public:
     void abandon();
 
     // Production mode: a read every this often while waiting for a module
-    // to be put in or taken out.
-    static constexpr int PollIntervalMs = 500;
+    // to be put in or taken out. With the reply time limit after it, a
+    // module that comes or goes shows on the board well within a second.
+    static constexpr int PollIntervalMs = 250;
 
 public slots:
     void run();

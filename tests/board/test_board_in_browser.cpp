@@ -1,6 +1,6 @@
-#include "BoardClient.h"
+#include "support/BoardClient.h"
 #include "BoardSamples.h"
-#include "Browser.h"
+#include "support/Browser.h"
 
 #include "board/BoardServer.h"
 #include "board/FixtureState.h"

@@ -1,4 +1,4 @@
-#include "BoardClient.h"
+#include "support/BoardClient.h"
 #include "BoardSamples.h"
 
 #include "board/BoardServer.h"

@@ -133,6 +133,13 @@ public:
         return out_;
     }
 
+    // Everything stderr said so far.
+    QByteArray errorsSoFar()
+    {
+        err_ += process_.readAllStandardError();
+        return err_;
+    }
+
 private:
     QProcess process_;
     QByteArray out_;
