@@ -1,7 +1,9 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
-//   ardenza-bench [--records N] [path of ardenza-sim [path of ardenza-cli]]
+//   ardenza-bench [--records N] [--board-modules N] [--only link|records|board]
+//                 [path of ardenza-sim [path of ardenza-cli]]
 #include "BareRoundTrip.h"
+#include "BoardBench.h"
 #include "Figures.h"
 #include "RecordsBench.h"
 #include "app/ArdenzaApp.h"
@@ -487,6 +489,15 @@ int main(int argc, char* argv[])
         QStringLiteral("How many records the query figures run over, in each store (default 1000000)"),
         QStringLiteral("N"), QStringLiteral("1000000"));
     parser.addOption(recordCount);
+    const QCommandLineOption boardModules(
+        QStringLiteral("board-modules"),
+        QStringLiteral("How many modules the board's memory figure runs over (default 1000)"), QStringLiteral("N"),
+        QStringLiteral("1000"));
+    parser.addOption(boardModules);
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Only this part: link, records or board (default: all)"),
+                                  QStringLiteral("PART"));
+    parser.addOption(only);
     parser.process(application);
     const QStringList programs = parser.positionalArguments();
     const QString simProgram = programs.value(0, QStringLiteral(ARDENZA_SIM_PROGRAM));
@@ -495,6 +506,14 @@ int main(int argc, char* argv[])
     const int records = parser.value(recordCount).toInt(&counted);
     if (!counted || records < 1)
         fail(QStringLiteral("--records takes a number of records, not %1").arg(parser.value(recordCount)));
+    const int modules = parser.value(boardModules).toInt(&counted);
+    if (!counted || modules < 1)
+        fail(QStringLiteral("--board-modules takes a number of modules, not %1").arg(parser.value(boardModules)));
+    const QString part = parser.value(only);
+    if (!part.isEmpty() && part != QLatin1String("link") && part != QLatin1String("records") &&
+        part != QLatin1String("board"))
+        fail(QStringLiteral("--only takes link, records or board, not %1").arg(part));
+    const auto wanted = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
 
     // The programs' records go to folders of the bench's own, never to the user's home.
     const QTemporaryDir home;
@@ -502,18 +521,24 @@ int main(int argc, char* argv[])
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
     qunsetenv("ARDENZA_RECORDS");
     const QStringList profiles = writeProfiles(home);
-    testing::PostgresServer server;
-    if (!server.start())
-        fail(server.error());
 
     NoBoxes dialogs;
     std::printf("%-46s %14s %14s %9s\n", "", "measured", "reference", "ratio");
-    roundTrips(simProgram);
-    silentTransactions(simProgram);
-    readAll(simProgram, dialogs);
-    comNumberResolution();
-    applyJobs(simProgram, cliProgram, profiles);
-    loopWithRecords(simProgram, cliProgram, profiles.first(), server);
-    queriesOverManyRecords(cliProgram, server, records);
+    if (wanted("link")) {
+        roundTrips(simProgram);
+        silentTransactions(simProgram);
+        readAll(simProgram, dialogs);
+        comNumberResolution();
+        applyJobs(simProgram, cliProgram, profiles);
+    }
+    if (wanted("records")) {
+        testing::PostgresServer server;
+        if (!server.start())
+            fail(server.error());
+        loopWithRecords(simProgram, cliProgram, profiles.first(), server);
+        queriesOverManyRecords(cliProgram, server, records);
+    }
+    if (wanted("board"))
+        loopWithBoard(simProgram, cliProgram, profiles.first(), modules);
     return 0;
 }

@@ -1,0 +1,236 @@
+#include "BoardBench.h"
+
+#include "Figures.h"
+#include "sim/EmulatorProcess.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <csignal>
+#include <memory>
+
+namespace ardenza::bench {
+namespace {
+
+constexpr int LoopPorts = 8;
+constexpr int EventClients = 50;
+constexpr int TimedModules = 4 * LoopPorts; // a run of the timing figures, after a first round
+constexpr int TimingRuns = 3;               // of each kind, interleaved
+constexpr int RunTimeLimitMs = 20 * 60 * 1000;
+
+struct LoopFigures {
+    double jobMs = 0;    // the median module's own time, from its line
+    double moduleMs = 0; // wall time per module on a port: the job and the taking out and putting in
+    qint64 rssStartKb = 0;
+    qint64 rssEndKb = 0;
+    qint64 fewestMessages = 0; // that any event client received
+    int clientsAtEnd = 0;      // still connected
+};
+
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(status.fileName()));
+    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+// apply --loop driven like a fixture: each module taken out once its line
+// is printed, and a fresh one put in once the port says it waits for one.
+// Runs in this thread's event loop, so that the event clients read as
+// browsers would.
+class LoopDrive {
+public:
+    LoopDrive(sim::EmulatorProcess& emulator, const QStringList& arguments, int clients)
+        : emulator_(emulator), devices_(emulator.devicePaths()), clients_(clients)
+    {
+        emulator_.control(QStringLiteral("out"));
+        emulator_.control(QStringLiteral("in"));
+        QStringList all{QStringLiteral("--json"), QStringLiteral("-v"), QStringLiteral("--records"),
+                        QStringLiteral("none")};
+        all += arguments;
+        for (const QString& device : devices_)
+            all << QStringLiteral("-p") << device;
+        arguments_ = all;
+    }
+
+    LoopFigures run(const QString& cliProgram, int moduleCount)
+    {
+        moduleCount_ = moduleCount;
+        QObject::connect(&program_, &QProcess::readyReadStandardOutput, [this] { readModules(); });
+        QObject::connect(&program_, &QProcess::readyReadStandardError, [this] { readErrors(); });
+        QObject::connect(&program_, &QProcess::finished, &loop_, &QEventLoop::quit);
+        QTimer::singleShot(RunTimeLimitMs, &loop_, &QEventLoop::quit);
+        program_.start(cliProgram, arguments_);
+        loop_.exec();
+        if (!done_)
+            fail(QStringLiteral("apply --loop %1 ended after %2 modules: %3")
+                     .arg(arguments_.join(QLatin1Char(' ')))
+                     .arg(modules_)
+                     .arg(QString::fromLocal8Bit(errors_.right(2000))));
+        figures_.moduleMs = double(clock_.nsecsElapsed()) / 1e6 * LoopPorts / moduleCount_;
+        figures_.rssEndKb = residentKb(program_.processId());
+        figures_.jobMs = median(jobMs_);
+        figures_.fewestMessages = -1;
+        for (const auto& client : sockets_) {
+            figures_.clientsAtEnd += client.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+            if (figures_.fewestMessages < 0 || client.messages < figures_.fewestMessages)
+                figures_.fewestMessages = client.messages;
+        }
+        ::kill(pid_t(program_.processId()), SIGINT);
+        if (!program_.waitForFinished(30000) || program_.exitCode() != 0)
+            fail(QStringLiteral("apply --loop did not end well: %1").arg(QString::fromLocal8Bit(errors_.right(2000))));
+        return figures_;
+    }
+
+private:
+    struct EventSocket {
+        std::unique_ptr<QWebSocket> socket;
+        qint64 messages = 0;
+    };
+
+    void readModules()
+    {
+        output_ += program_.readAllStandardOutput();
+        qsizetype end = 0;
+        while ((end = output_.indexOf('\n')) >= 0) {
+            const QJsonObject line = QJsonDocument::fromJson(output_.left(end)).object();
+            output_.remove(0, end + 1);
+            if (line.value(QStringLiteral("event")).toString() != QLatin1String("module"))
+                continue;
+            if (line.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+                fail(QStringLiteral("a module failed: %1").arg(line.value(QStringLiteral("message")).toString()));
+            const qsizetype port = devices_.indexOf(line.value(QStringLiteral("device")).toString());
+            emulator_.control(QStringLiteral("out %1").arg(port + 1));
+            // The first round warms up: the program's start, the board's first clients.
+            if (++modules_ == LoopPorts) {
+                clock_.start();
+                figures_.rssStartKb = residentKb(program_.processId());
+            } else if (modules_ > LoopPorts) {
+                jobMs_.append(line.value(QStringLiteral("elapsed_ms")).toDouble());
+                if (modules_ == LoopPorts + moduleCount_) {
+                    done_ = true;
+                    loop_.quit();
+                }
+            }
+        }
+    }
+
+    void readErrors()
+    {
+        const QByteArray more = program_.readAllStandardError();
+        errors_ += more;
+        errorLine_ += more;
+        qsizetype end = 0;
+        while ((end = errorLine_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(errorLine_.left(end));
+            errorLine_.remove(0, end + 1);
+            static const QRegularExpression board(QStringLiteral("the board: http://([^/]+)/"));
+            if (const QRegularExpressionMatch served = board.match(line); served.hasMatch())
+                connectClients(served.captured(1));
+            for (qsizetype port = 0; port < devices_.size(); ++port)
+                if (line.endsWith(devices_[port] + QStringLiteral(": waiting for a module")))
+                    emulator_.control(QStringLiteral("in %1").arg(port + 1));
+        }
+    }
+
+    void connectClients(const QString& hostAndPort)
+    {
+        sockets_.reserve(std::size_t(clients_)); // each client's count stays where its slot points
+        for (int n = 0; n < clients_; ++n) {
+            auto& client = sockets_.emplace_back(
+                EventSocket{std::make_unique<QWebSocket>(QStringLiteral("http://") + hostAndPort), 0});
+            qint64* messages = &client.messages;
+            QObject::connect(client.socket.get(), &QWebSocket::textMessageReceived,
+                             [messages](const QString&) { ++*messages; });
+            client.socket->open(QUrl(QStringLiteral("ws://%1/events").arg(hostAndPort)));
+        }
+    }
+
+    sim::EmulatorProcess& emulator_;
+    QStringList devices_;
+    QStringList arguments_;
+    int clients_;
+    int moduleCount_ = 0;
+    QProcess program_;
+    QEventLoop loop_;
+    QByteArray output_;
+    QByteArray errors_;
+    QByteArray errorLine_; // not yet ended
+    std::vector<EventSocket> sockets_;
+    QElapsedTimer clock_;
+    QList<double> jobMs_;
+    int modules_ = 0;
+    bool done_ = false;
+    LoopFigures figures_;
+};
+
+QStringList loopArguments(const QString& profile, qint32 baud, bool board)
+{
+    QStringList arguments{QStringLiteral("-b"), QString::number(baud), QStringLiteral("apply"), profile,
+                          QStringLiteral("--loop")};
+    if (board)
+        arguments << QStringLiteral("--board") << QStringLiteral("0");
+    return arguments;
+}
+
+} // namespace
+
+void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,
+                   int moduleCount)
+{
+    QList<double> jobWithout;
+    QList<double> jobWith;
+    QList<double> moduleWithout;
+    QList<double> moduleWith;
+    {
+        sim::EmulatorProcess emulator(simProgram);
+        QString error;
+        if (!emulator.start({QStringLiteral("--count"), QString::number(LoopPorts), QStringLiteral("--wire-speed"),
+                             QStringLiteral("2400")},
+                            &error))
+            fail(error);
+        for (int run = 0; run < TimingRuns; ++run) {
+            const LoopFigures without =
+                LoopDrive(emulator, loopArguments(profile, 2400, false), 0).run(cliProgram, TimedModules);
+            const LoopFigures with =
+                LoopDrive(emulator, loopArguments(profile, 2400, true), EventClients).run(cliProgram, TimedModules);
+            jobWithout << without.jobMs;
+            jobWith << with.jobMs;
+            moduleWithout << without.moduleMs;
+            moduleWith << with.moduleMs;
+        }
+    }
+    printRow("apply --loop, 8 ports, 2400 baud: module, no board", ms(median(jobWithout) / 1e3), QString(),
+             QString(), "");
+    printRow("  with the board and 50 event clients vs none", ms(median(jobWith) / 1e3),
+             ms(median(jobWithout) / 1e3), times(median(jobWith) / median(jobWithout)), "target <= 1.02x");
+    printRow("  a module's whole turn, in and out, vs none", ms(median(moduleWith) / 1e3),
+             ms(median(moduleWithout) / 1e3), times(median(moduleWith) / median(moduleWithout)),
+             "target <= 1.02x");
+
+    sim::EmulatorProcess emulator(simProgram);
+    QString error;
+    if (!emulator.start({QStringLiteral("--count"), QString::number(LoopPorts)}, &error))
+        fail(error);
+    const LoopFigures many =
+        LoopDrive(emulator, loopArguments(profile, 115200, true), EventClients).run(cliProgram, moduleCount);
+    const QString title = QStringLiteral("board: memory over %1 modules, 50 clients").arg(moduleCount);
+    printRow(qPrintable(title), QStringLiteral("%1 kB").arg(many.rssEndKb),
+             QStringLiteral("%1 kB").arg(many.rssStartKb), times(double(many.rssEndKb) / double(many.rssStartKb)),
+             "target: flat");
+    printRow("  event clients connected at the end", QString::number(many.clientsAtEnd),
+             QString::number(EventClients), QString(), "");
+    printRow("  messages the least served client received", QString::number(many.fewestMessages), QString(),
+             QString(), "");
+}
+
+} // namespace ardenza::bench
