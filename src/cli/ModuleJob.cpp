@@ -117,6 +117,7 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
 {
     const quint8 address = registerEntry(record.index).address;
     TransactionResult result;
+    int tries = 0; // of this transaction; the record counts those of every step
     for (int attempt = 0; attempt <= plan_.retries; ++attempt) {
         if (stopRequested_) {
             report.status = PortStatus::Interrupted;
@@ -126,13 +127,14 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
         result = step == Step::Write ? session_.writeRegister(address, *record.expected)
                                      : session_.readRegister(address);
         ++record.attempts;
+        ++tries;
         const TransactionOutcome outcome = result.outcome;
         if (result.acknowledged() || outcome == TransactionOutcome::DeviceFailed ||
             outcome == TransactionOutcome::Abandoned)
             break;
     }
     if (!result.acknowledged()) {
-        fail(result, record, step, report);
+        fail(result, record, step, tries, report);
         return false;
     }
     answered_ = true;
@@ -161,12 +163,12 @@ void ModuleJob::beginStage(JobStage stage, qsizetype transactions)
     progress_.stageTotal = int(transactions);
 }
 
-void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step,
+void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step, int attempts,
                      PortReport& report) const
 {
     const QString what = describe(step, record.index);
-    const QString tries = record.attempts == 1 ? QStringLiteral("1 attempt")
-                                               : QStringLiteral("%1 attempts").arg(record.attempts);
+    const QString tries =
+        attempts == 1 ? QStringLiteral("1 attempt") : QStringLiteral("%1 attempts").arg(attempts);
     record.result = RegisterResult::Failed;
     switch (result.outcome) {
     case TransactionOutcome::NoReply:

@@ -46,7 +46,9 @@ private:
     bool readBackAll(PortReport& report);
     void judge(PortReport& report) const;
     bool transact(RegisterRecord& record, Step step, PortReport& report);
-    void fail(const TransactionResult& result, RegisterRecord& record, Step step, PortReport& report) const;
+    // attempts: of the transaction that failed.
+    void fail(const TransactionResult& result, RegisterRecord& record, Step step, int attempts,
+              PortReport& report) const;
     bool needsWrite(const RegisterRecord& record) const;
     void beginStage(JobStage stage, qsizetype transactions);
     static QString describe(Step step, int index); // "the write of mtu"

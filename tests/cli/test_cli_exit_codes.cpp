@@ -77,6 +77,9 @@ void CliExitCodesTest::exitCode_data()
                                                << ExitCode::Unavailable << "COM0 names no device" << false;
     QTest::newRow("NAK") << QStringList{"--fault", "nak"} << plain << QStringList{"read", "-p", "@port"}
                          << ExitCode::DeviceFailed << "was answered with 15 00 00 (3 attempts)" << true;
+    // The read before the write is no attempt of the write.
+    QTest::newRow("write refused") << QStringList{"--refuse", "0x09"} << plain << QStringList{"apply", "@profile", "-p", "@port"}
+                                   << ExitCode::DeviceFailed << "the write of mtu was answered with 15 (3 attempts)" << true;
     QTest::newRow("short reply") << QStringList{"--fault", "short"} << plain << QStringList{"get", "mtu", "-p", "@port"}
                                  << ExitCode::DeviceFailed << "was answered with 06 09 (3 attempts)" << true;
     // 13 reads, then the third write finds the adapter gone.
