@@ -29,6 +29,25 @@ QStringList slotNames(const QList<PortReport>& ports)
     return names;
 }
 
+// The board that --board asks for: the fixture with the run's station,
+// profile and ports, and the records view of its store. None without --board.
+Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, const PlannedJob& job,
+                                                       const QList<PortReport>& ports,
+                                                       board::FixtureState& fixture)
+{
+    if (!request.board)
+        return std::unique_ptr<board::BoardThread>();
+    fixture.setStation(stationOf(request));
+    fixture.setProfile(job.profile->path, QString::fromLatin1(job.profile->sha256.toHex()));
+    fixture.setSlots(slotNames(ports));
+    const Outcome<records::StoreLocation> store = chosenStore(request);
+    if (!store)
+        return store.failure();
+    return serveBoard(request, {.fixture = &fixture,
+                                .records = store->kind == records::StoreKind::None ? std::nullopt
+                                                                                   : std::optional(*store)});
+}
+
 } // namespace
 
 ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
@@ -50,24 +69,12 @@ ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<Port
     for (const PortReport& port : ports)
         tallies.append({port.port, port.device});
     board::FixtureState fixture;
-    std::unique_ptr<board::BoardThread> board;
-    if (request.board) {
-        fixture.setStation(stationOf(request));
-        fixture.setProfile(job.profile->path, QString::fromLatin1(job.profile->sha256.toHex()));
-        fixture.setSlots(slotNames(ports));
-        const Outcome<records::StoreLocation> store = chosenStore(request);
-        if (!store)
-            return store.failure();
-        Outcome<std::unique_ptr<board::BoardThread>> served = serveBoard(
-            request, {.fixture = &fixture,
-                      .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
-        if (!served)
-            return served.failure();
-        board = std::move(*served);
-    }
+    const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, ports, fixture);
+    if (!board)
+        return board.failure();
     ExitCode code = ExitCode::Success;
     JobRunner runner(ports, *settings);
-    FixtureFeed* feed = board ? new FixtureFeed(runner, fixture) : nullptr;
+    FixtureFeed* feed = *board ? new FixtureFeed(runner, fixture) : nullptr;
     QObject::connect(&runner, &JobRunner::moduleFinished, &runner, [&](int port, const PortReport& finished) {
         recorder.keep(finished, [&, port](const PortReport& report) {
             if (feed)
