@@ -1,0 +1,113 @@
+// What the board's fixture shows of a loop's events, in the order they can
+// come: a module's end once its record is kept, even when it was taken out
+// before that.
+#include "board/FixtureState.h"
+#include "cli/FixtureFeed.h"
+#include "cli/JobRunner.h"
+
+#include <QTest>
+
+using namespace ardenza::cli;
+using ardenza::board::FixtureState;
+using ardenza::board::SlotPhase;
+using ardenza::board::SlotState;
+
+Q_DECLARE_METATYPE(ardenza::board::SlotPhase)
+
+namespace {
+
+PortReport finished(PortStatus status, const QString& message)
+{
+    return {.port = QStringLiteral("/dev/ttyUSB1"), .status = status, .message = message, .elapsedMs = 1200};
+}
+
+} // namespace
+
+class FixtureFeedTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void progress_showsTheWritesAndTheVerifying();
+    void moduleEnd_showsOnceItsRecordIsKept_data();
+    void moduleEnd_showsOnceItsRecordIsKept();
+    void takenOutBeforeItsRecordIsKept_showsTheEndFirst();
+
+private:
+    SlotState slot(int index) { return fixture_->snapshot().slotStates.at(index); }
+
+    std::unique_ptr<JobRunner> runner_; // never run: the test sends its signals
+    std::unique_ptr<FixtureState> fixture_;
+    FixtureFeed* feed_ = nullptr;
+};
+
+void FixtureFeedTest::init()
+{
+    runner_ = std::make_unique<JobRunner>(QList<PortReport>(2), WorkerSettings{});
+    fixture_ = std::make_unique<FixtureState>();
+    fixture_->setSlots({QStringLiteral("slot-1"), QStringLiteral("slot-2")});
+    feed_ = new FixtureFeed(*runner_, *fixture_);
+}
+
+void FixtureFeedTest::progress_showsTheWritesAndTheVerifying()
+{
+    emit runner_->moduleIn(1, QStringLiteral("U-7"));
+    emit runner_->progressed(1, {.stage = JobStage::Reading, .stageDone = 13, .stageTotal = 13});
+    QCOMPARE(slot(1).phase, SlotPhase::Writing);
+    QCOMPARE(slot(1).registerCount, 0); // the reads are no writes
+    QCOMPARE(slot(1).unitId, QStringLiteral("U-7"));
+    emit runner_->progressed(1, {.stage = JobStage::Writing, .stageDone = 4, .stageTotal = 9});
+    QCOMPARE(slot(1).registerNumber, 4);
+    QCOMPARE(slot(1).registerCount, 9);
+    emit runner_->progressed(1, {.stage = JobStage::Verifying, .stageDone = 1, .stageTotal = 9});
+    QCOMPARE(slot(1).phase, SlotPhase::Verifying);
+    QCOMPARE(slot(0).phase, SlotPhase::Waiting);
+}
+
+void FixtureFeedTest::moduleEnd_showsOnceItsRecordIsKept_data()
+{
+    QTest::addColumn<PortStatus>("status");
+    QTest::addColumn<SlotPhase>("shown");
+    QTest::addColumn<QString>("reason");
+    // clang-format off
+    QTest::newRow("ok") << PortStatus::Ok << SlotPhase::Passed << QString();
+    QTest::newRow("differs") << PortStatus::Differs << SlotPhase::Differs << "mtu read back 64, not 48";
+    QTest::newRow("refused") << PortStatus::Refused << SlotPhase::Failed << "the write of mtu was answered with 15";
+    QTest::newRow("record not stored") << PortStatus::RecordNotStored << SlotPhase::Failed << "the spool is full";
+    // clang-format on
+}
+
+void FixtureFeedTest::moduleEnd_showsOnceItsRecordIsKept()
+{
+    QFETCH(PortStatus, status);
+    QFETCH(SlotPhase, shown);
+    QFETCH(QString, reason);
+    emit runner_->moduleIn(0, {});
+    emit runner_->moduleFinished(0, finished(status, reason));
+    QCOMPARE(slot(0).phase, SlotPhase::Writing);
+    feed_->moduleKept(0, finished(status, reason));
+    QCOMPARE(slot(0).phase, shown);
+    QCOMPARE(slot(0).reason, reason);
+    QCOMPARE(slot(0).durationMs, 1200.0);
+    QCOMPARE(slot(0).passed + slot(0).failed, 1);
+    emit runner_->moduleOut(0);
+    QCOMPARE(slot(0).phase, SlotPhase::TakenOut);
+}
+
+void FixtureFeedTest::takenOutBeforeItsRecordIsKept_showsTheEndFirst()
+{
+    emit runner_->moduleIn(0, {});
+    emit runner_->moduleFinished(0, finished(PortStatus::Ok, {}));
+    emit runner_->moduleOut(0);
+    QCOMPARE(slot(0).phase, SlotPhase::Writing);
+    feed_->moduleKept(0, finished(PortStatus::Ok, {}));
+    QCOMPARE(slot(0).phase, SlotPhase::TakenOut);
+    QCOMPARE(slot(0).passed, 1);
+    QCOMPARE(fixture_->snapshot().recent.size(), 1);
+    // The next module's end waits for its own record again.
+    emit runner_->moduleIn(0, {});
+    emit runner_->moduleFinished(0, finished(PortStatus::Ok, {}));
+    QCOMPARE(slot(0).phase, SlotPhase::Writing);
+}
+
+QTEST_GUILESS_MAIN(FixtureFeedTest)
+#include "test_fixture_feed.moc"
