@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -54,12 +55,11 @@ public:
     {
         emulator_.control(QStringLiteral("out"));
         emulator_.control(QStringLiteral("in"));
-        QStringList all{QStringLiteral("--json"), QStringLiteral("-v"), QStringLiteral("--records"),
-                        QStringLiteral("none")};
-        all += arguments;
+        arguments_ = QStringList{QStringLiteral("--json"), QStringLiteral("-v"), QStringLiteral("--records"),
+                                 QStringLiteral("none")} +
+                     arguments;
         for (const QString& device : devices_)
-            all << QStringLiteral("-p") << device;
-        arguments_ = all;
+            arguments_ << QStringLiteral("-p") << device;
     }
 
     LoopFigures run(const QString& cliProgram, int moduleCount)
@@ -79,12 +79,13 @@ public:
         figures_.moduleMs = double(clock_.nsecsElapsed()) / 1e6 * LoopPorts / moduleCount_;
         figures_.rssEndKb = residentKb(program_.processId());
         figures_.jobMs = median(jobMs_);
-        figures_.fewestMessages = -1;
-        for (const auto& client : sockets_) {
+        for (const auto& client : sockets_)
             figures_.clientsAtEnd += client.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
-            if (figures_.fewestMessages < 0 || client.messages < figures_.fewestMessages)
-                figures_.fewestMessages = client.messages;
-        }
+        if (!sockets_.empty())
+            figures_.fewestMessages =
+                std::min_element(sockets_.begin(), sockets_.end(), [](const auto& a, const auto& b) {
+                    return a.messages < b.messages;
+                })->messages;
         ::kill(pid_t(program_.processId()), SIGINT);
         if (!program_.waitForFinished(30000) || program_.exitCode() != 0)
             fail(QStringLiteral("apply --loop did not end well: %1").arg(QString::fromLocal8Bit(errors_.right(2000))));
