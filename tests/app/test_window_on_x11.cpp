@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -370,9 +371,14 @@ void WindowOnX11Test::commandWithAFailureBoxKeepsTheFocusOnItsButton()
 
 QString WindowOnX11Test::focusWindow(const QString& title)
 {
-    const auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + title + '$'});
-    if (!found)
-        return {};
+    // xdotool walks every window and stops with BadWindow when one closes
+    // meanwhile (the file dialog, as the box comes up): it looks again.
+    std::optional<QByteArray> found;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(found = xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + title + '$'})))
+        if (clock.hasExpired(StateTimeoutMs))
+            return {};
     const QString id = QString::fromLatin1(found->trimmed().split('\n').constFirst());
     return xdotool({"windowfocus", "--sync", id}) ? id : QString();
 }
