@@ -64,6 +64,8 @@ ExitCode JobRecorder::storeReady()
 
 void JobRecorder::forwarded(const records::ForwardReport& report)
 {
+    if (report.salvage && report.salvage->problem.isEmpty())
+        say(request_, report.salvage->text(spoolPath_));
     if (report.forwarded > 0)
         say(request_, QStringLiteral("forwarded %1 records from the spool %2 to %3")
                           .arg(report.forwarded)

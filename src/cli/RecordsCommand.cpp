@@ -231,23 +231,33 @@ ExitCode sync(const Request& request, RecordStore& store, const Query& query)
     RecordStore spool(records::StoreLocation::spoolFor(store.location()));
     const records::ForwardReport report = records::forwardSpool(spool, store);
     const QString spoolPath = spool.location().path;
+    const std::optional<records::SalvageReport>& salvage = report.salvage;
+    const bool setAside = salvage && salvage->problem.isEmpty();
     if (query.format == Format::Json) {
         QJsonObject object = document(QStringLiteral("records sync"), store);
         object.insert(QStringLiteral("spool"), spoolPath);
         object.insert(QStringLiteral("forwarded"), report.forwarded);
         object.insert(QStringLiteral("remaining"), report.remaining);
         object.insert(QStringLiteral("problem"), report.problem);
+        object.insert(QStringLiteral("recovered"), setAside ? QJsonValue(salvage->recovered) : QJsonValue());
+        object.insert(QStringLiteral("set_aside"),
+                      setAside ? QJsonValue(salvage->setAsidePath) : QJsonValue());
         printOut(QJsonDocument(object).toJson());
     } else {
+        if (setAside)
+            say(request, salvage->text(spoolPath));
         say(request, QStringLiteral("forwarded %1 records from the spool %2 to %3")
                          .arg(report.forwarded)
                          .arg(spoolPath, store.location().displayText()));
     }
     if (report.problem.isEmpty())
         return ExitCode::Success;
-    printError(QStringLiteral("%1 records still wait in the spool %2: %3")
-                   .arg(report.remaining)
-                   .arg(spoolPath, report.problem));
+    if (salvage && !setAside)
+        printError(report.problem);
+    else
+        printError(QStringLiteral("%1 records still wait in the spool %2: %3")
+                       .arg(report.remaining)
+                       .arg(spoolPath, report.problem));
     return ExitCode::Unavailable;
 }
 

@@ -1,6 +1,7 @@
 #include "records/RecordKeeper.h"
 
 #include "records/RecordSchema.h"
+#include "records/SpoolSalvage.h"
 
 namespace ardenza::records {
 
@@ -21,15 +22,30 @@ KeepOutcome RecordKeeper::keep(const ModuleRecord& record)
     if (store_.insert(record, &storeError))
         return {.recordId = record.id, .place = RecordPlace::Store};
     StoreError spoolError;
-    if (spool_.insert(record, &spoolError))
+    QString salvaged;
+    if (spool(record, &spoolError, &salvaged))
         return {.recordId = record.id,
                 .place = RecordPlace::Spool,
-                .message = QStringLiteral("record %1 waits in the spool %2 until it can be forwarded: %3")
-                               .arg(schema::idText(record.id), spool_.location().path, storeError.message)};
+                .message = QStringLiteral("record %1 waits in the spool %2 until it can be forwarded: %3%4")
+                               .arg(schema::idText(record.id), spool_.location().path, storeError.message,
+                                    salvaged.isEmpty() ? QString() : QStringLiteral("; ") + salvaged)};
     return {.recordId = record.id,
             .place = RecordPlace::Nowhere,
-            .message =
-                QStringLiteral("record not stored: %1; %2").arg(storeError.message, spoolError.message)};
+            .message = QStringLiteral("record not stored: %1; %2%3")
+                           .arg(storeError.message, spoolError.message,
+                                salvaged.isEmpty() ? QString() : QStringLiteral("; ") + salvaged)};
+}
+
+bool RecordKeeper::spool(const ModuleRecord& record, StoreError* error, QString* salvaged)
+{
+    if (spool_.insert(record, error))
+        return true;
+    if (!error->damaged)
+        return false;
+    // Appending to a damaged spool would strand the record with the others.
+    const SalvageReport salvage = salvageSpool(spool_);
+    *salvaged = salvage.text(spool_.location().path);
+    return salvage.problem.isEmpty() && spool_.insert(record, error);
 }
 
 ForwardReport RecordKeeper::forward()

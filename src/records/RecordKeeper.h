@@ -10,7 +10,7 @@
 #include <QUuid>
 
 // Puts each record in the store, or when the store cannot take it in the
-// spool. Used from one thread.
+// spool; a spool found damaged is set aside for a new one. Used from one thread.
 namespace ardenza::records {
 
 enum class RecordPlace {
@@ -36,6 +36,9 @@ public:
     ForwardReport forward();
 
 private:
+    // Into the spool; a spool found damaged is salvaged first, and *salvaged says how.
+    bool spool(const ModuleRecord& record, StoreError* error, QString* salvaged);
+
     RecordStore store_;
     RecordStore spool_;
 };

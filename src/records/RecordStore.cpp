@@ -15,10 +15,13 @@ namespace {
 
 std::atomic<int> connectionCount{0};
 
-// SQLITE_CORRUPT and SQLITE_NOTADB: the file is no SQLite database.
+// SQLITE_CORRUPT and SQLITE_NOTADB, extended codes included: the file is
+// no SQLite database, or no longer a whole one.
 bool isNotADatabase(const QSqlError& error)
 {
-    return error.nativeErrorCode() == QLatin1String("11") || error.nativeErrorCode() == QLatin1String("26");
+    bool number = false;
+    const int primary = error.nativeErrorCode().toInt(&number) & 0xff;
+    return number && (primary == 11 || primary == 26);
 }
 
 QString reasonOf(const QSqlError& error)
@@ -323,11 +326,13 @@ bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)
 bool RecordStore::fail(const QSqlQuery& query, StoreError* error)
 {
     const QSqlError sqlError = query.lastError();
-    if (location_.kind == StoreKind::Sqlite && isNotADatabase(sqlError))
-        return fail(
-            StoreFailure::Refused,
-            QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
-            error);
+    if (location_.kind == StoreKind::Sqlite && isNotADatabase(sqlError)) {
+        fail(StoreFailure::Refused,
+             QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
+             error);
+        error->damaged = true;
+        return false;
+    }
     return fail(StoreFailure::Unavailable, QStringLiteral("failed: ") + reasonOf(sqlError), error);
 }
 

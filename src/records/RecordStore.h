@@ -52,6 +52,9 @@ public:
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
     std::optional<QList<SummaryInput>> summaryInputs(const RecordFilter& filter, StoreError* error);
 
+    // Lets go of the file or server; the next call opens it again.
+    void close();
+
 private:
     QSqlDatabase database() const;
     bool connect(StoreError* error);
@@ -69,7 +72,6 @@ private:
     bool transact(const std::function<bool()>& work, StoreError* error);
     bool fail(const QSqlQuery& query, StoreError* error);
     bool fail(StoreFailure failure, const QString& reason, StoreError* error) const;
-    void close();
 
     StoreLocation location_;
     const SqlDialect& dialect_;

@@ -13,6 +13,9 @@ enum class StoreFailure {
 struct StoreError {
     StoreFailure failure = StoreFailure::Unavailable;
     QString message; // names the store, password masked, and the reason
+    // SQLite found the file is not, or no longer, a whole database
+    // (SQLITE_CORRUPT, SQLITE_NOTADB): Refused, and what a spool is set aside for.
+    bool damaged = false;
 };
 
 } // namespace ardenza::records

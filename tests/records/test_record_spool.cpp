@@ -1,20 +1,27 @@
-#include "support/TestFolder.h"
 #include "support/RecordSamples.h"
 #include "support/SqliteConnection.h"
+#include "support/TestFolder.h"
 
+#include "records/DamagedSpoolReader.h"
 #include "records/RecordKeeper.h"
 #include "records/RecordsWriter.h"
 
 #include <QFutureSynchronizer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QThread>
+
+#include <functional>
 
 using namespace ardenza::records;
 using ardenza::testing::everyRecord;
 using ardenza::testing::OwnConnection;
-using ardenza::testing::TestFolder;
 using ardenza::testing::sampleRecord;
 using ardenza::testing::sqliteAt;
+using ardenza::testing::TestFolder;
+using ardenza::testing::WriteProtection;
 
 namespace {
 
@@ -41,7 +48,123 @@ void storeAll(const QString& path, const QList<ModuleRecord>& records)
             qFatal("%s", qPrintable(error.message));
 }
 
+// What a test does to a spool's file: bytes from an offset overwritten
+// with garbage or zeros, or the file cut there.
+struct Damage {
+    enum Kind { Garbage, Zeros, Cut } kind = Garbage;
+    qint64 from = 0;
+    qint64 length = 0; // not for Cut
+};
+using Placement = std::function<Damage(const QByteArray& file)>;
+
+// SQLite's default page, which the spool is made with.
+constexpr qint64 PageSize = 4096;
+
+QByteArray damaged(QByteArray file, const Damage& damage)
+{
+    switch (damage.kind) {
+    case Damage::Garbage: {
+        QRandomGenerator garbage(24);
+        for (qint64 i = damage.from; i < damage.from + damage.length; ++i)
+            file[i] = char(garbage.bounded(256));
+        break;
+    }
+    case Damage::Zeros:
+        file.replace(damage.from, damage.length, QByteArray(damage.length, '\0'));
+        break;
+    case Damage::Cut:
+        file.truncate(damage.from);
+        break;
+    }
+    return file;
+}
+
+// The pages that hold rows of tables (b-tree leaves, type 13), read from the
+// bytes without SQLite; keep chooses them by their first byte's offset.
+QList<QByteArray> tableLeaves(const QByteArray& file, const std::function<bool(qint64)>& keep = {})
+{
+    QList<QByteArray> pages;
+    for (qint64 start = 0; start + PageSize <= file.size(); start += PageSize) {
+        const qint64 header = start == 0 ? 100 : 0; // the file's header comes first on page 1
+        if (file.at(start + header) == 13 && (!keep || keep(start)))
+            pages.append(file.mid(start, PageSize));
+    }
+    return pages;
+}
+
+// The numbers of the sample records whose rows the pages hold, by their unit ids.
+QSet<int> unitsIn(const QList<QByteArray>& pages)
+{
+    static const QRegularExpression unit(QStringLiteral("unit-(\\d+)"));
+    QSet<int> units;
+    for (const QByteArray& page : pages)
+        for (const QRegularExpressionMatch& match : unit.globalMatch(QString::fromLatin1(page)))
+            units.insert(match.captured(1).toInt());
+    return units;
+}
+
+// The page of table rows nearest the middle of the file that holds this text.
+Placement pageHolding(const QByteArray& text)
+{
+    return [text](const QByteArray& file) {
+        qint64 best = -1;
+        for (qint64 start = PageSize; start + PageSize <= file.size(); start += PageSize)
+            if (file.at(start) == 13 && file.mid(start, PageSize).contains(text) &&
+                (best < 0 || qAbs(start - file.size() / 2) < qAbs(best - file.size() / 2)))
+                best = start;
+        if (best < 0)
+            qFatal("no page holds %s", text.constData());
+        return Damage{.kind = Damage::Garbage, .from = best, .length = PageSize};
+    };
+}
+
+// A spool in the folder, spool.sqlite, with the samples numbered below count, then damaged.
+struct DamagedSpool {
+    QByteArray whole; // before the damage
+    Damage damage;
+    QByteArray broken;
+};
+
+DamagedSpool damagedSpool(const TestFolder& folder, int count, const Placement& placement)
+{
+    QList<ModuleRecord> records;
+    for (int n = 0; n < count; ++n)
+        records.append(sampleRecord(n));
+    storeAll(folder.path(QStringLiteral("spool.sqlite")), records);
+    DamagedSpool spool{.whole = TestFolder::bytes(folder.path(QStringLiteral("spool.sqlite")))};
+    spool.damage = placement(spool.whole);
+    spool.broken = damaged(spool.whole, spool.damage);
+    folder.write(QStringLiteral("spool.sqlite"), spool.broken);
+    return spool;
+}
+
+Damage zeroedHeader(const QByteArray&)
+{
+    return {.kind = Damage::Zeros, .from = 0, .length = 100};
+}
+
+QSet<int> numbersOf(const QList<ModuleRecord>& records)
+{
+    QSet<int> numbers;
+    for (const ModuleRecord& record : records)
+        numbers.insert(record.unitId.sliced(5).toInt());
+    return numbers;
+}
+
+QStringList setAsideBeside(const TestFolder& folder)
+{
+    return QDir(folder.path(QString())).entryList({QStringLiteral("spool.damaged-*.sqlite")});
+}
+
+// A store nothing can reach: its folder is missing.
+StoreLocation storeAway(const TestFolder& folder)
+{
+    return sqliteAt(folder.path(QStringLiteral("gone/records.sqlite")));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Placement)
 
 class TestRecordSpool : public QObject {
     Q_OBJECT
@@ -53,6 +176,11 @@ private slots:
     void forward_nothingEverSpooled_makesNoSpool();
     void writer_manyPortThreads_everyRecordStoredWhenItsFutureEnds();
     void writer_storeAwayThenBack_spoolForwardedExactlyOnce();
+    void forward_damagedSpool_readableRecordsForwardedOnceAndFileKept_data();
+    void forward_damagedSpool_readableRecordsForwardedOnceAndFileKept();
+    void keep_spoolDamaged_setAsideAndRecordInNewSpool();
+    void keep_damagedSpoolCannotBeSetAside_recordNotStoredAndSpoolAsItWas();
+    void forward_noNewSpoolCanBeMade_damagedSpoolAsItWas();
 };
 
 void TestRecordSpool::keep_storeAway_spoolsAndWarnsNamingStoreAndReason()
@@ -208,6 +336,189 @@ void TestRecordSpool::writer_storeAwayThenBack_spoolForwardedExactlyOnce()
     }
     QCOMPARE(recordsAt(storePath), samples({1, 2, 3, 4}));
     QCOMPARE(recordsAt(spoolPath), QList<ModuleRecord>());
+}
+
+void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKept_data()
+{
+    QTest::addColumn<Placement>("placement");
+    QTest::addColumn<bool>("schemaReadable");   // page 1, where SQLite finds the tables
+    QTest::addColumn<QString>("registersLost"); // records without all their registers: none, some, any
+
+    QTest::newRow("4 KiB of garbage across two pages in the middle") << Placement([](const QByteArray& file) {
+        return Damage{.kind = Damage::Garbage, .from = file.size() / 2 + 1000, .length = 4096};
+    }) << true << "any";
+    QTest::newRow("a page of records overwritten") << pageHolding("unit-100") << true << "none";
+    QTest::newRow("a page of registers overwritten") << pageHolding("register-") << true << "some";
+    QTest::newRow("cut in the middle") << Placement([](const QByteArray& file) {
+        return Damage{.kind = Damage::Cut, .from = file.size() / 2 / PageSize * PageSize};
+    }) << true << "any";
+    QTest::newRow("header zeroed") << Placement(zeroedHeader) << false << "none";
+}
+
+void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKept()
+{
+    QFETCH(Placement, placement);
+    QFETCH(bool, schemaReadable);
+    QFETCH(QString, registersLost);
+    const TestFolder folder;
+    const QString storePath = folder.path("records.sqlite");
+    const QString spoolPath = folder.path("spool.sqlite");
+    const auto [whole, damage, broken] = damagedSpool(folder, 200, placement);
+    // The rows SQLite can still reach lie on the pages the damage left alone;
+    // none lies anywhere but on a page of table rows.
+    const auto untouched = [&](qint64 start) {
+        return start + PageSize <= damage.from ||
+               (damage.kind != Damage::Cut && start >= damage.from + damage.length);
+    };
+    const QSet<int> intact = schemaReadable ? unitsIn(tableLeaves(whole, untouched)) : QSet<int>();
+    const QSet<int> visible = schemaReadable ? unitsIn(tableLeaves(broken)) : QSet<int>();
+
+    const ForwardReport report = RecordKeeper(sqliteAt(storePath), sqliteAt(spoolPath)).forward();
+    QVERIFY(report.salvage);
+    QCOMPARE(report.salvage->problem, QString());
+    QCOMPARE(report.problem, QString());
+    const QList<ModuleRecord> stored = recordsAt(storePath);
+    const QSet<int> numbers = numbersOf(stored);
+    QVERIFY2(intact.size() > 50 || !schemaReadable, qPrintable(QString::number(intact.size())));
+    QVERIFY2(numbers.contains(intact), qPrintable(QString::number(numbers.size())));
+    QVERIFY2(visible.contains(numbers), qPrintable(QString::number(numbers.size())));
+    QCOMPARE(stored.size(), numbers.size());
+    // Some may have gone before the damage showed.
+    QCOMPARE(report.forwarded, int(stored.size()));
+    QVERIFY2(report.salvage->recovered <= report.forwarded &&
+                 (report.salvage->recovered > 0 || !schemaReadable),
+             qPrintable(QString::number(report.salvage->recovered)));
+    QCOMPARE(report.remaining, 0);
+
+    int withoutAllRegisters = 0;
+    for (const ModuleRecord& record : stored) {
+        ModuleRecord expected = sampleRecord(record.unitId.sliced(5).toInt());
+        if (record.message.endsWith(RegistersLostNote)) {
+            ++withoutAllRegisters;
+            // The registers that could be read, in their order.
+            QList<RegisterEntry> rest = expected.registers;
+            for (const RegisterEntry& entry : record.registers) {
+                while (!rest.isEmpty() && rest.first() != entry)
+                    rest.removeFirst();
+                QVERIFY2(!rest.isEmpty(), qPrintable(entry.name));
+                rest.removeFirst();
+            }
+            expected.message =
+                expected.message.isEmpty() ? RegistersLostNote : expected.message + "; " + RegistersLostNote;
+            expected.registers = record.registers;
+        }
+        ardenza::testing::compareRecords(record, expected);
+    }
+    QCOMPARE(report.salvage->registersLost, withoutAllRegisters);
+    if (registersLost == "none")
+        QCOMPARE(withoutAllRegisters, 0);
+    if (registersLost == "some")
+        QVERIFY(withoutAllRegisters > 0);
+
+    // The damaged file is kept beside the new spool, its damage as it was.
+    QCOMPARE(setAsideBeside(folder), QStringList{QFileInfo(report.salvage->setAsidePath).fileName()});
+    const QByteArray kept = TestFolder::bytes(report.salvage->setAsidePath);
+    if (damage.kind == Damage::Cut)
+        QCOMPARE(kept.size(), damage.from);
+    else
+        QVERIFY(kept.mid(damage.from, damage.length) == broken.mid(damage.from, damage.length));
+    QCOMPARE(recordsAt(spoolPath), QList<ModuleRecord>());
+
+    // Again: nothing more, nothing twice.
+    const ForwardReport again = RecordKeeper(sqliteAt(storePath), sqliteAt(spoolPath)).forward();
+    QVERIFY(!again.salvage);
+    QCOMPARE(again.forwarded, 0);
+    QCOMPARE(again.problem, QString());
+    QCOMPARE(recordsAt(storePath), stored);
+
+    // New records wait in the new spool, and arrive.
+    const KeepOutcome outcome = RecordKeeper(storeAway(folder), sqliteAt(spoolPath)).keep(sampleRecord(500));
+    QCOMPARE(outcome.place, RecordPlace::Spool);
+    QVERIFY2(!outcome.message.contains("damaged"), qPrintable(outcome.message));
+    QCOMPARE(RecordKeeper(sqliteAt(storePath), sqliteAt(spoolPath)).forward().forwarded, 1);
+    QCOMPARE(recordsAt(storePath), stored + samples({500}));
+    QCOMPARE(setAsideBeside(folder).size(), 1);
+}
+
+void TestRecordSpool::keep_spoolDamaged_setAsideAndRecordInNewSpool()
+{
+    // A loop spools while the store is away, into a spool whose newest page
+    // of records is overwritten: the next record must be written there.
+    const TestFolder folder;
+    const QString spoolPath = folder.path("spool.sqlite");
+    const QByteArray broken = damagedSpool(folder, 200, pageHolding("unit-199")).broken;
+    const QSet<int> readable = unitsIn(tableLeaves(broken));
+    QVERIFY(!readable.contains(199));
+
+    QList<KeepOutcome> outcomes;
+    {
+        RecordsWriter writer(storeAway(folder), sqliteAt(spoolPath));
+        outcomes.append(writer.write(sampleRecord(500)).result());
+        outcomes.append(writer.write(sampleRecord(501)).result());
+    }
+    QCOMPARE(outcomes[0].place, RecordPlace::Spool);
+    const QStringList setAside = setAsideBeside(folder);
+    QCOMPARE(setAside.size(), 1);
+    const QString salvaged =
+        QStringLiteral("; the spool %1 was damaged: %2 records could still be read from it "
+                       "and wait in a new spool; the damaged file is kept as %3")
+            .arg(spoolPath)
+            .arg(readable.size())
+            .arg(folder.path(setAside[0]));
+    QVERIFY2(outcomes[0].message.endsWith(salvaged), qPrintable(outcomes[0].message));
+    QCOMPARE(outcomes[1].place, RecordPlace::Spool);
+    QVERIFY2(!outcomes[1].message.contains("damaged"), qPrintable(outcomes[1].message));
+    QCOMPARE(TestFolder::bytes(folder.path(setAside[0])), broken);
+
+    QList<ModuleRecord> expected;
+    for (int n = 0; n < 200; ++n)
+        if (readable.contains(n))
+            expected.append(sampleRecord(n));
+    expected += samples({500, 501});
+    QCOMPARE(recordsAt(spoolPath), expected);
+    const QString storePath = folder.path("records.sqlite");
+    const ForwardReport report = RecordKeeper(sqliteAt(storePath), sqliteAt(spoolPath)).forward();
+    QCOMPARE(report.forwarded, int(expected.size()));
+    QCOMPARE(recordsAt(storePath), expected);
+}
+
+void TestRecordSpool::keep_damagedSpoolCannotBeSetAside_recordNotStoredAndSpoolAsItWas()
+{
+    const TestFolder folder;
+    const QString spoolPath = folder.path("spool.sqlite");
+    const QByteArray broken = damagedSpool(folder, 3, zeroedHeader).broken;
+    const WriteProtection protection(folder.path(QString()));
+    QVERIFY(protection.isActive());
+
+    const KeepOutcome outcome = RecordKeeper(storeAway(folder), sqliteAt(spoolPath)).keep(sampleRecord(3));
+    QCOMPARE(outcome.place, RecordPlace::Nowhere);
+    const QRegularExpression problem(
+        "^record not stored: .*; the records store sqlite:" + QRegularExpression::escape(spoolPath) +
+        " is not a SQLite database \\(file is not a database\\); it was left as it is; the spool " +
+        QRegularExpression::escape(spoolPath) + " is damaged and could not be set aside as " +
+        QRegularExpression::escape(folder.path("spool.damaged-")) + "\\d{8}T\\d{6}Z\\.sqlite: .+$");
+    QVERIFY2(problem.match(outcome.message).hasMatch(), qPrintable(outcome.message));
+    QCOMPARE(TestFolder::bytes(spoolPath), broken);
+    QCOMPARE(folder.entries(), QStringList{"spool.sqlite"});
+}
+
+void TestRecordSpool::forward_noNewSpoolCanBeMade_damagedSpoolAsItWas()
+{
+    const TestFolder folder;
+    const QString spoolPath = folder.path("spool.sqlite");
+    const QByteArray broken = damagedSpool(folder, 3, zeroedHeader).broken;
+    QVERIFY(QDir().mkpath(spoolPath + ".new")); // where the new spool is made
+
+    const ForwardReport report =
+        RecordKeeper(sqliteAt(folder.path("records.sqlite")), sqliteAt(spoolPath)).forward();
+    QVERIFY(report.salvage);
+    QCOMPARE(report.problem, "the spool " + spoolPath +
+                                 " is damaged and no new one could be made: the records store sqlite:" +
+                                 spoolPath + ".new is not a regular file; it was left as it is");
+    QCOMPARE(report.salvage->problem, report.problem);
+    QCOMPARE(report.forwarded, 0);
+    QCOMPARE(TestFolder::bytes(spoolPath), broken);
+    QCOMPARE(folder.entries(), QStringList({"spool.sqlite", "spool.sqlite.new"}));
 }
 
 QTEST_GUILESS_MAIN(TestRecordSpool)
