@@ -2,6 +2,7 @@
 // against ardenza-sim.
 #include "RecordedRuns.h"
 #include "cli/ExitCode.h"
+#include "support/SpoolDamage.h"
 #include "support/SqliteConnection.h"
 
 #include <QRandomGenerator>
@@ -86,12 +87,17 @@ private slots:
     void namesWithAnyCharacters_storedAndShownVerbatim();
     void scan_eachModuleTakesTheOldestUnusedId();
     void spoolUnwritable_moduleFails_loopGoesOn();
+    void spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile();
+    void spoolDamaged_setSpoolsIntoANewSpool();
     void queries_chooseRecords_data();
     void queries_chooseRecords();
     void formats_tableInLocalTime_csvAndJsonInUtc();
     void summary_byLocalDay_givesTheYield();
 
 private:
+    // The spool of this store in the folder's state folder, and the file it is set aside as.
+    QString spoolOf(const QString& store) const;
+    QString setAsideSpool() const;
     QStringList startSims(const QStringList& arguments = {}) { return startEmulator(sim_, arguments); }
     // The query samples in a store of the folder's; its URL.
     QString storeOfSamples();
@@ -456,6 +462,82 @@ void CliRecordsTest::spoolUnwritable_moduleFails_loopGoesOn()
     QCOMPARE(lines[2]["ports"][0]["modules"].toInt(), 2);
     QCOMPARE(lines[2]["ports"][0]["passed"].toInt(), 0);
     QCOMPARE(lines[2]["ports"][0]["failed"].toInt(), 2);
+}
+
+QString CliRecordsTest::spoolOf(const QString& store) const
+{
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", folder_->path("state").toUtf8());
+    const QString spool = ardenza::records::StoreLocation::spoolFor(storeAt(store)).path;
+    qputenv("XDG_STATE_HOME", state);
+    QDir().mkpath(QFileInfo(spool).path());
+    return spool;
+}
+
+QString CliRecordsTest::setAsideSpool() const
+{
+    const QFileInfoList found =
+        QDir(folder_->path("state/ardenza-config")).entryInfoList({"spool-*.damaged-*.sqlite"});
+    return found.size() == 1 ? found[0].filePath() : QString::number(found.size()) + " set aside";
+}
+
+void CliRecordsTest::spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile()
+{
+    const QString store = "sqlite:" + folder_->path("records.sqlite");
+    const QString spool = spoolOf(store);
+    const QByteArray broken = damagedSpool(spool, 200, pageHolding("unit-100")).broken;
+    const int readable = int(unitsIn(tableLeaves(broken)).size());
+    QVERIFY(readable > 150 && readable < 200);
+
+    const CliResult sync = runIn(*folder_, {"--records", store, "records", "sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.describe()));
+    QCOMPARE(QString::fromUtf8(sync.err),
+             QStringLiteral(
+                 "ardenza-cli: the spool %1 was damaged: %2 records could still be read from it and wait "
+                 "in a new spool; the damaged file is kept as %3\n"
+                 "ardenza-cli: forwarded %2 records from the spool %1 to %4\n")
+                 .arg(spool)
+                 .arg(readable)
+                 .arg(setAsideSpool(), store));
+    QCOMPARE(recordsIn(store).size(), readable);
+    QCOMPARE(TestFolder::bytes(setAsideSpool()), broken);
+
+    const CliResult again = runIn(*folder_, {"--json", "--records", store, "records", "sync"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.describe()));
+    QCOMPARE(again.json()["forwarded"].toInt(), 0);
+    QVERIFY(again.json()["set_aside"].isNull());
+    QCOMPARE(recordsIn(store).size(), readable);
+    QCOMPARE(TestFolder::bytes(setAsideSpool()), broken);
+}
+
+void CliRecordsTest::spoolDamaged_setSpoolsIntoANewSpool()
+{
+    // The store is away, and the spool's newest page of records, which the next record must pass, is damaged.
+    const QString device = startSims().first();
+    const QString store = "sqlite:" + folder_->path("later/records.sqlite");
+    const QString spool = spoolOf(store);
+    const QByteArray broken = damagedSpool(spool, 200, pageHolding("unit-199")).broken;
+    const int readable = int(unitsIn(tableLeaves(broken)).size());
+
+    const CliResult set =
+        runIn(*folder_, {"--records", store, "set", "mtu=50", "--unit", "SN-9", "-p", device});
+    QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
+    const QString salvaged =
+        QStringLiteral("; the spool %1 was damaged: %2 records could still be read from it "
+                       "and wait in a new spool; the damaged file is kept as %3\n")
+            .arg(spool)
+            .arg(readable)
+            .arg(setAsideSpool());
+    QVERIFY2(set.err.contains(salvaged.toUtf8()), qPrintable(set.describe()));
+    QCOMPARE(TestFolder::bytes(setAsideSpool()), broken);
+
+    QVERIFY(QDir().mkpath(folder_->path("later"))); // the store is back
+    const CliResult sync = runIn(*folder_, {"--json", "--records", store, "records", "sync"});
+    QVERIFY2(sync.exitCode == 0, qPrintable(sync.describe()));
+    QCOMPARE(sync.json()["forwarded"].toInt(), readable + 1);
+    const QList<ModuleRecord> kept = recordsIn(store);
+    QCOMPARE(kept.size(), readable + 1);
+    QCOMPARE(kept.last().unitId, "SN-9");
 }
 
 QString CliRecordsTest::storeOfSamples()

@@ -1,4 +1,5 @@
 #include "support/RecordSamples.h"
+#include "support/SpoolDamage.h"
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
@@ -16,11 +17,19 @@
 #include <functional>
 
 using namespace ardenza::records;
+using ardenza::testing::Damage;
+using ardenza::testing::damagedSpool;
 using ardenza::testing::everyRecord;
 using ardenza::testing::OwnConnection;
+using ardenza::testing::pageHolding;
+using ardenza::testing::PageSize;
+using ardenza::testing::Placement;
 using ardenza::testing::sampleRecord;
 using ardenza::testing::sqliteAt;
+using ardenza::testing::tableLeaves;
 using ardenza::testing::TestFolder;
+using ardenza::testing::unitsIn;
+using ardenza::testing::zeroedHeader;
 using ardenza::testing::WriteProtection;
 
 namespace {
@@ -48,101 +57,6 @@ void storeAll(const QString& path, const QList<ModuleRecord>& records)
             qFatal("%s", qPrintable(error.message));
 }
 
-// What a test does to a spool's file: bytes from an offset overwritten
-// with garbage or zeros, or the file cut there.
-struct Damage {
-    enum Kind { Garbage, Zeros, Cut } kind = Garbage;
-    qint64 from = 0;
-    qint64 length = 0; // not for Cut
-};
-using Placement = std::function<Damage(const QByteArray& file)>;
-
-// SQLite's default page, which the spool is made with.
-constexpr qint64 PageSize = 4096;
-
-QByteArray damaged(QByteArray file, const Damage& damage)
-{
-    switch (damage.kind) {
-    case Damage::Garbage: {
-        QRandomGenerator garbage(24);
-        for (qint64 i = damage.from; i < damage.from + damage.length; ++i)
-            file[i] = char(garbage.bounded(256));
-        break;
-    }
-    case Damage::Zeros:
-        file.replace(damage.from, damage.length, QByteArray(damage.length, '\0'));
-        break;
-    case Damage::Cut:
-        file.truncate(damage.from);
-        break;
-    }
-    return file;
-}
-
-// The pages that hold rows of tables (b-tree leaves, type 13), read from the
-// bytes without SQLite; keep chooses them by their first byte's offset.
-QList<QByteArray> tableLeaves(const QByteArray& file, const std::function<bool(qint64)>& keep = {})
-{
-    QList<QByteArray> pages;
-    for (qint64 start = 0; start + PageSize <= file.size(); start += PageSize) {
-        const qint64 header = start == 0 ? 100 : 0; // the file's header comes first on page 1
-        if (file.at(start + header) == 13 && (!keep || keep(start)))
-            pages.append(file.mid(start, PageSize));
-    }
-    return pages;
-}
-
-// The numbers of the sample records whose rows the pages hold, by their unit ids.
-QSet<int> unitsIn(const QList<QByteArray>& pages)
-{
-    static const QRegularExpression unit(QStringLiteral("unit-(\\d+)"));
-    QSet<int> units;
-    for (const QByteArray& page : pages)
-        for (const QRegularExpressionMatch& match : unit.globalMatch(QString::fromLatin1(page)))
-            units.insert(match.captured(1).toInt());
-    return units;
-}
-
-// The page of table rows nearest the middle of the file that holds this text.
-Placement pageHolding(const QByteArray& text)
-{
-    return [text](const QByteArray& file) {
-        qint64 best = -1;
-        for (qint64 start = PageSize; start + PageSize <= file.size(); start += PageSize)
-            if (file.at(start) == 13 && file.mid(start, PageSize).contains(text) &&
-                (best < 0 || qAbs(start - file.size() / 2) < qAbs(best - file.size() / 2)))
-                best = start;
-        if (best < 0)
-            qFatal("no page holds %s", text.constData());
-        return Damage{.kind = Damage::Garbage, .from = best, .length = PageSize};
-    };
-}
-
-// A spool in the folder, spool.sqlite, with the samples numbered below count, then damaged.
-struct DamagedSpool {
-    QByteArray whole; // before the damage
-    Damage damage;
-    QByteArray broken;
-};
-
-DamagedSpool damagedSpool(const TestFolder& folder, int count, const Placement& placement)
-{
-    QList<ModuleRecord> records;
-    for (int n = 0; n < count; ++n)
-        records.append(sampleRecord(n));
-    storeAll(folder.path(QStringLiteral("spool.sqlite")), records);
-    DamagedSpool spool{.whole = TestFolder::bytes(folder.path(QStringLiteral("spool.sqlite")))};
-    spool.damage = placement(spool.whole);
-    spool.broken = damaged(spool.whole, spool.damage);
-    folder.write(QStringLiteral("spool.sqlite"), spool.broken);
-    return spool;
-}
-
-Damage zeroedHeader(const QByteArray&)
-{
-    return {.kind = Damage::Zeros, .from = 0, .length = 100};
-}
-
 QSet<int> numbersOf(const QList<ModuleRecord>& records)
 {
     QSet<int> numbers;
@@ -164,7 +78,7 @@ StoreLocation storeAway(const TestFolder& folder)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Placement)
+Q_DECLARE_METATYPE(ardenza::testing::Placement)
 
 class TestRecordSpool : public QObject {
     Q_OBJECT
@@ -363,7 +277,7 @@ void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKe
     const TestFolder folder;
     const QString storePath = folder.path("records.sqlite");
     const QString spoolPath = folder.path("spool.sqlite");
-    const auto [whole, damage, broken] = damagedSpool(folder, 200, placement);
+    const auto [whole, damage, broken] = damagedSpool(folder.path("spool.sqlite"), 200, placement);
     // The rows SQLite can still reach lie on the pages the damage left alone;
     // none lies anywhere but on a page of table rows.
     const auto untouched = [&](qint64 start) {
@@ -446,7 +360,7 @@ void TestRecordSpool::keep_spoolDamaged_setAsideAndRecordInNewSpool()
     // of records is overwritten: the next record must be written there.
     const TestFolder folder;
     const QString spoolPath = folder.path("spool.sqlite");
-    const QByteArray broken = damagedSpool(folder, 200, pageHolding("unit-199")).broken;
+    const QByteArray broken = damagedSpool(folder.path("spool.sqlite"), 200, pageHolding("unit-199")).broken;
     const QSet<int> readable = unitsIn(tableLeaves(broken));
     QVERIFY(!readable.contains(199));
 
@@ -486,7 +400,7 @@ void TestRecordSpool::keep_damagedSpoolCannotBeSetAside_recordNotStoredAndSpoolA
 {
     const TestFolder folder;
     const QString spoolPath = folder.path("spool.sqlite");
-    const QByteArray broken = damagedSpool(folder, 3, zeroedHeader).broken;
+    const QByteArray broken = damagedSpool(folder.path("spool.sqlite"), 3, zeroedHeader).broken;
     const WriteProtection protection(folder.path(QString()));
     QVERIFY(protection.isActive());
 
@@ -506,7 +420,7 @@ void TestRecordSpool::forward_noNewSpoolCanBeMade_damagedSpoolAsItWas()
 {
     const TestFolder folder;
     const QString spoolPath = folder.path("spool.sqlite");
-    const QByteArray broken = damagedSpool(folder, 3, zeroedHeader).broken;
+    const QByteArray broken = damagedSpool(folder.path("spool.sqlite"), 3, zeroedHeader).broken;
     QVERIFY(QDir().mkpath(spoolPath + ".new")); // where the new spool is made
 
     const ForwardReport report =
