@@ -57,9 +57,19 @@ public:
                 return failed(report, report.setAsidePath);
         }
         linked_ = report.setAsidePath;
-        if (QFileInfo::exists(path_ + WalSuffix) && !hardLink(path_ + WalSuffix, linked_ + WalSuffix))
+        keptLog_ = QFileInfo::exists(path_ + WalSuffix);
+        if (keptLog_ && !hardLink(path_ + WalSuffix, linked_ + WalSuffix))
             return failed(report, linked_ + WalSuffix);
         return true;
+    }
+
+    // SQLite's reading leaves a log and its index beside the second name;
+    // they hold nothing of the damaged file unless its own log was kept there.
+    void tidy() const
+    {
+        QFile::remove(linked_ + SharedMemorySuffix);
+        if (!keptLog_)
+            QFile::remove(linked_ + WalSuffix);
     }
 
     // Only the second names go; the damaged file stays where it was.
@@ -83,6 +93,7 @@ private:
 
     QString path_;
     QString linked_;
+    bool keptLog_ = false;
 };
 
 // A new spool at path with the records in it, to take the damaged one's
@@ -134,6 +145,7 @@ SalvageReport salvageSpool(RecordStore& spool)
     if (!setAside.link(report))
         return report;
     const ReadableRecords readable = readableRecords(report.setAsidePath);
+    setAside.tidy();
     const QString fresh = path + QStringLiteral(".new");
     if (!makeSpool(fresh, path, readable.records, report)) {
         setAside.undo();

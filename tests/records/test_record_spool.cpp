@@ -29,8 +29,8 @@ using ardenza::testing::sqliteAt;
 using ardenza::testing::tableLeaves;
 using ardenza::testing::TestFolder;
 using ardenza::testing::unitsIn;
-using ardenza::testing::zeroedHeader;
 using ardenza::testing::WriteProtection;
+using ardenza::testing::zeroedHeader;
 
 namespace {
 
@@ -331,6 +331,7 @@ void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKe
 
     // The damaged file is kept beside the new spool, its damage as it was.
     QCOMPARE(setAsideBeside(folder), QStringList{QFileInfo(report.salvage->setAsidePath).fileName()});
+    QCOMPARE(folder.entries(), QStringList({"records.sqlite", setAsideBeside(folder)[0], "spool.sqlite"}));
     const QByteArray kept = TestFolder::bytes(report.salvage->setAsidePath);
     if (damage.kind == Damage::Cut)
         QCOMPARE(kept.size(), damage.from);
