@@ -87,6 +87,7 @@ private slots:
     void namesWithAnyCharacters_storedAndShownVerbatim();
     void scan_eachModuleTakesTheOldestUnusedId();
     void spoolUnwritable_moduleFails_loopGoesOn();
+    void spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile_data();
     void spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile();
     void spoolDamaged_setSpoolsIntoANewSpool();
     void queries_chooseRecords_data();
@@ -481,15 +482,26 @@ QString CliRecordsTest::setAsideSpool() const
     return found.size() == 1 ? found[0].filePath() : QString::number(found.size()) + " set aside";
 }
 
+void CliRecordsTest::spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @device
+    QTest::addColumn<int>("written");           // records the command adds
+    QTest::newRow("records sync") << QStringList{"records", "sync"} << 0;
+    QTest::newRow("a set, which forwards first") << QStringList{"set", "mtu=50", "-p", "@device"} << 1;
+}
+
 void CliRecordsTest::spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, written);
+    arguments.replaceInStrings("@device", startSims().first());
     const QString store = "sqlite:" + folder_->path("records.sqlite");
     const QString spool = spoolOf(store);
     const QByteArray broken = damagedSpool(spool, 200, pageHolding("unit-100")).broken;
     const int readable = int(unitsIn(tableLeaves(broken)).size());
     QVERIFY(readable > 150 && readable < 200);
 
-    const CliResult sync = runIn(*folder_, {"--records", store, "records", "sync"});
+    const CliResult sync = runIn(*folder_, QStringList{"--records", store} + arguments);
     QVERIFY2(sync.exitCode == 0, qPrintable(sync.describe()));
     QCOMPARE(QString::fromUtf8(sync.err),
              QStringLiteral(
@@ -499,14 +511,14 @@ void CliRecordsTest::spoolDamaged_syncForwardsWhatCanBeReadOnceAndKeepsTheFile()
                  .arg(spool)
                  .arg(readable)
                  .arg(setAsideSpool(), store));
-    QCOMPARE(recordsIn(store).size(), readable);
+    QCOMPARE(recordsIn(store).size(), readable + written);
     QCOMPARE(TestFolder::bytes(setAsideSpool()), broken);
 
     const CliResult again = runIn(*folder_, {"--json", "--records", store, "records", "sync"});
     QVERIFY2(again.exitCode == 0, qPrintable(again.describe()));
     QCOMPARE(again.json()["forwarded"].toInt(), 0);
     QVERIFY(again.json()["set_aside"].isNull());
-    QCOMPARE(recordsIn(store).size(), readable);
+    QCOMPARE(recordsIn(store).size(), readable + written);
     QCOMPARE(TestFolder::bytes(setAsideSpool()), broken);
 }
 
