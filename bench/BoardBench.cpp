@@ -1,11 +1,12 @@
 #include "BoardBench.h"
 
+#include "BoardAbuse.h"
 #include "Figures.h"
 #include "sim/EmulatorProcess.h"
+#include "support/ProcessMemory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -31,27 +32,28 @@ struct LoopFigures {
     double moduleMs = 0; // wall time per module on a port: the job and the taking out and putting in
     qint64 rssStartKb = 0;
     qint64 rssEndKb = 0;
+    qint64 rssPeakKb = 0;      // the most it was resident, from its start to the end
     qint64 fewestMessages = 0; // that any event client received
     int clientsAtEnd = 0;      // still connected
 };
 
 qint64 residentKb(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1").arg(status.fileName()));
-    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+    const qint64 kb = testing::residentKb(pid);
+    if (kb < 0)
+        fail(QStringLiteral("cannot read the memory of process %1").arg(pid));
+    return kb;
 }
 
 // apply --loop driven like a fixture: each module taken out once its line
 // is printed, and a fresh one put in once the port says it waits for one.
 // Runs in this thread's event loop, so that the event clients read as
-// browsers would.
+// browsers would, and the abuse, when given, goes on meanwhile.
 class LoopDrive {
 public:
-    LoopDrive(sim::EmulatorProcess& emulator, const QStringList& arguments, int clients)
-        : emulator_(emulator), devices_(emulator.devicePaths()), clients_(clients)
+    LoopDrive(sim::EmulatorProcess& emulator, const QStringList& arguments, int clients,
+              BoardAbuse* abuse = nullptr)
+        : emulator_(emulator), devices_(emulator.devicePaths()), clients_(clients), abuse_(abuse)
     {
         emulator_.control(QStringLiteral("out"));
         emulator_.control(QStringLiteral("in"));
@@ -78,6 +80,7 @@ public:
                      .arg(QString::fromLocal8Bit(errors_.right(2000))));
         figures_.moduleMs = double(clock_.nsecsElapsed()) / 1e6 * LoopPorts / moduleCount_;
         figures_.rssEndKb = residentKb(program_.processId());
+        figures_.rssPeakKb = testing::peakResidentKb(program_.processId());
         figures_.jobMs = median(jobMs_);
         for (const auto& client : sockets_)
             figures_.clientsAtEnd += client.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
@@ -88,7 +91,8 @@ public:
                 })->messages;
         ::kill(pid_t(program_.processId()), SIGINT);
         if (!program_.waitForFinished(30000) || program_.exitCode() != 0)
-            fail(QStringLiteral("apply --loop did not end well: %1").arg(QString::fromLocal8Bit(errors_.right(2000))));
+            fail(QStringLiteral("apply --loop did not end well: %1")
+                     .arg(QString::fromLocal8Bit(errors_.right(2000))));
         return figures_;
     }
 
@@ -108,7 +112,8 @@ private:
             if (line.value(QStringLiteral("event")).toString() != QLatin1String("module"))
                 continue;
             if (line.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
-                fail(QStringLiteral("a module failed: %1").arg(line.value(QStringLiteral("message")).toString()));
+                fail(QStringLiteral("a module failed: %1")
+                         .arg(line.value(QStringLiteral("message")).toString()));
             const qsizetype port = devices_.indexOf(line.value(QStringLiteral("device")).toString());
             emulator_.control(QStringLiteral("out %1").arg(port + 1));
             // The first round warms up: the program's start, the board's first clients.
@@ -135,8 +140,11 @@ private:
             const QString line = QString::fromUtf8(errorLine_.left(end));
             errorLine_.remove(0, end + 1);
             static const QRegularExpression board(QStringLiteral("the board: http://([^/]+)/"));
-            if (const QRegularExpressionMatch served = board.match(line); served.hasMatch())
+            if (const QRegularExpressionMatch served = board.match(line); served.hasMatch()) {
                 connectClients(served.captured(1));
+                if (abuse_)
+                    abuse_->start(quint16(QUrl(QStringLiteral("http://") + served.captured(1)).port()));
+            }
             for (qsizetype port = 0; port < devices_.size(); ++port)
                 if (line.endsWith(devices_[port] + QStringLiteral(": waiting for a module")))
                     emulator_.control(QStringLiteral("in %1").arg(port + 1));
@@ -160,6 +168,7 @@ private:
     QStringList devices_;
     QStringList arguments_;
     int clients_;
+    BoardAbuse* abuse_;
     int moduleCount_ = 0;
     QProcess program_;
     QEventLoop loop_;
@@ -183,7 +192,67 @@ QStringList loopArguments(const QString& profile, qint32 baud, bool board)
     return arguments;
 }
 
+// The loop's eight modules; with a wire speed, as slow as a real line.
+void startModules(sim::EmulatorProcess& emulator, const QStringList& wire = {})
+{
+    QString error;
+    if (!emulator.start(QStringList{QStringLiteral("--count"), QString::number(LoopPorts)} + wire, &error))
+        fail(error);
+}
+
+const QStringList SlowWire{QStringLiteral("--wire-speed"), QStringLiteral("2400")};
+
 } // namespace
+
+void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgram, const QString& profile)
+{
+    const AbuseCounts counts;
+    QList<double> jobWithout;
+    QList<double> jobWith;
+    QList<double> peakWithout;
+    QList<double> peakWith;
+    QList<double> refusalMs;
+    QList<double> idleKeptMs;
+    int idleRefusedAtOnce = 0;
+    qint64 bodyBytes = 0;
+    sim::EmulatorProcess emulator(simProgram);
+    startModules(emulator, SlowWire);
+    for (int run = 0; run < TimingRuns; ++run) {
+        const LoopFigures without =
+            LoopDrive(emulator, loopArguments(profile, 2400, false), 0).run(cliProgram, TimedModules);
+        BoardAbuse abuse(counts);
+        const LoopFigures with =
+            LoopDrive(emulator, loopArguments(profile, 2400, true), 0, &abuse).run(cliProgram, TimedModules);
+        jobWithout << without.jobMs;
+        jobWith << with.jobMs;
+        peakWithout << double(without.rssPeakKb);
+        peakWith << double(with.rssPeakKb);
+        refusalMs << abuse.refusalMs();
+        idleKeptMs << abuse.idleKeptMs();
+        idleRefusedAtOnce += abuse.idleRefusedAtOnce();
+        bodyBytes += abuse.bodyBytesSent();
+    }
+    if (refusalMs.isEmpty() || idleKeptMs.isEmpty())
+        fail(QStringLiteral("the abuse run saw no refusal"));
+    const QString title = QStringLiteral("board under abuse (%1 idle, %2 bodies, %3 stalled)")
+                              .arg(counts.idle)
+                              .arg(counts.streams)
+                              .arg(counts.stalled);
+    printRow(qPrintable(title), QString(), QString(), QString(), "");
+    printRow("  module vs no board, same run", ms(median(jobWith) / 1e3), ms(median(jobWithout) / 1e3),
+             times(median(jobWith) / median(jobWithout)), "target <= 1.02x");
+    printRow("  peak resident memory vs no board", QStringLiteral("%1 kB").arg(median(peakWith), 0, 'f', 0),
+             QStringLiteral("%1 kB").arg(median(peakWithout), 0, 'f', 0),
+             times(median(peakWith) / median(peakWithout)), "target <= 1.1x");
+    printRow("  a streamed body's head to its 405 (median)", ms(median(refusalMs) / 1e3), QString(),
+             QString(), "");
+    printRow("  an idle connection kept for (median)", ms(median(idleKeptMs) / 1e3), QString(), QString(),
+             "");
+    printRow("  idle connections closed at once, beyond 128", QString::number(idleRefusedAtOnce), QString(),
+             QString(), "");
+    printRow("  body bytes the streams sent in all",
+             QStringLiteral("%1 MB").arg(double(bodyBytes) / 1e6, 0, 'f', 0), QString(), QString(), "");
+}
 
 void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,
                    int moduleCount)
@@ -194,16 +263,12 @@ void loopWithBoard(const QString& simProgram, const QString& cliProgram, const Q
     QList<double> moduleWith;
     {
         sim::EmulatorProcess emulator(simProgram);
-        QString error;
-        if (!emulator.start({QStringLiteral("--count"), QString::number(LoopPorts), QStringLiteral("--wire-speed"),
-                             QStringLiteral("2400")},
-                            &error))
-            fail(error);
+        startModules(emulator, SlowWire);
         for (int run = 0; run < TimingRuns; ++run) {
             const LoopFigures without =
                 LoopDrive(emulator, loopArguments(profile, 2400, false), 0).run(cliProgram, TimedModules);
-            const LoopFigures with =
-                LoopDrive(emulator, loopArguments(profile, 2400, true), EventClients).run(cliProgram, TimedModules);
+            const LoopFigures with = LoopDrive(emulator, loopArguments(profile, 2400, true), EventClients)
+                                         .run(cliProgram, TimedModules);
             jobWithout << without.jobMs;
             jobWith << with.jobMs;
             moduleWithout << without.moduleMs;
@@ -219,15 +284,13 @@ void loopWithBoard(const QString& simProgram, const QString& cliProgram, const Q
              "target <= 1.02x");
 
     sim::EmulatorProcess emulator(simProgram);
-    QString error;
-    if (!emulator.start({QStringLiteral("--count"), QString::number(LoopPorts)}, &error))
-        fail(error);
+    startModules(emulator);
     const LoopFigures many =
         LoopDrive(emulator, loopArguments(profile, 115200, true), EventClients).run(cliProgram, moduleCount);
     const QString title = QStringLiteral("board: memory over %1 modules, 50 clients").arg(moduleCount);
     printRow(qPrintable(title), QStringLiteral("%1 kB").arg(many.rssEndKb),
-             QStringLiteral("%1 kB").arg(many.rssStartKb), times(double(many.rssEndKb) / double(many.rssStartKb)),
-             "target: flat");
+             QStringLiteral("%1 kB").arg(many.rssStartKb),
+             times(double(many.rssEndKb) / double(many.rssStartKb)), "target: flat");
     printRow("  event clients connected at the end", QString::number(many.clientsAtEnd),
              QString::number(EventClients), QString(), "");
     printRow("  messages the least served client received", QString::number(many.fewestMessages), QString(),

@@ -491,8 +491,8 @@ int main(int argc, char* argv[])
     parser.addOption(recordCount);
     const QCommandLineOption boardModules(
         QStringLiteral("board-modules"),
-        QStringLiteral("How many modules the board's memory figure runs over (default 1000)"), QStringLiteral("N"),
-        QStringLiteral("1000"));
+        QStringLiteral("How many modules the board's memory figure runs over (default 1000)"),
+        QStringLiteral("N"), QStringLiteral("1000"));
     parser.addOption(boardModules);
     const QCommandLineOption only(QStringLiteral("only"),
                                   QStringLiteral("Only this part: link, records or board (default: all)"),
@@ -508,7 +508,8 @@ int main(int argc, char* argv[])
         fail(QStringLiteral("--records takes a number of records, not %1").arg(parser.value(recordCount)));
     const int modules = parser.value(boardModules).toInt(&counted);
     if (!counted || modules < 1)
-        fail(QStringLiteral("--board-modules takes a number of modules, not %1").arg(parser.value(boardModules)));
+        fail(QStringLiteral("--board-modules takes a number of modules, not %1")
+                 .arg(parser.value(boardModules)));
     const QString part = parser.value(only);
     if (!part.isEmpty() && part != QLatin1String("link") && part != QLatin1String("records") &&
         part != QLatin1String("board"))
@@ -538,7 +539,9 @@ int main(int argc, char* argv[])
         loopWithRecords(simProgram, cliProgram, profiles.first(), server);
         queriesOverManyRecords(cliProgram, server, records);
     }
-    if (wanted("board"))
+    if (wanted("board")) {
         loopWithBoard(simProgram, cliProgram, profiles.first(), modules);
+        loopWithBoardUnderAbuse(simProgram, cliProgram, profiles.first());
+    }
     return 0;
 }

@@ -1,16 +1,15 @@
 #include "board/BoardServer.h"
 
 #include "board/FixtureState.h"
+#include "board/HttpConnection.h"
+#include "board/HttpListener.h"
 #include "board/Pacer.h"
 #include "board/RecordsView.h"
 #include "board/RecordsWatcher.h"
 
-#include <QAbstractHttpServer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <array>
@@ -32,11 +31,6 @@ constexpr std::array<Page, 4> pages{{
 }};
 
 const QString RecordPathPrefix = QStringLiteral("/api/records/");
-
-// Nothing from elsewhere: no inline script or style, no other site, no frames.
-constexpr char ContentSecurityPolicy[] =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 HttpReply resource(const Page& page)
 {
@@ -60,43 +54,16 @@ QString hostPart(const QByteArray& header)
 
 } // namespace
 
-// Qt's HTTP server, handing every request to the board.
-class BoardServer::Front : public QAbstractHttpServer {
-public:
-    explicit Front(BoardServer* board) : board_(board) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
-    {
-        // Qt 6.4 shows the request that asks for a WebSocket here too, and
-        // then hands the socket to the WebSocket server: nothing to answer.
-        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
-            return true;
-        const HttpReply reply = board_->route(request);
-        QHttpServerResponder responder = makeResponder(request, socket);
-        responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-        responder.writeHeader("Content-Type", reply.contentType);
-        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder.writeHeader("Cache-Control", "no-store");
-        responder.writeHeader("X-Content-Type-Options", "nosniff");
-        responder.writeHeader("Referrer-Policy", "no-referrer");
-        responder.writeHeader("Content-Security-Policy", ContentSecurityPolicy);
-        for (const auto& [name, value] : reply.headers)
-            responder.writeHeader(name, value);
-        // A HEAD is refused like any other method, and its answer has no body.
-        responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray() : reply.body);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
-
-private:
-    BoardServer* board_;
-};
-
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), front_(std::make_unique<Front>(this)),
-      events_(settings_.events)
+    : QObject(parent), settings_(std::move(settings)),
+      refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
+      listener_(new HttpListener(settings_.connections, this)),
+      webSockets_(QStringLiteral("ardenza"), QWebSocketServer::NonSecureMode), events_(settings_.events)
 {
+    connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
+    connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
+    connect(&refusals_, &RefusalTally::told, this, &BoardServer::refused);
+    connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptEventSockets);
     if (settings_.records && settings_.records->kind != records::StoreKind::None) {
         records_ =
             std::make_unique<RecordsView>(*settings_.records, settings_.zone,
@@ -112,23 +79,18 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
         // Queued when the loop changes the state from another thread: it only posts.
         connect(settings_.fixture, &FixtureState::changed, fixturePacer_, &Pacer::request);
     }
-    connect(front_.get(), &QAbstractHttpServer::newWebSocketConnection, this,
-            &BoardServer::acceptEventSockets);
 }
 
 BoardServer::~BoardServer() = default;
 
 bool BoardServer::start(QString* error)
 {
-    auto* listener = new QTcpServer(front_.get());
-    if (!listener->listen(settings_.address.host, settings_.address.port)) {
+    if (!listener_->listen(settings_.address.host, settings_.address.port)) {
         *error = QStringLiteral("cannot serve the board on %1: %2")
-                     .arg(settings_.address.text(), listener->errorString());
-        delete listener;
+                     .arg(settings_.address.text(), listener_->errorString());
         return false;
     }
-    port_ = listener->serverPort();
-    front_->bind(listener);
+    port_ = listener_->serverPort();
     if (watcher_)
         watcher_->start();
     if (fixturePacer_)
@@ -149,6 +111,11 @@ QUrl BoardServer::url() const
 int BoardServer::eventClientCount() const
 {
     return events_.clientCount();
+}
+
+int BoardServer::connectionCount() const
+{
+    return listener_->connectionCount();
 }
 
 void BoardServer::publishFixture()
@@ -173,10 +140,24 @@ bool BoardServer::hostAllowed(const QByteArray& host) const
     return name == QLatin1String("localhost") || QHostAddress(name).isLoopback();
 }
 
+void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
+{
+    // The WebSocket server reads the head itself, and the page's origin is checked once it is one.
+    if (head.asksForWebSocket()) {
+        QTcpSocket* socket = connection->handOver();
+        // Qt's WebSocket does not own the socket it runs on: the board keeps it until it closes.
+        socket->setParent(this);
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        webSockets_.handleConnection(socket);
+        return;
+    }
+    connection->answer(route(head));
+}
+
 void BoardServer::acceptEventSockets()
 {
-    while (front_->hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = front_->nextPendingWebSocketConnection();
+    while (webSockets_.hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> socket(webSockets_.nextPendingConnection());
         const QByteArray host = socket->request().rawHeader("Host");
         // A page of another site may open a WebSocket here; only the board's own page is served.
         const QString origin = socket->origin();
@@ -184,22 +165,22 @@ void BoardServer::acceptEventSockets()
             origin.isEmpty() || origin == QLatin1String("http://") + QString::fromLatin1(host);
         if (socket->requestUrl().path() != QLatin1String("/events") || !hostAllowed(host) || !sameOrigin) {
             EventHub::refuse(std::move(socket), QStringLiteral("only the board's own page, at /events"));
+            refusals_.note(Refusal::OtherPage);
             continue;
         }
-        events_.take(std::move(socket));
+        if (!events_.take(std::move(socket)))
+            refusals_.note(Refusal::TooManyEventClients);
     }
 }
 
-HttpReply BoardServer::route(const QHttpServerRequest& request)
+HttpReply BoardServer::route(const HttpHead& head)
 {
-    if (request.method() != QHttpServerRequest::Method::Get) {
-        HttpReply reply = HttpReply::error(405, QStringLiteral("the board is read-only: GET only"));
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Allow", "GET"));
-        return reply;
-    }
-    if (!hostAllowed(request.value("host")))
+    if (!hostAllowed(head.value("host"))) {
+        refusals_.note(Refusal::OtherHost);
         return HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString()));
-    const QString path = request.url().path();
+    }
+    const QUrl requestUrl = head.url();
+    const QString path = requestUrl.path();
     for (const Page& page : pages)
         if (path == QLatin1String(page.path))
             return resource(page);
@@ -219,7 +200,7 @@ HttpReply BoardServer::route(const QHttpServerRequest& request)
     if (path.startsWith(QLatin1String("/api/records")) || path == QLatin1String("/api/summary")) {
         if (!records_)
             return HttpReply::error(404, QStringLiteral("this board shows no records"));
-        const QUrlQuery query(request.url());
+        const QUrlQuery query(requestUrl);
         if (path == QLatin1String("/api/records"))
             return records_->list(query);
         if (path == QLatin1String("/api/records.csv"))

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "board/BoardAddress.h"
+#include "board/ConnectionLimits.h"
 #include "board/EventHub.h"
 #include "board/HttpReply.h"
+#include "board/RefusalTally.h"
 
 #include "records/StoreLocation.h"
 
 #include <QObject>
 #include <QTimeZone>
 #include <QUrl>
+#include <QWebSocketServer>
 
 #include <memory>
 #include <optional>
-
-class QHttpServerRequest;
 
 // The station board: a read-only web page of the fixture and of the
 // records, served by the program itself. Its page, script and style come
@@ -21,11 +22,15 @@ class QHttpServerRequest;
 // as JSON snapshots under /api/, live changes over a WebSocket at /events.
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
-// points here. Used from the thread that made it; nothing it does waits
-// for a browser.
+// points here. Every request is read within limits (ConnectionLimits) and
+// answered on a connection of its own. Used from the thread that made it;
+// nothing it does waits for a browser.
 namespace ardenza::board {
 
 class FixtureState;
+class HttpConnection;
+class HttpListener;
+struct HttpHead;
 class Pacer;
 class RecordsView;
 class RecordsWatcher;
@@ -35,8 +40,10 @@ struct BoardSettings {
     FixtureState* fixture = nullptr;               // the fixture view; none: the records view alone
     std::optional<records::StoreLocation> records; // the records view; none: the fixture alone
     EventLimits events;
-    int fixtureIntervalMs = 100;  // at most one fixture message per this
-    int recordsIntervalMs = 1000; // at most one records message per this; SQLite is looked at this often
+    ConnectionLimits connections;
+    int refusalIntervalMs = 60000; // what was refused is told at most once per this
+    int fixtureIntervalMs = 100;   // at most one fixture message per this
+    int recordsIntervalMs = 1000;  // at most one records message per this; SQLite is looked at this often
     QTimeZone zone = QTimeZone::systemTimeZone(); // of the summary's hours and days
 };
 
@@ -51,22 +58,26 @@ public:
     BoardAddress address() const; // with the port it listens on
     QUrl url() const;             // http://127.0.0.1:8080/
     int eventClientCount() const;
+    int connectionCount() const; // every socket it holds, the event connections among them
 
 signals:
     // The store could not answer the page; the message names it, password masked.
     void storeFailed(const QString& message);
+    // What clients sent that the board refused, at most once per refusalIntervalMs.
+    void refused(const QString& summary);
 
 private:
-    class Front;
-
-    HttpReply route(const QHttpServerRequest& request);
+    void serve(HttpConnection* connection, const HttpHead& head);
+    HttpReply route(const HttpHead& head);
     void acceptEventSockets();
     bool hostAllowed(const QByteArray& host) const;
     void publishFixture();
     void publishRecords();
 
     BoardSettings settings_;
-    std::unique_ptr<Front> front_;
+    RefusalTally refusals_;
+    HttpListener* listener_;
+    QWebSocketServer webSockets_;
     EventHub events_;
     std::unique_ptr<RecordsView> records_;
     std::unique_ptr<RecordsWatcher> watcher_;

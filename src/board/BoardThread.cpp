@@ -12,7 +12,8 @@ BoardThread::BoardThread(BoardSettings settings, QObject* parent)
 BoardThread::~BoardThread()
 {
     if (thread_.isRunning()) {
-        QMetaObject::invokeMethod(anchor_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
@@ -28,6 +29,7 @@ bool BoardThread::start(QString* error)
         [&] {
             server_ = new BoardServer(settings_);
             connect(server_, &BoardServer::storeFailed, this, &BoardThread::storeFailed);
+            connect(server_, &BoardServer::refused, this, &BoardThread::refused);
             listening = server_->start(error);
             address_ = server_->address();
             url_ = server_->url();

@@ -24,6 +24,8 @@ public:
 signals:
     // In this object's thread; the message names the store, password masked.
     void storeFailed(const QString& message);
+    // In this object's thread: what the board refused, at most once a minute.
+    void refused(const QString& summary);
 
 private:
     BoardSettings settings_;

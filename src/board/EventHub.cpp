@@ -33,11 +33,11 @@ EventHub::~EventHub()
         client->socket->disconnect(this);
 }
 
-void EventHub::take(std::unique_ptr<QWebSocket> socket)
+bool EventHub::take(std::unique_ptr<QWebSocket> socket)
 {
     if (int(clients_.size()) >= limits_.maxClients) {
         refuse(std::move(socket), QStringLiteral("too many boards are open at this station"));
-        return;
+        return false;
     }
     socket->setMaxAllowedIncomingFrameSize(IncomingLimitBytes);
     socket->setMaxAllowedIncomingMessageSize(IncomingLimitBytes);
@@ -49,6 +49,7 @@ void EventHub::take(std::unique_ptr<QWebSocket> socket)
     for (EventTopic topic : topics)
         if (!latest_[indexOf(topic)].isEmpty())
             send(client, topic);
+    return true;
 }
 
 void EventHub::refuse(std::unique_ptr<QWebSocket> socket, const QString& reason)

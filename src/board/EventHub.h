@@ -35,9 +35,9 @@ public:
     explicit EventHub(EventLimits limits, QObject* parent = nullptr);
     ~EventHub() override;
 
-    // Keeps the connection, or closes it when there are too many. Sends it
-    // the latest message of every topic that has one.
-    void take(std::unique_ptr<QWebSocket> socket);
+    // Keeps the connection, or closes it when there are too many (false).
+    // Sends it the latest message of every topic that has one.
+    bool take(std::unique_ptr<QWebSocket> socket);
     void publish(EventTopic topic, const QString& message);
     // Closes a connection that is not to be kept, telling the page why.
     static void refuse(std::unique_ptr<QWebSocket> socket, const QString& reason);

@@ -26,6 +26,10 @@ struct HttpReply {
     {
         return json(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}), status);
     }
+
+    // As it goes on the wire, with the headers every answer of the board
+    // has; the connection ends with it. Without the body for a HEAD.
+    QByteArray wire(bool withBody = true) const;
 };
 
 } // namespace ardenza::board

@@ -21,6 +21,10 @@ Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, 
                          if (message != std::exchange(*lastFailure, message))
                              printError(QStringLiteral("the board: ") + message);
                      });
+    // Nothing a client does reaches the terminal but this, at most once a minute.
+    if (request.verbosity == Verbosity::Verbose)
+        QObject::connect(board.get(), &board::BoardThread::refused, board.get(),
+                         [](const QString& summary) { printError(summary); });
     QString error;
     if (!board->start(&error)) {
         printError(error);

@@ -14,8 +14,10 @@ namespace ardenza::cli {
 
 // Serves the board and says where on standard error, with a warning when it
 // can be seen beyond this machine. Unavailable, reported, when it cannot
-// listen. The store's failures are reported as they change.
-Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, board::BoardSettings settings);
+// listen. The store's failures are reported as they change; with -v, what
+// the board refused, at most once a minute.
+Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request,
+                                                        board::BoardSettings settings);
 
 // board [ADDRESS:]PORT: the records view until SIGINT or SIGTERM.
 ExitCode runBoardCommand(const Request& request);

@@ -1,5 +1,7 @@
-#include "support/BoardClient.h"
 #include "BoardSamples.h"
+#include "support/BoardClient.h"
+#include "support/ProcessMemory.h"
+#include "support/StreamingClient.h"
 
 #include "board/BoardServer.h"
 #include "board/FixtureState.h"
@@ -10,6 +12,7 @@
 #include "support/PostgresServer.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,19 @@ namespace {
 QJsonObject jsonOf(const HttpAnswer& answer)
 {
     return QJsonDocument::fromJson(answer.body).object();
+}
+
+// What Qt itself says while a test runs, which no client may cause.
+QStringList qtMessages;
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    qtMessages.append(message);
+}
+
+// A head of the form GET / HTTP/1.1 with this Host.
+QByteArray withHost(QByteArray head, quint16 port)
+{
+    return head.replace("%1", QByteArray::number(port));
 }
 
 QString unitOfSlot(const QJsonObject& fixture, int index)
@@ -55,6 +71,15 @@ private slots:
     void pages_comeFromTheProgram();
     void methodsOtherThanGet_get405_data();
     void methodsOtherThanGet_get405();
+    void bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept_data();
+    void bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept();
+    void malformedHeads_get400_data();
+    void malformedHeads_get400();
+    void connectionsWithoutAWholeHead_areClosedAndCapped_data();
+    void connectionsWithoutAWholeHead_areClosedAndCapped();
+    void eventConnections_countAmongTheConnections();
+    void refusals_areToldAtMostOncePerInterval();
+    void refusedEventConnections_makeQtSayNothing();
     void unknownPaths_data();
     void unknownPaths();
     void hostHeader_mustNameThisMachine_data();
@@ -168,6 +193,243 @@ void TestBoardServer::methodsOtherThanGet_get405()
     const HttpAnswer answer = httpRequest(port_, method, path, {}, R"({"stop":true})");
     QCOMPARE(answer.status, 405);
     QCOMPARE(answer.headers.value("allow"), QByteArray("GET"));
+}
+
+void TestBoardServer::bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("filler"); // sent again and again after the head
+    QTest::addColumn<int>("streams");       // at once
+    QTest::addColumn<int>("status");
+
+    const QByteArray body(65536, 'x');
+    const QByteArray headerLines = QByteArray("X-Filler: ") + QByteArray(54, 'a') + "\r\n";
+    const QByteArray host = "Host: 127.0.0.1:%1\r\n";
+    // clang-format off
+    QTest::newRow("a POST without end") << "POST /api/fixture HTTP/1.1\r\n" + host +
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000000000\r\n\r\n" << body << 1 << 405;
+    QTest::newRow("four POSTs of 100 MB at once") << "POST / HTTP/1.1\r\n" + host +
+        "Content-Length: 100000000\r\n\r\n" << body << 4 << 405;
+    QTest::newRow("a chunked POST") << "POST / HTTP/1.1\r\n" + host +
+        "Transfer-Encoding: chunked\r\n\r\n" << "10000\r\n" + body + "\r\n" << 1 << 405;
+    QTest::newRow("a PUT") << "PUT /api/records HTTP/1.1\r\n" + host + "Content-Length: 50000000\r\n\r\n"
+        << body << 1 << 405;
+    QTest::newRow("a GET with a body") << "GET /api/records HTTP/1.1\r\n" + host +
+        "Content-Length: 100000000\r\n\r\n" << body << 1 << 413;
+    QTest::newRow("a chunked GET") << "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n"
+        << "10000\r\n" + body + "\r\n" << 1 << 413;
+    QTest::newRow("an event request with a body") << "GET /events HTTP/1.1\r\n" + host +
+        "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\nContent-Length: 100000000\r\n\r\n" << body << 1 << 413;
+    QTest::newRow("header fields without end") << "GET / HTTP/1.1\r\n" + host << headerLines << 1 << 431;
+    QTest::newRow("a header line without end") << "GET / HTTP/1.1\r\n" + host + "Cookie: " << QByteArray(4096, 'c')
+        << 4 << 431;
+    QTest::newRow("a request line without end") << QByteArray("GET /") << QByteArray(4096, 'p') << 1 << 431;
+    // clang-format on
+}
+
+void TestBoardServer::bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, filler);
+    QFETCH(int, streams);
+    QFETCH(int, status);
+
+    // Each stream may send this much; what the board keeps of it shows in its memory.
+    constexpr qint64 Limit = 128 * 1024 * 1024;
+    QVERIFY(resetPeakResident());
+    const qint64 before = residentKb();
+    std::vector<std::unique_ptr<StreamingClient>> clients;
+    for (int n = 0; n < streams; ++n)
+        clients.push_back(std::make_unique<StreamingClient>(port_, withHost(head, port_), filler, Limit));
+    QVERIFY(spinUntil(
+        [&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->done(); }); },
+        60000));
+    const qint64 peak = peakResidentKb();
+    qInfo("resident %lld kB before, at most %lld kB while %d streams were refused", before, peak, streams);
+    for (const auto& client : clients) {
+        const StreamOutcome& outcome = client->outcome();
+        QCOMPARE(answerHead(outcome.received).status, status);
+        QVERIFY2(outcome.closed, "the board closes the connection after its answer");
+        // The kernel's buffers take some before the board answers; the board takes none.
+        QVERIFY2(outcome.sent < 32 * 1024 * 1024, qPrintable(QString::number(outcome.sent)));
+    }
+    QVERIFY2(double(peak) / double(before) <= 1.1,
+             qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(before).arg(peak)));
+    QCOMPARE(httpGet(port_, "/api/info").status, 200);
+}
+
+void TestBoardServer::malformedHeads_get400_data()
+{
+    QTest::addColumn<QByteArray>("request");
+
+    QTest::newRow("lines ended by LF alone") << QByteArray("GET / HTTP/1.1\nHost: 127.0.0.1:%1\n\r\n\r\n");
+    QTest::newRow("a folded header line")
+        << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-A: 1\r\n 2\r\n\r\n");
+    QTest::newRow("a blank before the colon") << QByteArray("GET / HTTP/1.1\r\nHost : 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a line without a colon") << QByteArray("GET / HTTP/1.1\r\nHost 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("no version") << QByteArray("GET /\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("another version") << QByteArray("GET / HTTP/2.0\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("two blanks in the request line")
+        << QByteArray("GET  / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a full URL as the target")
+        << QByteArray("GET http://127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a control character in a value")
+        << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-A: a\x01b\r\n\r\n");
+    QTest::newRow("a NUL in the target")
+        << QByteArray("GET /") + '\0' + "x HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n";
+}
+
+void TestBoardServer::malformedHeads_get400()
+{
+    QFETCH(QByteArray, request);
+
+    const HttpAnswer answer = rawExchange(port_, withHost(request, port_));
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+             QStringLiteral("that is no HTTP request the board reads"));
+}
+
+void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped_data()
+{
+    QTest::addColumn<QByteArray>("start");   // sent once connected
+    QTest::addColumn<QByteArray>("trickle"); // then every 50 ms
+
+    QTest::newRow("silent") << QByteArray() << QByteArray();
+    QTest::newRow("half a head") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1") << QByteArray();
+    QTest::newRow("a byte at a time") << QByteArray("GET / HTTP/1.1\r\n") << QByteArray("X");
+    QTest::newRow("a header line at a time") << QByteArray("GET / HTTP/1.1\r\n") << QByteArray("X-A: 1\r\n");
+}
+
+void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, trickle);
+
+    constexpr int Cap = 16;
+    constexpr int HeadTimeoutMs = 400;
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board = startBoard(
+        {.fixture = &fixture, .connections = {.maxConnections = Cap, .headTimeoutMs = HeadTimeoutMs}});
+    const quint16 port = board->address().port;
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int n = 0; n < 3 * Cap; ++n) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QTimer trickling;
+    QObject::connect(&trickling, &QTimer::timeout, [&] {
+        for (const auto& socket : idle)
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(socket->property("started").toBool() ? trickle : start);
+        for (const auto& socket : idle)
+            socket->setProperty("started", socket->state() == QAbstractSocket::ConnectedState);
+    });
+    trickling.start(50);
+    int most = 0;
+    QVERIFY(spinUntil(
+        [&] {
+            most = std::max(most, board->connectionCount());
+            return std::all_of(idle.begin(), idle.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        20000));
+    const qint64 allClosedMs = clock.elapsed();
+    qInfo("the board held at most %d of %d connections, all closed after %lld ms", most, 3 * Cap,
+          allClosedMs);
+    QVERIFY2(most <= Cap, qPrintable(QString::number(most)));
+    QVERIFY(most > 0);
+    // Whatever trickles in, a connection has the head time from its start, and the last ones start late.
+    QVERIFY2(allClosedMs < 10 * HeadTimeoutMs, qPrintable(QString::number(allClosedMs)));
+    QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
+    QCOMPARE(httpGet(port, "/api/fixture").status, 200);
+}
+
+void TestBoardServer::eventConnections_countAmongTheConnections()
+{
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .connections = {.maxConnections = 3}});
+    const quint16 port = board->address().port;
+    auto first = std::make_unique<EventClient>();
+    EventClient second, third;
+    QVERIFY(first->open(port));
+    QVERIFY(second.open(port));
+    QVERIFY(third.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 3; }));
+    QCOMPARE(board->connectionCount(), 3);
+    // Closed as it comes: no answer.
+    QCOMPARE(rawExchange(port, withHost("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n", port)).status,
+             0);
+    first.reset();
+    QVERIFY(spinUntil([&] { return board->connectionCount() == 2; }));
+    QCOMPARE(httpGet(port, "/api/info").status, 200);
+}
+
+void TestBoardServer::refusals_areToldAtMostOncePerInterval()
+{
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .events = {.maxClients = 1}, .refusalIntervalMs = 3000});
+    const quint16 port = board->address().port;
+    QSignalSpy told(board.get(), &BoardServer::refused);
+    QElapsedTimer clock;
+    clock.start();
+
+    QCOMPARE(httpRequest(port, "POST", "/", {}, "{}").status, 405);
+    QVERIFY(spinUntil([&] { return told.count() == 1; }));
+    QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("the board refused 1 request other than GET"));
+
+    QCOMPARE(httpRequest(port, "DELETE", "/api/records").status, 405);
+    QCOMPARE(httpRequest(port, "POST", "/", {}, "{}").status, 405);
+    QCOMPARE(
+        rawExchange(port, withHost("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nContent-Length: 5\r\n\r\n", port))
+            .status,
+        413);
+    QCOMPARE(httpRequest(port, "GET", "/", "evil.example").status, 403);
+    EventClient kept, beyond, foreign(QStringLiteral("http://evil.example"));
+    QVERIFY(kept.open(port));
+    beyond.open(port);
+    foreign.open(port);
+    QVERIFY(spinUntil([&] { return beyond.closed && foreign.closed; }));
+    QVERIFY2(clock.elapsed() < 3000, "the refusals came within the interval");
+    QCOMPARE(told.count(), 1);
+
+    QVERIFY(spinUntil([&] { return told.count() == 2; }));
+    QCOMPARE(told.at(1).at(0).toString(),
+             QStringLiteral("the board refused 1 request with a body, 2 requests other than GET, "
+                            "1 request for another host, 1 event connection from another page, "
+                            "1 event connection beyond the 1"));
+    QTest::qWait(3500);
+    QCOMPARE(told.count(), 2);
+}
+
+void TestBoardServer::refusedEventConnections_makeQtSayNothing()
+{
+    qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .events = {.maxClients = 2}});
+    const quint16 port = board->address().port;
+    std::vector<std::unique_ptr<EventClient>> clients;
+    for (int n = 0; n < 6; ++n) {
+        clients.push_back(std::make_unique<EventClient>());
+        clients.back()->open(port);
+        clients.push_back(std::make_unique<EventClient>(QStringLiteral("http://evil.example")));
+        clients.back()->open(port);
+    }
+    QVERIFY(spinUntil([&] {
+        return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->closed; }) == 10;
+    }));
+    QTest::qWait(200);
+    clients.clear();
+    QTest::qWait(200);
+    QVERIFY2(qtMessages.isEmpty(), qPrintable(qtMessages.join(QLatin1Char('\n'))));
 }
 
 void TestBoardServer::unknownPaths_data()

@@ -8,12 +8,20 @@
 #include "support/Browser.h"
 #include "support/PostgresServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 
 #include <csignal>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace ardenza::testing;
 using ardenza::cli::ExitCode;
@@ -41,6 +49,42 @@ QString boardUrl(CliProcess& program)
     return said.match(QString::fromUtf8(program.errorsSoFar())).captured(1);
 }
 
+// The descriptors the process has open.
+int descriptorsOf(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .size());
+}
+
+// Connections that send nothing, opened without waiting; closed with the object.
+class IdleConnections {
+public:
+    IdleConnections(quint16 port, int count)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int n = 0; n < count; ++n) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                break;
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            fds_.push_back(fd);
+        }
+    }
+    ~IdleConnections()
+    {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    int count() const { return int(fds_.size()); }
+
+private:
+    std::vector<int> fds_;
+};
+
 } // namespace
 
 class CliBoardTest : public QObject {
@@ -57,6 +101,9 @@ private slots:
     void badAddresses_areRefusedWithTheReason();
     void addressInUse_isReportedAndNothingIsTouched();
     void addressBeyondThisMachine_isWarnedOf();
+    void loop_keepsItsDescriptorsUnderIdleConnections();
+    void loop_saysNothingOfWhatClientsDo_data();
+    void loop_saysNothingOfWhatClientsDo();
 
 private:
     void openPage(const QString& url);
@@ -112,7 +159,8 @@ void CliBoardTest::loop_showsTheFixtureLive()
     const QStringList slotDevices = devices + refusing;
     const QString profile = folder_.write("line.qcf", profileText());
     const QString store = QStringLiteral("sqlite:") + folder_.path("loop.sqlite");
-    QStringList arguments{"--records", store, "--station", "line-7", "apply", profile, "--loop", "--board", "0"};
+    QStringList arguments{"--records", store,    "--station", "line-7", "apply",
+                          profile,     "--loop", "--board",   "0"};
     for (const QString& device : slotDevices)
         arguments << "-p" << device;
     CliProcess loop(arguments);
@@ -152,7 +200,8 @@ void CliBoardTest::loop_showsTheFixtureLive()
     QVERIFY(waitForState(4, QStringLiteral("failed"), clock) >= 0);
     QCOMPARE(browser_.texts(tile(4, ".state-word")), QStringList{"Failed"});
     const QString reason = browser_.texts(tile(4, ".reason")).value(0);
-    QVERIFY2(reason.startsWith(QStringLiteral("the write of mtu was answered with 15 (")), qPrintable(reason));
+    QVERIFY2(reason.startsWith(QStringLiteral("the write of mtu was answered with 15 (")),
+             qPrintable(reason));
     sims_.control("in 2");
     QVERIFY(waitForState(2, QStringLiteral("passed"), clock) >= 0);
 
@@ -172,7 +221,8 @@ void CliBoardTest::loop_showsTheFixtureLive()
     QVERIFY2(result.exitCode == int(ExitCode::DeviceFailed), qPrintable(result.describe()));
     const QString out = QString::fromUtf8(result.out);
     // The tile's reason is the module's own line.
-    QVERIFY2(out.contains(QStringLiteral("%1 module 1: refused: %2").arg(refusing[0], reason)), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("%1 module 1: refused: %2").arg(refusing[0], reason)),
+             qPrintable(out));
     for (int position = 1; position <= 4; ++position) {
         const QStringList& counts = tileCounts[position - 1];
         const int modules = counts.value(0).toInt() + counts.value(1).toInt();
@@ -189,7 +239,8 @@ void CliBoardTest::loop_showsAScannedUnitIdAsText()
     const QString unit = QStringLiteral("<img src=x onerror=alert(1)>");
     const QString device = startEmulator(sims_, {}).first();
     const QString profile = folder_.write("line.qcf", profileText());
-    CliProcess loop({"--records", "none", "apply", profile, "--loop", "--scan", "--board", "0", "-p", device});
+    CliProcess loop(
+        {"--records", "none", "apply", profile, "--loop", "--scan", "--board", "0", "-p", device});
     openPage(boardUrl(loop));
     loop.process().write(unit.toUtf8() + '\n');
     QElapsedTimer clock;
@@ -212,8 +263,8 @@ void CliBoardTest::board_showsTheRecordsAndTheirCsv()
     const QStringList refusing = startEmulator(refusing_, {"--refuse", "0x09"});
     const QString profile = folder_.write("line.qcf", profileText());
     const QString store = QStringLiteral("sqlite:") + folder_.path("station.sqlite");
-    const CliResult apply = runCli({"--records", store, "apply", profile, "-p", devices[0], "-p", devices[1], "-p",
-                                    refusing[0]});
+    const CliResult apply =
+        runCli({"--records", store, "apply", profile, "-p", devices[0], "-p", devices[1], "-p", refusing[0]});
     QCOMPARE(apply.exitCode, int(ExitCode::DeviceFailed));
 
     CliProcess board({"--records", store, "board", "0"});
@@ -254,15 +305,17 @@ void CliBoardTest::board_postgresShowsTheLinesYieldAsStationsStore()
                               QStringList{"Units and first-pass yield per hour"}, PageTimeoutMs);
     const QString bars = QStringLiteral("#chart rect.bar title");
     QTRY_COMPARE_WITH_TIMEOUT(browser_.count(bars), 1, PageTimeoutMs);
-    QVERIFY2(browser_.texts(bars).value(0).endsWith(QStringLiteral(": 1 units, 1 passed, 0 failed, first-pass "
-                                                                   "yield 100 %")),
-             qPrintable(browser_.texts(bars).value(0)));
+    QVERIFY2(
+        browser_.texts(bars).value(0).endsWith(QStringLiteral(": 1 units, 1 passed, 0 failed, first-pass "
+                                                              "yield 100 %")),
+        qPrintable(browser_.texts(bars).value(0)));
 
     // Another station stores a record: the page shows it without being asked.
-    QCOMPARE(runCli({"--records", store, "--station", "line-2", "apply", profile, "--all", "-p", device}).exitCode,
-             0);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        browser_.texts(bars).value(0).contains(QStringLiteral(": 2 units, 2 passed")), PageTimeoutMs);
+    QCOMPARE(
+        runCli({"--records", store, "--station", "line-2", "apply", profile, "--all", "-p", device}).exitCode,
+        0);
+    QTRY_VERIFY_WITH_TIMEOUT(browser_.texts(bars).value(0).contains(QStringLiteral(": 2 units, 2 passed")),
+                             PageTimeoutMs);
     QCOMPARE(browser_.count(QStringLiteral("#records tr[data-record]")), 2);
     QVERIFY(!browser_.texts(QStringLiteral("body")).value(0).contains(QStringLiteral("postgresql")));
 
@@ -307,7 +360,8 @@ void CliBoardTest::addressInUse_isReportedAndNothingIsTouched()
     const QString device = startEmulator(sims_, {"--verbose"}).first();
     const QString profile = folder_.write("line.qcf", profileText());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
-    const CliResult result = runCli({"--records", "none", "apply", profile, "--loop", "--board", address, "-p", device});
+    const CliResult result =
+        runCli({"--records", "none", "apply", profile, "--loop", "--board", address, "-p", device});
     QVERIFY2(result.exitCode == int(ExitCode::Unavailable), qPrintable(result.describe()));
     QVERIFY2(result.err.contains(QStringLiteral("cannot serve the board on %1: ").arg(address).toUtf8()),
              qPrintable(result.describe()));
@@ -319,11 +373,122 @@ void CliBoardTest::addressBeyondThisMachine_isWarnedOf()
     const QString store = QStringLiteral("sqlite:") + folder_.path("warned.sqlite");
     CliProcess board({"--records", store, "board", "0.0.0.0:0"});
     QVERIFY(board.waitForOutput("the board: http://", true));
-    static const QRegularExpression warning(
-        QStringLiteral("warning: the board on 0\\.0\\.0\\.0:[1-9][0-9]* can be seen by everyone on that network\n"));
-    QVERIFY2(warning.match(QString::fromUtf8(board.errorsSoFar())).hasMatch(), board.errorsSoFar().constData());
+    static const QRegularExpression warning(QStringLiteral(
+        "warning: the board on 0\\.0\\.0\\.0:[1-9][0-9]* can be seen by everyone on that network\n"));
+    QVERIFY2(warning.match(QString::fromUtf8(board.errorsSoFar())).hasMatch(),
+             board.errorsSoFar().constData());
     ::kill(pid_t(board.process().processId()), SIGTERM);
     QCOMPARE(board.finish().exitCode, 0);
+}
+
+void CliBoardTest::loop_keepsItsDescriptorsUnderIdleConnections()
+{
+    constexpr int Idle = 1100; // beyond the usual 1024 open files
+    rlimit files{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2 * Idle) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 2 * Idle);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    QVERIFY2(files.rlim_cur >= 2 * Idle, "this test opens more connections than it may have files");
+
+    const QString device = startEmulator(sims_, {}).first();
+    sims_.control("out");
+    const QString profile = folder_.write("line.qcf", profileText());
+    const QString store = QStringLiteral("sqlite:") + folder_.path("crowded.sqlite");
+    // The program with the usual limit of open files, whatever this test has.
+    CliProcess loop({"--records", store, "apply", profile, "--loop", "--board", "0", "-p", device},
+                    {"prlimit", "--nofile=1024", "--"});
+    const QUrl url(boardUrl(loop));
+    QVERIFY(url.isValid());
+    const qint64 pid = loop.process().processId();
+    const int before = descriptorsOf(pid);
+
+    const IdleConnections idle(quint16(url.port()), Idle);
+    QCOMPARE(idle.count(), Idle);
+    int most = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(1000)) {
+        most = std::max(most, descriptorsOf(pid));
+        QTest::qWait(20);
+    }
+    // The port and the store open while the board is crowded.
+    sims_.control("in 1");
+    QTRY_VERIFY2_WITH_TIMEOUT(loop.outputSoFar().contains(device.toUtf8() + " module 1: ok"),
+                              qPrintable(QString::fromUtf8(loop.outputSoFar() + loop.errorsSoFar())), 30000);
+    most = std::max(most, descriptorsOf(pid));
+    qInfo("%d descriptors before %d idle connections, at most %d with them", before, Idle, most);
+    QVERIFY2(most <= before + 128 + 8, qPrintable(QString::number(most)));
+    // The idle ones are closed within seconds, and the page is served again.
+    QTRY_COMPARE_WITH_TIMEOUT(httpGet(quint16(url.port()), "/api/info").status, 200, 30000);
+
+    ::kill(pid_t(pid), SIGINT);
+    const CliResult result = loop.finish();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    const CliResult records = runCli({"--records", store, "records", "--format", "csv"});
+    QCOMPARE(records.out.count("\r\n"), 2); // the heading and the module's record
+}
+
+void CliBoardTest::loop_saysNothingOfWhatClientsDo_data()
+{
+    QTest::addColumn<QString>("verbosity");
+    QTest::addColumn<int>("refusalLines");
+
+    QTest::newRow("normal") << QString() << 0;
+    QTest::newRow("-v") << QStringLiteral("-v") << 1;
+}
+
+void CliBoardTest::loop_saysNothingOfWhatClientsDo()
+{
+    QFETCH(QString, verbosity);
+    QFETCH(int, refusalLines);
+
+    const QString device = startEmulator(sims_, {}).first();
+    sims_.control("out");
+    const QString profile = folder_.write("line.qcf", profileText());
+    QStringList arguments{"--records", "none", "apply", profile, "--loop", "--board", "0", "-p", device};
+    if (!verbosity.isEmpty())
+        arguments.prepend(verbosity);
+    CliProcess loop(arguments);
+    const QUrl url(boardUrl(loop));
+    QVERIFY(url.isValid());
+    const quint16 port = quint16(url.port());
+    const qsizetype saidBefore = loop.errorsSoFar().size();
+
+    // Pages of other sites, more boards than are kept, bodies, heads that are none.
+    std::vector<std::unique_ptr<EventClient>> clients;
+    for (int n = 0; n < 90; ++n) {
+        clients.push_back(std::make_unique<EventClient>(n % 5 == 0 ? QStringLiteral("http://evil.example")
+                                                                   : url.toString(QUrl::RemovePath)));
+        clients.back()->open(port);
+    }
+    // What they are answered is the board's tests' business; here only what the terminal shows.
+    for (int n = 0; n < 5; ++n) {
+        httpRequest(port, "POST", "/api/fixture", {}, "stop=1");
+        rawExchange(port, "GET /\r\n\r\n", 2000);
+    }
+    QVERIFY(spinUntil([&] {
+        // A fifth from elsewhere, and the 72 others 8 beyond the 64.
+        return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->closed; }) ==
+               18 + 8;
+    }));
+    QTest::qWait(500);
+    clients.clear();
+    QTest::qWait(500);
+
+    ::kill(pid_t(loop.process().processId()), SIGINT);
+    const CliResult result = loop.finish();
+    QCOMPARE(result.exitCode, 0);
+    const QString said = QString::fromUtf8(result.err.mid(saidBefore));
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        QVERIFY2(line.startsWith(QLatin1String("ardenza-cli: ")), qPrintable(said));
+    const QStringList refusals = lines.filter(QStringLiteral("the board refused"));
+    QVERIFY2(refusals.size() == refusalLines, qPrintable(said));
+    if (refusalLines > 0)
+        QVERIFY2(refusals.first().startsWith(QLatin1String("ardenza-cli: the board refused 1 ")),
+                 qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(CliBoardTest)

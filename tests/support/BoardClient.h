@@ -38,6 +38,48 @@ struct HttpAnswer {
     QByteArray body;
 };
 
+// The status and header fields of an answer's bytes; status 0 without a whole head.
+inline HttpAnswer answerHead(const QByteArray& received, qsizetype* headerEnd = nullptr)
+{
+    HttpAnswer answer;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (headerEnd)
+        *headerEnd = end;
+    if (end < 0)
+        return answer;
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        answer.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    return answer;
+}
+
+// Sends the bytes as they are and keeps what comes back until the board
+// closes the connection; the answer's status is 0 when it never does.
+inline HttpAnswer rawExchange(quint16 port, const QByteArray& bytes, int timeoutMs = 10000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+        return {};
+    socket.write(bytes);
+    QByteArray received;
+    if (!spinUntil(
+            [&] {
+                received += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs))
+        return {};
+    received += socket.readAll();
+    qsizetype headerEnd = -1;
+    HttpAnswer answer = answerHead(received, &headerEnd);
+    answer.body = received.mid(headerEnd + 4);
+    return answer;
+}
+
 // One request written as it goes over the wire, so that the method and the
 // Host header are the test's own.
 inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByteArray& path,
@@ -59,14 +101,8 @@ inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByt
     qint64 length = -1;
     const auto complete = [&] {
         received += socket.readAll();
-        if (headerEnd < 0 && (headerEnd = received.indexOf("\r\n\r\n")) >= 0) {
-            const QList<QByteArray> lines = received.left(headerEnd).split('\n');
-            answer.status = lines.first().split(' ').value(1).toInt();
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                answer.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                      lines[i].mid(colon + 1).trimmed());
-            }
+        if (headerEnd < 0) {
+            answer = answerHead(received, &headerEnd);
             length = method == "HEAD" ? 0 : answer.headers.value("content-length", "0").toLongLong();
         }
         return headerEnd >= 0 && received.size() - headerEnd - 4 >= length;

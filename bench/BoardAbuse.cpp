@@ -1,0 +1,130 @@
+#include "BoardAbuse.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ardenza::bench {
+namespace {
+
+constexpr int ReopenIdleMs = 1000;
+constexpr int ReopenStreamMs = 100;
+constexpr qint64 StreamPendingBytes = 1024 * 1024; // the bench's own buffer per stream
+const QByteArray Chunk(64 * 1024, 'x');
+
+} // namespace
+
+BoardAbuse::BoardAbuse(AbuseCounts counts, QObject* parent) : QObject(parent), counts_(counts) {}
+
+BoardAbuse::~BoardAbuse()
+{
+    for (const auto& client : idle_)
+        client->socket->disconnect(this);
+    for (const auto& client : streams_)
+        client->socket->disconnect(this);
+    for (const int fd : stalled_)
+        ::close(fd);
+}
+
+void BoardAbuse::start(quint16 port)
+{
+    port_ = port;
+    for (int n = 0; n < counts_.idle; ++n) {
+        idle_.push_back(std::make_unique<Client>());
+        Client& client = *idle_.back();
+        client.socket = std::make_unique<QTcpSocket>();
+        connect(client.socket.get(), &QTcpSocket::connected, this, [&client] { client.since.start(); });
+        connect(client.socket.get(), &QTcpSocket::disconnected, this, [this, &client] {
+            // Closed at once: beyond the board's connections; later: kept until its head time.
+            const double ms = double(client.since.nsecsElapsed()) / 1e6;
+            if (ms < 100)
+                ++idleRefusedAtOnce_;
+            else
+                idleKeptMs_.append(ms);
+            QTimer::singleShot(ReopenIdleMs, this, [this, &client] { openIdle(client); });
+        });
+        openIdle(client);
+    }
+    for (int n = 0; n < counts_.streams; ++n) {
+        streams_.push_back(std::make_unique<Client>());
+        Client& client = *streams_.back();
+        client.socket = std::make_unique<QTcpSocket>();
+        connect(client.socket.get(), &QTcpSocket::connected, this, [this, &client] {
+            client.since.start();
+            client.answered = false;
+            client.socket->write(
+                "POST /api/fixture HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
+                "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                "Content-Length: 100000000000\r\n\r\n");
+            feedStream(client);
+        });
+        connect(client.socket.get(), &QTcpSocket::bytesWritten, this,
+                [this, &client] { feedStream(client); });
+        connect(client.socket.get(), &QTcpSocket::readyRead, this, [this, &client] {
+            client.socket->readAll();
+            if (!client.answered) {
+                client.answered = true;
+                refusalMs_.append(double(client.since.nsecsElapsed()) / 1e6);
+            }
+        });
+        connect(client.socket.get(), &QTcpSocket::disconnected, this, [this, &client] {
+            QTimer::singleShot(ReopenStreamMs, this, [this, &client] { openStream(client); });
+        });
+        openStream(client);
+    }
+    for (int n = 0; n < counts_.stalled; ++n)
+        openStalled();
+}
+
+void BoardAbuse::openIdle(Client& client)
+{
+    client.since.start();
+    client.socket->abort();
+    client.socket->connectToHost(QStringLiteral("127.0.0.1"), port_);
+}
+
+void BoardAbuse::openStream(Client& client)
+{
+    client.socket->abort();
+    client.socket->connectToHost(QStringLiteral("127.0.0.1"), port_);
+}
+
+void BoardAbuse::feedStream(Client& client)
+{
+    if (client.answered || client.socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    while (client.socket->bytesToWrite() < StreamPendingBytes) {
+        client.socket->write(Chunk);
+        bodyBytesSent_ += Chunk.size();
+    }
+}
+
+void BoardAbuse::openStalled()
+{
+    // A small receive buffer that is never read, as a browser tab that has stopped.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return;
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return;
+    }
+    const QByteArray handshake =
+        "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    ::send(fd, handshake.constData(), std::size_t(handshake.size()), MSG_NOSIGNAL);
+    stalled_.push_back(fd);
+}
+
+} // namespace ardenza::bench

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+// Clients that do to the board what a hostile page or a broken tool might,
+// bounded so that the figures are the board's and not the bench's own: idle
+// connections beyond the board's limit, opened again a second after each
+// is closed; bodies streamed without end, sent again once refused; event
+// connections that never read. Runs in this thread's event loop.
+namespace ardenza::bench {
+
+struct AbuseCounts {
+    int idle = 300;   // connections that send nothing
+    int streams = 4;  // endless POST bodies
+    int stalled = 16; // event connections that read nothing
+};
+
+class BoardAbuse : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardAbuse(AbuseCounts counts, QObject* parent = nullptr);
+    ~BoardAbuse() override;
+
+    void start(quint16 port);
+
+    // A streamed body's head sent to the board's answer.
+    const QList<double>& refusalMs() const { return refusalMs_; }
+    // A silent connection that the board kept, from its start to its close.
+    const QList<double>& idleKeptMs() const { return idleKeptMs_; }
+    int idleRefusedAtOnce() const { return idleRefusedAtOnce_; }
+    qint64 bodyBytesSent() const { return bodyBytesSent_; }
+
+private:
+    struct Client {
+        std::unique_ptr<QTcpSocket> socket;
+        QElapsedTimer since;
+        bool answered = false;
+    };
+
+    void openIdle(Client& client);
+    void openStream(Client& client);
+    void feedStream(Client& client);
+    void openStalled();
+
+    AbuseCounts counts_;
+    quint16 port_ = 0;
+    std::vector<std::unique_ptr<Client>> idle_;
+    std::vector<std::unique_ptr<Client>> streams_;
+    std::vector<int> stalled_;
+    QList<double> refusalMs_;
+    QList<double> idleKeptMs_;
+    int idleRefusedAtOnce_ = 0;
+    qint64 bodyBytesSent_ = 0;
+};
+
+} // namespace ardenza::bench

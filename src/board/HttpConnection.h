@@ -1,0 +1,53 @@
+#pragma once
+
+#include "board/ConnectionLimits.h"
+#include "board/HttpHead.h"
+#include "board/RefusalTally.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// One client connection of the board, for one request: its head is read
+// within the size and time limits and nothing after it; a request the board
+// does not serve (another method, a body, a head too large or malformed) is
+// answered and closed as soon as its head is in, any other is handed to
+// whoever answers it. The answer ends the connection.
+namespace ardenza::board {
+
+struct HttpReply;
+
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes the socket.
+    HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
+
+    // Sends the answer and ends the connection once the client has it.
+    void answer(const HttpReply& reply);
+    // The socket with the head still unread in it, for another protocol; the
+    // connection is over, the caller owns the socket.
+    QTcpSocket* handOver();
+
+signals:
+    void headRead(const HttpHead& head);
+    void refused(Refusal refusal);
+
+private:
+    enum class Stage { ReadingHead, Handling, Answering, Closing, HandedOver };
+
+    void readHead();
+    void refuse(Refusal refusal, const HttpReply& reply, bool withBody = true);
+    void send(const QByteArray& bytes);
+    void sent();
+    void expire();
+    void end();
+
+    QTcpSocket* socket_;
+    ConnectionLimits limits_;
+    Stage stage_ = Stage::ReadingHead;
+    QTimer deadline_;
+};
+
+} // namespace ardenza::board

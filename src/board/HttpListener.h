@@ -1,0 +1,39 @@
+#pragma once
+
+#include "board/ConnectionLimits.h"
+#include "board/HttpHead.h"
+#include "board/RefusalTally.h"
+
+#include <QTcpServer>
+
+#include <memory>
+
+// The board's listening socket: a connection beyond the limit is closed as
+// it comes, every other one reads its request head (HttpConnection). Every
+// socket it accepted counts until it is gone, also once it has become an
+// event connection, so that the board never holds more descriptors than the
+// limit.
+namespace ardenza::board {
+
+class HttpConnection;
+
+class HttpListener : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit HttpListener(const ConnectionLimits& limits, QObject* parent = nullptr);
+
+    int connectionCount() const { return *open_; }
+
+signals:
+    void headRead(HttpConnection* connection, const HttpHead& head);
+    void refused(Refusal refusal);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    ConnectionLimits limits_;
+    std::shared_ptr<int> open_ = std::make_shared<int>(0); // shared with the sockets' counters
+};
+
+} // namespace ardenza::board

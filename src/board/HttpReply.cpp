@@ -1,0 +1,62 @@
+#include "board/HttpReply.h"
+
+namespace ardenza::board {
+namespace {
+
+// Nothing from elsewhere: no inline script or style, no other site, no frames.
+constexpr char ContentSecurityPolicy[] =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Content Too Large";
+    case 426:
+        return "Upgrade Required";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray HttpReply::wire(bool withBody) const
+{
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    const auto field = [&bytes](const QByteArray& name, const QByteArray& value) {
+        bytes += name + ": " + value + "\r\n";
+    };
+    field("Content-Type", contentType);
+    field("Content-Length", QByteArray::number(body.size()));
+    field("Connection", "close");
+    field("Cache-Control", "no-store");
+    field("X-Content-Type-Options", "nosniff");
+    field("Referrer-Policy", "no-referrer");
+    field("Content-Security-Policy", ContentSecurityPolicy);
+    for (const auto& [name, value] : headers)
+        field(name, value);
+    bytes += "\r\n";
+    if (withBody)
+        bytes += body;
+    return bytes;
+}
+
+} // namespace ardenza::board
