@@ -328,6 +328,17 @@ void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKe
         QCOMPARE(withoutAllRegisters, 0);
     if (registersLost == "some")
         QVERIFY(withoutAllRegisters > 0);
+    const QString lostRegisters =
+        withoutAllRegisters > 0
+            ? QStringLiteral(", %1 of them without all their registers").arg(withoutAllRegisters)
+            : QString();
+    QCOMPARE(
+        report.salvage->text(spoolPath),
+        QStringLiteral("the spool %1 was damaged: %2 records could still be read from it and wait in a new "
+                       "spool%3; the damaged file is kept as %4")
+            .arg(spoolPath)
+            .arg(report.salvage->recovered)
+            .arg(lostRegisters, report.salvage->setAsidePath));
 
     // The damaged file is kept beside the new spool, its damage as it was.
     QCOMPARE(setAsideBeside(folder), QStringList{QFileInfo(report.salvage->setAsidePath).fileName()});
