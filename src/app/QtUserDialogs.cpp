@@ -1,6 +1,7 @@
 #include "app/QtUserDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -62,25 +63,33 @@ MessageAnswer QtUserDialogs::showMessage(const MessageRequest& request)
     }
 }
 
+// A dialog of its own each time, made to start where the last one ended. A
+// dialog kept hidden instead would keep its name field's completion, which
+// can still pop up after the dialog has closed and take the next click.
 std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& request)
 {
     QFileDialog dialog(parent_);
-    dialog.setNameFilter(request.filter);
     // Any name typed into it comes back, so that Load itself can tell that it
-    // names no file. The program asks its own overwrite question, and adds no
-    // suffix.
+    // names no file; the program asks its own overwrite question and adds no
+    // suffix. Qt's own dialog for both commands: a desktop's open dialog
+    // refuses a name that names no file, and the two share what they show.
     dialog.setFileMode(QFileDialog::AnyFile);
-    QFileDialog::Options options = QFileDialog::DontConfirmOverwrite;
-    if (request.mode == FileDialogMode::Open) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // A desktop's own open dialog refuses a name that names no file.
-        options |= QFileDialog::DontUseNativeDialog;
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-    }
-    dialog.setOptions(options);
+    dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.mode == FileDialogMode::Open ? QFileDialog::AcceptOpen
+                                                              : QFileDialog::AcceptSave);
+    dialog.setNameFilter(request.filter);
+    if (!fileDialogState_.isEmpty())
+        dialog.restoreState(fileDialogState_);
+    if (QFileInfo(fileDialogEnd_).isDir())
+        dialog.setDirectory(fileDialogEnd_);
+    else if (!fileDialogEnd_.isEmpty())
+        dialog.selectFile(fileDialogEnd_);
+
     const bool chosen = dialog.exec() == QDialog::Accepted;
+    // The typed or chosen file, or the folder shown when there is none.
     const QStringList paths = dialog.selectedFiles();
+    fileDialogState_ = dialog.saveState();
+    fileDialogEnd_ = paths.value(0);
     if (!chosen || paths.isEmpty() || paths.constFirst().isEmpty())
         return std::nullopt;
     return paths.constFirst();

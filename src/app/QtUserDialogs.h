@@ -2,12 +2,19 @@
 
 #include "panels/UserDialogs.h"
 
+#include <QByteArray>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 namespace ardenza {
 
 // Real message boxes and file dialogs, modal to the main window.
+//
+// Save and Load share one file dialog's memory for the whole run: each
+// dialog starts where the one before it ended, at the file it showed or, with
+// no name, in its folder, with the same view, history and sidebar. Nothing of
+// it is kept between runs.
 class QtUserDialogs : public UserDialogs {
 public:
     QtUserDialogs();
@@ -19,6 +26,8 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    QByteArray fileDialogState_;
+    QString fileDialogEnd_; // the file, or the folder, the last dialog showed
 };
 
 } // namespace ardenza

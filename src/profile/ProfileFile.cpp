@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ using ReadStatus = ProfileFile::ReadStatus;
 using ReadResult = ProfileFile::ReadResult;
 using Refusal = ProfileFile::Refusal;
 constexpr qsizetype SizeLimit = ProfileFile::SizeLimit;
+// What readPieces() holds at a time.
+constexpr qsizetype PieceSize = 64 * 1024;
 
 class Descriptor {
 public:
@@ -29,6 +33,11 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
 
     int get() const { return fd_; }
 
@@ -41,11 +50,11 @@ bool isNothing(int error)
     return error == ENOENT || error == ENOTDIR;
 }
 
-Refusal judge(const struct stat& info)
+Refusal judge(const struct stat& info, qsizetype sizeLimit)
 {
     if (!S_ISREG(info.st_mode))
         return Refusal::NotARegularFile;
-    return info.st_size <= SizeLimit ? Refusal::None : Refusal::TooLarge;
+    return info.st_size <= sizeLimit ? Refusal::None : Refusal::TooLarge;
 }
 
 ReadResult refused(Refusal why, int error = 0)
@@ -88,30 +97,77 @@ std::optional<QByteArray> readBounded(int fd, qsizetype expectedSize)
     return bytes;
 }
 
+// A regular file opened for reading, or why there is none. The type and
+// size are checked on the opened file, so a swap between looking at the
+// name and opening it changes nothing.
+class OpenedProfile {
+public:
+    OpenedProfile(const QString& path, qsizetype sizeLimit) : fd_(-1)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info {};
+        // Looking at the name first keeps a FIFO or a device from being opened at all.
+        if (::stat(name.constData(), &info) != 0) {
+            failure_ = notOpened(errno);
+            return;
+        }
+        if (const Refusal why = judge(info, sizeLimit); why != Refusal::None) {
+            failure_ = refused(why);
+            return;
+        }
+        fd_ = Descriptor(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (fd_.get() < 0)
+            failure_ = notOpened(errno);
+        else if (::fstat(fd_.get(), &info) != 0)
+            failure_ = refused(Refusal::Unreadable, errno);
+        else if (const Refusal why = judge(info, sizeLimit); why != Refusal::None)
+            failure_ = refused(why);
+        else
+            size_ = qsizetype(info.st_size);
+    }
+
+    const std::optional<ReadResult>& failure() const { return failure_; }
+    int fd() const { return fd_.get(); }
+    qsizetype size() const { return size_; }
+
+private:
+    Descriptor fd_;
+    std::optional<ReadResult> failure_;
+    qsizetype size_ = 0;
+};
+
 } // namespace
 
 ProfileFile::ReadResult ProfileFile::read(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    // Looking at the name first keeps a FIFO or a device from being opened at all.
-    if (::stat(name.constData(), &info) != 0)
-        return notOpened(errno);
-    if (const Refusal why = judge(info); why != Refusal::None)
-        return refused(why);
-
-    // The opened file is what counts: the name may have been swapped since.
-    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
-        return notOpened(errno);
-    if (::fstat(file.get(), &info) != 0)
-        return refused(Refusal::Unreadable, errno);
-    if (const Refusal why = judge(info); why != Refusal::None)
-        return refused(why);
-    std::optional<QByteArray> bytes = readBounded(file.get(), qsizetype(info.st_size));
+    const OpenedProfile file(path, SizeLimit);
+    if (file.failure())
+        return *file.failure();
+    std::optional<QByteArray> bytes = readBounded(file.fd(), file.size());
     if (!bytes)
         return errno == 0 ? refused(Refusal::TooLarge) : refused(Refusal::Unreadable, errno);
     return {ReadStatus::Read, std::move(*bytes)};
+}
+
+ProfileFile::ReadStatus ProfileFile::readPieces(const QString& path,
+                                                const std::function<bool(QByteArrayView)>& take)
+{
+    const OpenedProfile file(path, std::numeric_limits<qsizetype>::max());
+    if (file.failure())
+        return file.failure()->status;
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(file.fd(), piece.data(), size_t(piece.size()));
+        if (got == 0)
+            return ReadStatus::Read;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadStatus::Refused;
+        }
+        if (!take(QByteArrayView(piece.constData(), got)))
+            return ReadStatus::Read;
+    }
 }
 
 bool ProfileFile::exists(const QString& path)

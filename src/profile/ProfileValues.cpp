@@ -1,6 +1,7 @@
 #include "profile/ProfileValues.h"
 
 #include "profile/IniDocument.h"
+#include "profile/IniKeySearch.h"
 
 namespace ardenza {
 namespace {
@@ -16,24 +17,16 @@ QString withoutSurroundingSpaces(const QString& text)
     return text.sliced(first, last - first);
 }
 
-} // namespace
+// Enough UTF-8 for one character more than a read delivers: no character
+// takes more than three bytes for each of its UTF-16 units.
+constexpr qsizetype StoredBytesKept = 3 * (ProfileValues::LoadedLength + 1);
 
-ProfileValue ProfileValues::readProfileValue(const QString& path, const QString& section, const QString& key)
-{
-    return valueIn(ProfileFile::read(path), path, section, key);
-}
-
-ProfileValue ProfileValues::valueIn(const ProfileFile::ReadResult& file, const QString& path,
-                                    const QString& section, const QString& key)
+// What a read delivers of a stored value; `longer`: the file holds more of it.
+ProfileValue judged(const QString& stored, bool longer, const QString& path)
 {
     using Status = ProfileValue::Status;
-    if (file.status != ProfileFile::ReadStatus::Read)
-        return {};
-    const std::optional<QByteArray> found = IniDocument(file.bytes).value(section.toUtf8(), key.toUtf8());
-    if (!found)
-        return {};
-    ProfileValue result{.stored = QString::fromUtf8(*found)};
-    const QString delivered = result.stored.left(LoadedLength);
+    ProfileValue result{.stored = stored};
+    const QString delivered = stored.left(ProfileValues::LoadedLength);
     if (delivered.isEmpty()) {
         result.status = Status::Empty;
         return result;
@@ -47,8 +40,35 @@ ProfileValue ProfileValues::valueIn(const ProfileFile::ReadResult& file, const Q
     }
     result.status = Status::Found;
     result.value = value;
-    result.cut = result.stored.size() > LoadedLength;
+    result.cut = longer || stored.size() > ProfileValues::LoadedLength;
     return result;
+}
+
+} // namespace
+
+ProfileValue ProfileValues::readProfileValue(const QString& path, const QString& section, const QString& key)
+{
+    IniKeySearch search(section.toUtf8(), key.toUtf8(), StoredBytesKept);
+    const ProfileFile::ReadStatus status =
+        ProfileFile::readPieces(path, [&search](QByteArrayView piece) { return search.feed(piece); });
+    if (status != ProfileFile::ReadStatus::Read)
+        return {};
+    search.finish();
+    const std::optional<IniKeySearch::Line>& line = search.keyLine();
+    if (!line)
+        return {};
+    return judged(QString::fromUtf8(line->value), line->valueCut, path);
+}
+
+ProfileValue ProfileValues::valueIn(const ProfileFile::ReadResult& file, const QString& path,
+                                    const QString& section, const QString& key)
+{
+    if (file.status != ProfileFile::ReadStatus::Read)
+        return {};
+    const std::optional<QByteArray> found = IniDocument(file.bytes).value(section.toUtf8(), key.toUtf8());
+    if (!found)
+        return {};
+    return judged(QString::fromUtf8(*found), false, path);
 }
 
 QList<bool> ProfileValues::writeProfileValues(const QString& path, const QList<ProfileEntry>& entries)

@@ -24,7 +24,8 @@ struct ProfileValue {
     };
     Status status = Status::Missing;
     QString value;    // Found: without surrounding spaces, at most LoadedLength characters
-    QString stored;   // the key's value as the file holds it, when the key is there
+    QString stored;   // the key's value as the file holds it, when the key is there; only its
+                      // first characters after readProfileValue(), as many as Load can take
     bool cut = false; // Found: the stored value was longer than Load takes
 };
 
@@ -37,7 +38,9 @@ public:
     // How many characters of a value a read delivers.
     static constexpr qsizetype LoadedLength = 99;
 
-    // A whole file access of its own: reads the file, then the key.
+    // A whole file access of its own. It reads the file's lines up to the key,
+    // keeping of each only what a value can give, so a file of any size is
+    // read with the same small memory.
     static ProfileValue readProfileValue(const QString& path, const QString& section, const QString& key);
 
     // The key in a file read already; path is the file's name as given.

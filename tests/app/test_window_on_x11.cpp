@@ -54,6 +54,7 @@ private slots:
     void commandKeepsTheFocusOnItsButton();
     void commandWithAFailureBoxKeepsTheFocusOnItsButton();
     void fileDialogsKeepNothingBetweenRuns();
+    void fileDialogStartsAtTheLastChosenFileWithinARun();
     void loadOfATypedNameThatNamesNoFileShowsTheBox();
     void everyButtonHasANameAScreenReaderSays();
 
@@ -75,8 +76,14 @@ private:
     void answerTheBox();
     // The visible top-level window of that title, once it is there, with the keyboard.
     QString focusWindow(const QString& title);
-    // The file dialog that a click on command brings, answered with keys.
+    // The file dialog that a click on command brings, with the keyboard.
+    void openFileDialog(const QString& command, const QString& title);
+    // What the open file dialog shows.
+    QJsonObject fileDialogShown() { return state().value("modal").toObject(); }
+    // The same, answered with keys.
     void answerFileDialog(const QString& command, const QString& title, const QString& keys);
+    // A run of the window, for the user of this test.
+    void startProbe();
     void endProbe();
     bool onlyOnce();
 
@@ -184,6 +191,11 @@ void WindowOnX11Test::init()
     environment.insert("XDG_CONFIG_HOME", user_->filePath("config"));
     probe_.setWorkingDirectory(user_->filePath("work"));
     probe_.setProcessEnvironment(environment);
+    startProbe();
+}
+
+void WindowOnX11Test::startProbe()
+{
     probe_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dieWithParent(probe_);
     probe_.start(QStringLiteral(ARDENZA_WINDOW_PROBE));
@@ -383,12 +395,17 @@ QString WindowOnX11Test::focusWindow(const QString& title)
     return xdotool({"windowfocus", "--sync", id}) ? id : QString();
 }
 
-void WindowOnX11Test::answerFileDialog(const QString& command, const QString& title, const QString& sequence)
+void WindowOnX11Test::openFileDialog(const QString& command, const QString& title)
 {
     click(command);
     QVERIFY2(!focusWindow(title).isEmpty(), qPrintable(title));
     QTRY_COMPARE_WITH_TIMEOUT(state().value("modal").toObject().value("title").toString(), title,
                               StateTimeoutMs);
+}
+
+void WindowOnX11Test::answerFileDialog(const QString& command, const QString& title, const QString& sequence)
+{
+    openFileDialog(command, title);
     QVERIFY(keys(sequence));
 }
 
@@ -426,6 +443,58 @@ void WindowOnX11Test::fileDialogsKeepNothingBetweenRuns()
     QCOMPARE(kept, QStringList{});
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"kept.qcf"});
+}
+
+void WindowOnX11Test::fileDialogStartsAtTheLastChosenFileWithinARun()
+{
+    if (!onlyOnce())
+        QSKIP("the same with every layout");
+    const QString work = QFileInfo(user_->filePath("work")).canonicalFilePath();
+    const QString profiles = work + "/profiles";
+    QVERIFY(QDir(work).mkdir("profiles"));
+    const auto dialogClosed = [this] { return !state().value("boxOpen").toBool(); };
+    const auto shown = [](const QString& title, const QString& folder, const QString& name) {
+        return QJsonObject{{"title", title}, {"folder", folder}, {"name", name}};
+    };
+
+    // A first Save starts in the working folder with no name; the name typed
+    // leads to another folder.
+    openFileDialog("Command3", "Save As");
+    QCOMPARE(fileDialogShown(), shown("Save As", work, ""));
+    QVERIFY(keys("p r o f i l e s slash a period q c f Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(profiles + "/a.qcf"), StateTimeoutMs);
+
+    // The second Save starts at that file, which Return saves over.
+    QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+    openFileDialog("Command3", "Save As");
+    QCOMPARE(fileDialogShown(), shown("Save As", profiles, "a.qcf"));
+    QVERIFY(keys("Return"));
+    QVERIFY(!focusWindow("File exist!").isEmpty());
+    QVERIFY(keys("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+
+    // Load starts there too, and a cancelled dialog leaves it so.
+    for (const char* answer : {"Escape", "Return"}) {
+        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        openFileDialog("Command4", "Open");
+        QCOMPARE(fileDialogShown(), shown("Open", profiles, "a.qcf"));
+        QVERIFY(keys(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    }
+    QCOMPARE(state().value("boxes").toInt(), 1); // the overwrite question; the Load found every key
+    endProbe();
+    QCOMPARE(probe_.exitCode(), 0);
+
+    // A new run remembers none of it.
+    startProbe();
+    for (const auto& [command, title] : {std::pair{"Command3", "Save As"}, std::pair{"Command4", "Open"}}) {
+        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        openFileDialog(command, title);
+        QCOMPARE(fileDialogShown(), shown(title, work, ""));
+        QVERIFY(keys("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogClosed(), StateTimeoutMs);
+    }
 }
 
 void WindowOnX11Test::loadOfATypedNameThatNamesNoFileShowsTheBox()

@@ -4,7 +4,8 @@
 //   where NAME  the centre of control NAME in window coordinates
 //   state       focus, field texts and the other editors' selections, frames
 //               the module got, boxes shown, the open box or dialog (title,
-//               text), whether the commands are enabled, the fields' focus
+//               text; a file dialog's folder and the file name it shows),
+//               whether the commands are enabled, the fields' focus
 //               changes and what reached them as typed text (keys and input
 //               method commits)
 //   forget      empties the two lists
@@ -13,14 +14,16 @@
 #include "app/ArdenzaApp.h"
 #include "app/NumericField.h"
 #include "app/QtUserDialogs.h"
-#include "sim/ModuleEmulator.h"
 #include "registers/Catalogue.h"
+#include "sim/ModuleEmulator.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -161,6 +164,12 @@ private:
             modal.insert("title", open->windowTitle());
             if (const auto* box = qobject_cast<const QMessageBox*>(open))
                 modal.insert("text", box->text());
+            // Qt's own dialog names its file name field so.
+            if (const auto* files = qobject_cast<const QFileDialog*>(open)) {
+                modal.insert("folder", files->directory().canonicalPath());
+                if (const auto* name = files->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    modal.insert("name", name->text());
+            }
         }
         const QWidget* focus = QApplication::focusWidget();
         const auto buttons = window_.findChildren<QPushButton*>();

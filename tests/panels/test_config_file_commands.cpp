@@ -66,7 +66,8 @@ private slots:
     void load_roundTrip_restoresEveryEditor();
     void load_missingFile_errorBox_data();
     void load_missingFile_errorBox();
-    void load_oversizedFile_thirteenReadWarnings();
+    void load_fiveMebibyteField_roundTrip_readAs99WithoutWarning();
+    void load_largeSparseFile_readsItsKeys();
     void load_withoutOptionsSection_fiveWarningsInOrder();
     void load_singleValue_data();
     void load_singleValue();
@@ -338,21 +339,34 @@ void ConfigFileCommandsTest::load_missingFile_errorBox()
     QVERIFY(editors_ == FakePanelEditors());
 }
 
-// A regular file exists, however large; each read refuses it unread.
-void ConfigFileCommandsTest::load_oversizedFile_thirteenReadWarnings()
+// Save writes a field of any length; Load takes what a value can give of it.
+void ConfigFileCommandsTest::load_fiveMebibyteField_roundTrip_readAs99WithoutWarning()
 {
-    const PlacedThing thing(*folder_, NotAProfile::OversizedFile);
     editors_ = editedEditors();
-    load(thing.path());
-    QVERIFY(thing.memoryStayedFlat());
-    QVERIFY(thing.leftAlone());
-    QStringList warnings;
-    for (const ProfileKey& key : profileKeys())
-        warnings.append(missingKey(key.key));
-    QCOMPARE(dialogs_.messageTexts(), warnings);
+    editors_.fields[2] = QString(5 * 1024 * 1024, u'8');
+    const QString path = folder_->path("a.qcf");
+    save(path);
+    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(QFileInfo(path).size() > 5 * 1024 * 1024);
+
+    editors_ = FakePanelEditors();
+    load(path);
+    QVERIFY(dialogs_.messages.isEmpty());
     FakePanelEditors expected = editedEditors();
-    expected.fields.fill(QString());
+    expected.fields[2] = QString(99, u'8');
     QVERIFY(editors_ == expected);
+}
+
+// The thirteen keys before a hole of 1 GiB: each read stops at its key.
+void ConfigFileCommandsTest::load_largeSparseFile_readsItsKeys()
+{
+    const QString path = folder_->write("a.qcf", editedValues);
+    QVERIFY(QFile::resize(path, qint64(1) << 30));
+    const ardenza::testing::MemoryWatch memory;
+    load(path);
+    QVERIFY(memory.stayedFlat());
+    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(editors_ == editedEditors());
 }
 
 void ConfigFileCommandsTest::load_withoutOptionsSection_fiveWarningsInOrder()

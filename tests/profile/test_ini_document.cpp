@@ -106,9 +106,28 @@ void IniDocumentTest::setValue_data()
         << QByteArray("k") << QByteArray("7") << QByteArray("[S]\r\nk=7\r\nz=1\r\n");
     QTest::newRow("replace, lf") << QByteArray("[S]\nk=old\nz=1\n") << QByteArray("S") << QByteArray("k")
         << QByteArray("7") << QByteArray("[S]\nk=7\nz=1\n");
-    QTest::newRow("replace keeps the key's spelling") << QByteArray("[values]\n  PARA_00 = 1  \n")
-        << QByteArray("VALUES") << QByteArray("para_00") << QByteArray("2")
-        << QByteArray("[values]\n  PARA_00 =2\n");
+    QTest::newRow("replace writes the whole key line anew") << QByteArray("[values]\n  PARA_00 = 1  \n")
+        << QByteArray("VALUES") << QByteArray("para_00") << QByteArray("2") << QByteArray("[values]\npara_00=2\n");
+    QTest::newRow("replace, blanks around the equals sign, crlf") << QByteArray("[DROPDOWN]\r\npara_03 = 5 \r\n")
+        << QByteArray("DROPDOWN") << QByteArray("para_03") << QByteArray("1")
+        << QByteArray("[DROPDOWN]\r\npara_03=1\r\n");
+    QTest::newRow("replace, tabs around name and value") << QByteArray("[S]\n\tk\t=\t5\t\nz = 1\n")
+        << QByteArray("S") << QByteArray("k") << QByteArray("1") << QByteArray("[S]\nk=1\nz = 1\n");
+    QTest::newRow("replace, every other line as it was")
+        << QByteArray("; notes \r\n[S]\r\n a = 1 \r\n\r\nk = 5 ; old\r\n# k = 6\r\n[T]\r\nk = 7\r\n")
+        << QByteArray("S") << QByteArray("k") << QByteArray("1")
+        << QByteArray("; notes \r\n[S]\r\n a = 1 \r\n\r\nk=1\r\n# k = 6\r\n[T]\r\nk = 7\r\n");
+    QTest::newRow("replace, mixed line ends kept") << QByteArray("[S]\nk = 5\r\nz=1\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("1") << QByteArray("[S]\nk=1\r\nz=1\n");
+    QTest::newRow("replace, empty value with blanks") << QByteArray("[S]\r\nk =  \r\n") << QByteArray("S")
+        << QByteArray("k") << QByteArray("1") << QByteArray("[S]\r\nk=1\r\n");
+    QTest::newRow("replace, no final line end, blanks") << QByteArray("[S]\r\nk = 5 ") << QByteArray("S")
+        << QByteArray("k") << QByteArray("1") << QByteArray("[S]\r\nk=1");
+    QTest::newRow("replace, no final line end, tab") << QByteArray("[S]\nk\t=5\t") << QByteArray("S")
+        << QByteArray("k") << QByteArray("1") << QByteArray("[S]\nk=1");
+    QTest::newRow("replace, no final line end, closing CR is the old value's")
+        << QByteArray("[S]\nk = 5\r") << QByteArray("S") << QByteArray("k") << QByteArray("1")
+        << QByteArray("[S]\nk=1");
     QTest::newRow("replace on an unended last line") << QByteArray("[S]\nk=1") << QByteArray("S")
         << QByteArray("k") << QByteArray("22") << QByteArray("[S]\nk=22");
     QTest::newRow("replace the first of two keys") << QByteArray("[S]\nk=1\nk=2\n") << QByteArray("S")

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+using ardenza::ProfileFile;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::TestFolder;
 
@@ -12,6 +13,10 @@ class ProfileFileTest : public QObject {
 private slots:
     void replace_notARegularFile_refusedAndLeftAlone_data();
     void replace_notARegularFile_refusedAndLeftAlone();
+    void readPieces_wholeFileInPieces();
+    void readPieces_takerStops_noFurtherPieces();
+    void readPieces_missingAndRefused_data();
+    void readPieces_missingAndRefused();
 };
 
 // The profile procedures read before they replace, and the read refuses these
@@ -30,8 +35,64 @@ void ProfileFileTest::replace_notARegularFile_refusedAndLeftAlone()
     const ardenza::testing::PlacedThing thing(folder, kind);
     if (!thing.skipReason().isEmpty())
         QSKIP(qPrintable(thing.skipReason()));
-    QVERIFY(!ardenza::ProfileFile::replace(thing.path(), "[S]\r\nk=1\r\n"));
+    QVERIFY(!ProfileFile::replace(thing.path(), "[S]\r\nk=1\r\n"));
     QVERIFY(thing.leftAlone());
+}
+
+void ProfileFileTest::readPieces_wholeFileInPieces()
+{
+    const TestFolder folder;
+    QByteArray bytes;
+    for (int line = 0; bytes.size() < 300 * 1024; ++line)
+        bytes += "k" + QByteArray::number(line) + "=1\r\n";
+    QByteArray got;
+    int pieces = 0;
+    const auto status = ProfileFile::readPieces(folder.write("a.qcf", bytes), [&](QByteArrayView piece) {
+        got += piece;
+        ++pieces;
+        return true;
+    });
+    QCOMPARE(status, ProfileFile::ReadStatus::Read);
+    QCOMPARE(got, bytes);
+    QVERIFY(pieces > 1);
+}
+
+void ProfileFileTest::readPieces_takerStops_noFurtherPieces()
+{
+    const TestFolder folder;
+    int pieces = 0;
+    const auto status =
+        ProfileFile::readPieces(folder.write("a.qcf", QByteArray(1024 * 1024, 'x')), [&](QByteArrayView) {
+            ++pieces;
+            return false;
+        });
+    QCOMPARE(status, ProfileFile::ReadStatus::Read);
+    QCOMPARE(pieces, 1);
+}
+
+// clang-format off
+void ProfileFileTest::readPieces_missingAndRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ProfileFile::ReadStatus>("status");
+    QTest::newRow("nothing there") << "missing.qcf" << ProfileFile::ReadStatus::Missing;
+    QTest::newRow("a folder") << "." << ProfileFile::ReadStatus::Refused;
+    // A regular file whose first read fails (EIO): nothing is mapped at its offset 0.
+    QTest::newRow("a file that fails while read") << "/proc/self/mem" << ProfileFile::ReadStatus::Refused;
+}
+// clang-format on
+
+void ProfileFileTest::readPieces_missingAndRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(ProfileFile::ReadStatus, status);
+
+    const TestFolder folder;
+    int pieces = 0;
+    QCOMPARE(ProfileFile::readPieces(path.startsWith('/') ? path : folder.path(path),
+                                     [&](QByteArrayView) { return ++pieces > 0; }),
+             status);
+    QCOMPARE(pieces, 0);
 }
 
 QTEST_GUILESS_MAIN(ProfileFileTest)

@@ -113,8 +113,10 @@ private slots:
     void read_longPath();
     void read_notAProfile_data();
     void read_notAProfile();
-    void read_sizeLimit_data();
-    void read_sizeLimit();
+    void read_anySize_data();
+    void read_anySize();
+    void read_largeSparseFile_memoryStaysFlat_data();
+    void read_largeSparseFile_memoryStaysFlat();
 
     void write_newFile_crlfBytes();
     void write_existingFile_changesOnlyItsLine();
@@ -251,8 +253,7 @@ void ProfileValuesTest::read_longPath()
 void ProfileValuesTest::read_notAProfile_data()
 {
     ardenza::testing::addKindRows({NotAProfile::Folder, NotAProfile::Fifo, NotAProfile::CharacterDevice,
-                                   NotAProfile::Socket, NotAProfile::LinkToDevice, NotAProfile::OversizedFile,
-                                   NotAProfile::SystemZero});
+                                   NotAProfile::Socket, NotAProfile::LinkToDevice, NotAProfile::SystemZero});
 }
 
 void ProfileValuesTest::read_notAProfile()
@@ -269,28 +270,78 @@ void ProfileValuesTest::read_notAProfile()
     QCOMPARE(reports_.texts, QStringList{missingKey("k")});
 }
 
+// Lines of any length, and files of any size, cost a read no more than what
+// a value can give.
 // clang-format off
-void ProfileValuesTest::read_sizeLimit_data()
+void ProfileValuesTest::read_anySize_data()
 {
-    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("warnings");
-    QTest::newRow("at the limit") << ardenza::ProfileFile::SizeLimit << "1" << QStringList();
-    QTest::newRow("one byte more") << ardenza::ProfileFile::SizeLimit + 1 << ""
-        << QStringList{missingKey("k")};
+
+    const qsizetype large = 5 * 1024 * 1024;
+    QByteArray comments;
+    while (comments.size() < large)
+        comments += "; a comment line of no importance at all\r\n";
+    QTest::newRow("key after 5 MiB of comment lines") << "[S]\r\n" + comments + "k=1\r\n" << "1"
+        << QStringList();
+    QTest::newRow("key after a 5 MiB line") << "[S]\nnote=" + QByteArray(large, 'x') + "\nk=2\n" << "2"
+        << QStringList();
+    QTest::newRow("5 MiB value, read as 99") << "[S]\nk=" + QByteArray(large, '7') + "\n" << QString(99, u'7')
+        << QStringList{"k: cut"};
+    QTest::newRow("5 MiB value, no final line end") << "[S]\r\nk=" + QByteArray(large, '7') << QString(99, u'7')
+        << QStringList{"k: cut"};
+    QTest::newRow("5 MiB of blanks after the value") << "[S]\nk=5" + QByteArray(large, ' ') + "\t\r\n" << "5"
+        << QStringList();
+    QTest::newRow("5 MiB of blanks before the equals sign") << "[S]\nk" + QByteArray(large, '\t') + "= 6\n"
+        << "6" << QStringList();
+    QTest::newRow("5 MiB section name") << "[" + QByteArray(large, 'S') + "]\nk=1\n[S]\nk=3\n" << "3"
+        << QStringList();
+    QTest::newRow("two-byte characters, read as 99") << "[S]\nk=" + QString(150, u'\u00e4').toUtf8() + "\n"
+        << QString(99, u'\u00e4') << QStringList{"k: cut"};
+    QTest::newRow("three-byte characters, read as 99") << "[S]\nk=" + QString(120, u'\u20ac').toUtf8() + "\n"
+        << QString(99, u'\u20ac') << QStringList{"k: cut"};
+    QTest::newRow("99 three-byte characters, then blanks") << "[S]\nk=" + QString(99, u'\u20ac').toUtf8()
+        + QByteArray(large, ' ') + "\n" << QString(99, u'\u20ac') << QStringList();
 }
 // clang-format on
 
-void ProfileValuesTest::read_sizeLimit()
+void ProfileValuesTest::read_anySize()
 {
-    QFETCH(qsizetype, size);
+    QFETCH(QByteArray, file);
     QFETCH(QString, value);
     QFETCH(QStringList, warnings);
 
-    const QString path = folder_->write("a.qcf", "[S]\nk=1\n");
-    QVERIFY(QFile::resize(path, size));
+    const QString path = folder_->write("a.qcf", file);
     QCOMPARE(reports_.read(path, "S", "k"), value);
     QCOMPARE(reports_.texts, warnings);
+}
+
+// clang-format off
+void ProfileValuesTest::read_largeSparseFile_memoryStaysFlat_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("key before the hole, the rest unread") << "k" << "1";
+    QTest::newRow("key after the hole") << "j" << "2";
+}
+// clang-format on
+
+// A quarter of a GiB, all of it one line of zero bytes but for a key at each end.
+void ProfileValuesTest::read_largeSparseFile_memoryStaysFlat()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    QFile file(folder_->write("a.qcf", "[S]\nk=1\n"));
+    QVERIFY(file.resize(qint64(256) << 20));
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("\nj=2\n") == 5);
+    file.close();
+    const ardenza::testing::MemoryWatch memory;
+    QCOMPARE(reports_.read(file.fileName(), "S", key), value);
+    QVERIFY(memory.stayedFlat());
+    QVERIFY(reports_.texts.isEmpty());
 }
 
 void ProfileValuesTest::write_newFile_crlfBytes()
@@ -311,7 +362,7 @@ void ProfileValuesTest::write_existingFile_changesOnlyItsLine()
         folder_->write("a.qcf", "; mine\n[values]\nPARA_00 = 1\nnote=keep\n\n[Other]\npara_00=9\n");
     reports_.write(path, "VALUES", "para_00", "2");
     QCOMPARE(TestFolder::bytes(path),
-             QByteArray("; mine\n[values]\nPARA_00 =2\nnote=keep\n\n[Other]\npara_00=9\n"));
+             QByteArray("; mine\n[values]\npara_00=2\nnote=keep\n\n[Other]\npara_00=9\n"));
     QVERIFY(reports_.texts.isEmpty());
 }
 

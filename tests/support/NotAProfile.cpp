@@ -169,7 +169,7 @@ PlacedThing::PlacedThing(const TestFolder& folder, NotAProfile kind)
         openings_.emplace(made_.path, IN_OPEN);
     if (kind == NotAProfile::Fifo)
         partner_.emplace(made_.path);
-    peakBefore_ = peakResidentBytes();
+    memory_.emplace();
 }
 
 bool PlacedThing::leftAlone() const
@@ -178,7 +178,9 @@ bool PlacedThing::leftAlone() const
            folder_.entries() == entriesBefore_;
 }
 
-bool PlacedThing::memoryStayedFlat() const
+MemoryWatch::MemoryWatch() : peakBefore_(peakResidentBytes()) {}
+
+bool MemoryWatch::stayedFlat() const
 {
     return peakResidentBytes() - peakBefore_ < 64 * 1024 * 1024;
 }

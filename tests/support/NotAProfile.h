@@ -95,6 +95,19 @@ private:
     std::thread thread_;
 };
 
+// Whether this process's memory stayed far below what holding a large file
+// would take, from the moment the watch was made.
+class MemoryWatch {
+public:
+    MemoryWatch();
+
+    // The peak grew by less than 64 MiB.
+    bool stayedFlat() const;
+
+private:
+    qint64 peakBefore_;
+};
+
 // A thing placed in the folder and watched while the profile code works on
 // it. A FIFO gets a partner, so that a read that would block cannot hang the
 // test.
@@ -109,7 +122,7 @@ public:
     bool leftAlone() const;
 
     // Far below the 1 GiB that a read of the oversized file or of /dev/zero would take.
-    bool memoryStayedFlat() const;
+    bool memoryStayedFlat() const { return memory_->stayedFlat(); }
 
 private:
     const TestFolder& folder_;
@@ -118,7 +131,7 @@ private:
     QStringList entriesBefore_;
     std::optional<EventWatch> openings_;
     std::optional<FifoPartner> partner_;
-    qint64 peakBefore_ = 0;
+    std::optional<MemoryWatch> memory_;
 };
 
 } // namespace ardenza::testing
