@@ -25,7 +25,8 @@ QString whyRefused(const ProfileFile::ReadResult& file)
 {
     switch (file.refusal) {
     case ProfileFile::Refusal::TooLarge:
-        return QStringLiteral("larger than %1 bytes, which no profile is").arg(ProfileFile::SizeLimit);
+        return QStringLiteral("larger than %1 bytes, more than is read of a profile")
+            .arg(ProfileFile::SizeLimit);
     case ProfileFile::Refusal::Unreadable:
         return QStringLiteral("cannot be read: ") + file.systemText;
     case ProfileFile::Refusal::NotARegularFile:

@@ -215,8 +215,8 @@ void ProfileReaderTest::fileThatIsNoProfile_data()
     QTest::newRow("a folder") << "folder" << ProfileFailure::Unreadable << "not a regular file";
     QTest::newRow("a FIFO, which would block") << "fifo" << ProfileFailure::Unreadable << "not a regular file";
     QTest::newRow("/dev/zero, which never ends") << "/dev/zero" << ProfileFailure::Unreadable << "not a regular file";
-    QTest::newRow("far larger than a profile") << "large.qcf" << ProfileFailure::Unreadable
-                                               << "larger than 4194304 bytes, which no profile is";
+    QTest::newRow("larger than a profile is read") << "large.qcf" << ProfileFailure::Unreadable
+                                               << "larger than 4194304 bytes, more than is read of a profile";
     // clang-format on
 }
 
