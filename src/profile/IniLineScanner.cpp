@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace ardenza {
+
 IniLineScanner::IniLineScanner(qsizetype nameLimit, qsizetype valueLimit, LineHandler onLine)
     : name_(nameLimit), value_(valueLimit), onLine_(std::move(onLine))
 {
