@@ -22,12 +22,17 @@ BoardAbuse::BoardAbuse(AbuseCounts counts, QObject* parent) : QObject(parent), c
 
 BoardAbuse::~BoardAbuse()
 {
+    stop();
+    for (const int fd : stalled_)
+        ::close(fd);
+}
+
+void BoardAbuse::stop()
+{
     for (const auto& client : idle_)
         client->socket->disconnect(this);
     for (const auto& client : streams_)
         client->socket->disconnect(this);
-    for (const int fd : stalled_)
-        ::close(fd);
 }
 
 void BoardAbuse::start(quint16 port)

@@ -31,6 +31,8 @@ public:
     ~BoardAbuse() override;
 
     void start(quint16 port);
+    // Before the program ends: what its end does to the clients is no figure.
+    void stop();
 
     // A streamed body's head sent to the board's answer.
     const QList<double>& refusalMs() const { return refusalMs_; }

@@ -89,6 +89,8 @@ public:
                 std::min_element(sockets_.begin(), sockets_.end(), [](const auto& a, const auto& b) {
                     return a.messages < b.messages;
                 })->messages;
+        if (abuse_)
+            abuse_->stop();
         ::kill(pid_t(program_.processId()), SIGINT);
         if (!program_.waitForFinished(30000) || program_.exitCode() != 0)
             fail(QStringLiteral("apply --loop did not end well: %1")
@@ -210,6 +212,7 @@ void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgra
     QList<double> jobWithout;
     QList<double> jobWith;
     QList<double> peakWithout;
+    QList<double> peakQuiet;
     QList<double> peakWith;
     QList<double> refusalMs;
     QList<double> idleKeptMs;
@@ -220,12 +223,16 @@ void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgra
     for (int run = 0; run < TimingRuns; ++run) {
         const LoopFigures without =
             LoopDrive(emulator, loopArguments(profile, 2400, false), 0).run(cliProgram, TimedModules);
+        // The board with its page open, as at a station, without and with the abuse.
+        const LoopFigures quiet =
+            LoopDrive(emulator, loopArguments(profile, 2400, true), 1).run(cliProgram, TimedModules);
         BoardAbuse abuse(counts);
         const LoopFigures with =
-            LoopDrive(emulator, loopArguments(profile, 2400, true), 0, &abuse).run(cliProgram, TimedModules);
+            LoopDrive(emulator, loopArguments(profile, 2400, true), 1, &abuse).run(cliProgram, TimedModules);
         jobWithout << without.jobMs;
         jobWith << with.jobMs;
         peakWithout << double(without.rssPeakKb);
+        peakQuiet << double(quiet.rssPeakKb);
         peakWith << double(with.rssPeakKb);
         refusalMs << abuse.refusalMs();
         idleKeptMs << abuse.idleKeptMs();
@@ -244,6 +251,10 @@ void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgra
     printRow("  peak resident memory vs no board", QStringLiteral("%1 kB").arg(median(peakWith), 0, 'f', 0),
              QStringLiteral("%1 kB").arg(median(peakWithout), 0, 'f', 0),
              times(median(peakWith) / median(peakWithout)), "target <= 1.1x");
+    printRow("  peak vs the board with its page open, no abuse",
+             QStringLiteral("%1 kB").arg(median(peakWith), 0, 'f', 0),
+             QStringLiteral("%1 kB").arg(median(peakQuiet), 0, 'f', 0),
+             times(median(peakWith) / median(peakQuiet)), "target: flat");
     printRow("  a streamed body's head to its 405 (median)", ms(median(refusalMs) / 1e3), QString(),
              QString(), "");
     printRow("  an idle connection kept for (median)", ms(median(idleKeptMs) / 1e3), QString(), QString(),

@@ -13,10 +13,10 @@ namespace ardenza::bench {
 void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,
                    int moduleCount);
 
-// The time per module at 2400 baud without the board and with it under a
-// bounded abuse run (BoardAbuse), runs interleaved; the program's peak
-// resident memory in each; how soon the board refuses a body and closes an
-// idle connection.
+// The time per module at 2400 baud without the board and with it and its
+// page open under a bounded abuse run (BoardAbuse), runs interleaved; the
+// program's peak resident memory in each and with the page open and no
+// abuse; how soon the board refuses a body and closes an idle connection.
 void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgram, const QString& profile);
 
 } // namespace ardenza::bench
