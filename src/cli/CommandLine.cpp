@@ -106,11 +106,19 @@ std::optional<QString> given(const CLI::Option* option, const std::string& value
     return option->count() > 0 ? std::optional(QString::fromStdString(value)) : std::nullopt;
 }
 
-// Station, operator and unit id go into records and onto tables as they are.
-CLI::Validator recordedName()
+// Station, operator and unit id go into records and onto tables as they are;
+// the text is replaced by the name as it is kept.
+CLI::Validator nameOfRecords(Blanks blanks)
 {
     return CLI::Validator(
-        [](std::string& text) { return nameProblem(QString::fromStdString(text)).toStdString(); }, "", "");
+        [blanks](std::string& text) {
+            QString problem;
+            const std::optional<QString> name = recordedName(QByteArrayView(text), blanks, &problem);
+            if (name)
+                text = name->toStdString();
+            return problem.toStdString();
+        },
+        "", "");
 }
 
 // [ADDRESS:]PORT, checked where it is given; the address is kept in *address.
@@ -195,11 +203,11 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
                        "The station named in each record (default: the host name); with records, only "
                        "this station's records")
             ->type_name("NAME")
-            ->check(recordedName());
+            ->transform(nameOfRecords(Blanks::Kept));
     auto* operatorOption = app.add_option("--operator", operatorName,
                                           "The operator named in each record (default: the login name)")
                                ->type_name("NAME")
-                               ->check(recordedName());
+                               ->transform(nameOfRecords(Blanks::Kept));
 
     std::map<Command, CLI::App*> subcommands;
     for (const CommandEntry& entry : commands)
@@ -214,9 +222,11 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     setCommand->add_option("REG=VALUE", assignments, "Registers and their values")->type_name("")->required();
     std::string unitId;
     std::string boardText;
-    const char* unitHelp = "The unit id (serial number) of the module on the one port, for its record";
-    auto* setUnit =
-        setCommand->add_option("--unit", unitId, unitHelp)->type_name("ID")->check(recordedName());
+    const char* unitHelp =
+        "The unit id (serial number) of the module on the one port, for its record, without blanks around it";
+    auto* setUnit = setCommand->add_option("--unit", unitId, unitHelp)
+                        ->type_name("ID")
+                        ->transform(nameOfRecords(Blanks::Trimmed));
     CLI::App* applyCommand = subcommands[Command::Apply];
     applyCommand->add_option("PROFILE", profile, "A .qcf file as the window saves it")
         ->type_name("")
@@ -233,8 +243,9 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
             ->add_flag("--loop", request.loop,
                        "Production: wait for each module, apply, wait for it to be taken out, repeat")
             ->excludes(dryRun);
-    auto* applyUnit =
-        applyCommand->add_option("--unit", unitId, unitHelp)->type_name("ID")->check(recordedName());
+    auto* applyUnit = applyCommand->add_option("--unit", unitId, unitHelp)
+                          ->type_name("ID")
+                          ->transform(nameOfRecords(Blanks::Trimmed));
     applyCommand
         ->add_flag("--scan", request.scan,
                    "With --loop on one port: unit ids from standard input, one a line (a barcode scanner's "
@@ -262,9 +273,10 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         ->type_name("")
         ->required();
     std::string doctorPort;
-    subcommands[Command::Doctor]
-        ->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
-        ->type_name("");
+    const CLI::Option* doctorPortOption =
+        subcommands[Command::Doctor]
+            ->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
+            ->type_name("");
 
     RecordsQuery& query = request.query;
     CLI::App* recordsCommand = subcommands[Command::Records];
@@ -337,7 +349,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         if (subcommand->parsed())
             request.command = command;
     request.ports = toQt(ports);
-    if (!doctorPort.empty())
+    // doctor "" is a port that names none, not every port.
+    if (doctorPortOption->count() > 0)
         request.ports.append(QString::fromStdString(doctorPort));
     request.trace = QString::fromStdString(trace);
     request.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;

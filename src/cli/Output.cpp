@@ -16,9 +16,40 @@ void printOut(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
+bool altersDisplay(char32_t character)
+{
+    switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString escapedForDisplay(const QString& text)
+{
+    QString escaped;
+    for (const char32_t character : text.toUcs4()) {
+        if (!altersDisplay(character)) {
+            escaped += QString::fromUcs4(&character, 1);
+            continue;
+        }
+        const auto [prefix, digits] = character < 0x100     ? std::pair("\\x", 2)
+                                      : character < 0x10000 ? std::pair("\\u", 4)
+                                                            : std::pair("\\U", 8);
+        escaped += QLatin1String(prefix) +
+                   QString::number(uint(character), 16).toUpper().rightJustified(digits, u'0');
+    }
+    return escaped;
+}
+
 void printError(const QString& message)
 {
-    std::fprintf(stderr, "ardenza-cli: %s\n", qPrintable(message));
+    const QByteArray line = "ardenza-cli: " + escapedForDisplay(message).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
 }
 
 QJsonObject jsonEnvelope(const QString& commandName)

@@ -19,7 +19,18 @@ inline constexpr int JsonSchemaVersion = 1;
 // Straight to stdout, flushed.
 void printOut(const QByteArray& bytes);
 
-// "ardenza-cli: message" on stderr.
+// A control character, a format character (the bidirectional controls, the
+// zero-width ones) or a line or paragraph separator: on a terminal it cuts a
+// text short (NUL), moves or hides what follows, or shows as nothing.
+bool altersDisplay(char32_t character);
+
+// The text with every character that altersDisplay written as an escape:
+// \x00, \x1B, \u202E.
+QString escapedForDisplay(const QString& text);
+
+// "ardenza-cli: message" on stderr, escaped for display: outside text in a
+// message (a profile's value, a scanned id, a server's answer) shows whole
+// and cannot change the terminal.
 void printError(const QString& message);
 
 // The fields every JSON document starts with: schema, tool, version, command.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -13,13 +14,30 @@
 
 namespace ardenza::cli {
 
-QString nameProblem(const QString& name)
+std::optional<QString> recordedName(QByteArrayView bytes, Blanks blanks, QString* problem)
 {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = utf8(bytes);
+    if (utf8.hasError()) {
+        *problem = QStringLiteral("is not UTF-8 text");
+        return std::nullopt;
+    }
+    if (blanks == Blanks::Trimmed)
+        name = name.trimmed();
+    const QList<uint> characters = name.toUcs4();
+    const auto altering = std::find_if(characters.begin(), characters.end(), altersDisplay);
     if (name.trimmed().isEmpty())
-        return QStringLiteral("may not be empty");
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return QStringLiteral("may not hold control characters such as a line end or a tab");
-    return {};
+        *problem = QStringLiteral("may not be empty");
+    else if (altering != characters.end() && QChar::category(*altering) == QChar::Other_Control)
+        *problem = QStringLiteral("may not hold control characters such as a line end or a tab");
+    else if (altering != characters.end())
+        *problem =
+            QStringLiteral("may not hold U+%1, which alters how a text shows (a format character, or a "
+                           "line or paragraph separator)")
+                .arg(QString::number(*altering, 16).toUpper().rightJustified(4, u'0'));
+    else
+        return name;
+    return std::nullopt;
 }
 
 Outcome<records::StoreLocation> chosenStore(const Request& request)

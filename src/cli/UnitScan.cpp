@@ -80,19 +80,21 @@ void UnitScanner::readInput()
         QStringLiteral("standard input is closed: the loop ends when a module finds no unit id left"));
 }
 
-void UnitScanner::takeLine(const QByteArray& line)
+void UnitScanner::takeLine(QByteArrayView line)
 {
-    QString id = QString::fromUtf8(line);
-    if (id.endsWith(QLatin1Char('\r')))
-        id.chop(1);
-    if (id.trimmed().isEmpty())
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.trimmed().isEmpty())
         return; // an Enter more
-    if (const QString problem = nameProblem(id); !problem.isEmpty())
-        printError(QStringLiteral("the scanned unit id \"%1\" is refused: it %2").arg(id, problem));
-    else if (!units_.add(id))
+    QString problem;
+    const std::optional<QString> id = recordedName(line, Blanks::Trimmed, &problem);
+    if (!id)
+        printError(QStringLiteral("the scanned unit id \"%1\" is refused: it %2")
+                       .arg(QString::fromUtf8(line), problem));
+    else if (!units_.add(*id))
         printError(QStringLiteral("unit id %1 was scanned before in this run; it is refused, scan the next "
                                   "module's id")
-                       .arg(id));
+                       .arg(*id));
 }
 
 } // namespace ardenza::cli

@@ -53,7 +53,7 @@ public:
 
 private:
     void readInput();
-    void takeLine(const QByteArray& line);
+    void takeLine(QByteArrayView line);
 
     const Request& request_;
     ScannedUnits& units_;

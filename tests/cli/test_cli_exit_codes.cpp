@@ -12,11 +12,12 @@ using namespace ardenza::testing;
 using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
-
 namespace {
 
 // What else the row needs around the run.
-enum class Setup { None, PortHeldByAnother, AsNobody };
+// UnitIdNotUtf8: --unit with the byte 0xFF, which QProcess cannot pass (it
+// writes arguments as UTF-8) and the shell can.
+enum class Setup { None, PortHeldByAnother, AsNobody, UnitIdNotUtf8 };
 
 } // namespace
 
@@ -35,7 +36,8 @@ void CliExitCodesTest::exitCode_data()
 {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<Setup>("setup");
-    QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @folder, @missing, @secret, @store, @notdb, @away
+    QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @nul, @escape, @folder, @missing,
+                                                // @secret, @store, @notdb, @away
     QTest::addColumn<ExitCode>("expected");
     QTest::addColumn<QString>("message"); // on stderr
     QTest::addColumn<bool>("framesSent"); // by this run, as its trace shows
@@ -98,6 +100,22 @@ void CliExitCodesTest::exitCode_data()
                                            << ExitCode::Usage << "--scan requires --loop" << false;
     QTest::newRow("unit id with a line end") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN\n1", "-p", "@port"}
                                              << ExitCode::Usage << "may not hold control characters" << false;
+    QTest::newRow("unit id with a right-to-left override") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1\u202E2", "-p", "@port"}
+                                                           << ExitCode::Usage << "may not hold U+202E, which alters how a text shows" << false;
+    QTest::newRow("unit id with a line separator") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1\u20282", "-p", "@port"}
+                                                   << ExitCode::Usage << "may not hold U+2028" << false;
+    QTest::newRow("unit id that is no UTF-8") << none << Setup::UnitIdNotUtf8 << QStringList{"set", "mtu=50", "-p", "@port"}
+                                              << ExitCode::Usage << "is not UTF-8 text" << false;
+    QTest::newRow("station with a zero-width space") << none << plain << QStringList{"--station", "line\u200B1", "set", "mtu=50", "-p", "@port"}
+                                                     << ExitCode::Usage << "may not hold U+200B" << false;
+    QTest::newRow("blank port") << none << plain << QStringList{"set", "mtu=50", "-p", ""}
+                                << ExitCode::Usage << "port \"\" is blank" << false;
+    QTest::newRow("COM without its number") << none << plain << QStringList{"read", "-p", "@port", "-p", "COM"}
+                                            << ExitCode::Usage << "port \"COM\" lacks its number" << false;
+    QTest::newRow("profile value with a NUL") << none << plain << QStringList{"apply", "@nul", "-p", "@port"}
+                                              << ExitCode::BadData << "[VALUES] para_00 = \"1\\x00 2\": not a whole number 0..255" << false;
+    QTest::newRow("profile value with an escape sequence") << none << plain << QStringList{"apply", "@escape", "-p", "@port"}
+                                                           << ExitCode::BadData << "[VALUES] para_01 = \"\\x1B[2J\": not a whole number" << false;
     QTest::newRow("TIME that is none") << none << plain << QStringList{"--records", "@store", "records", "--since", "yesterday"}
                                        << ExitCode::Usage << "--since \"yesterday\" is no TIME" << false;
     QTest::newRow("no record has the id") << none << plain << QStringList{"--records", "@store", "records", "show", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"}
@@ -130,15 +148,19 @@ void CliExitCodesTest::exitCode()
                                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const QString secret = folder.write("secret.qcf", profileText());
     QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
-    const QMap<QString, QString> places{{"@port", sim.devicePath()},
-                                        {"@profile", folder.write("good.qcf", profileText())},
-                                        {"@bad", folder.write("bad.qcf", profileText({{"para_0D", "5"}}))},
-                                        {"@folder", folder.path(QString())},
-                                        {"@missing", folder.path("missing.qcf")},
-                                        {"@secret", secret},
-                                        {"@store", "sqlite:" + folder.path("records.sqlite")},
-                                        {"@notdb", "sqlite:" + folder.path("bad.qcf")},
-                                        {"@away", "sqlite:" + folder.path("missing/records.sqlite")}};
+    const QMap<QString, QString> places{
+        {"@port", sim.devicePath()},
+        {"@profile", folder.write("good.qcf", profileText())},
+        {"@bad", folder.write("bad.qcf", profileText({{"para_0D", "5"}}))},
+        {"@folder", folder.path(QString())},
+        {"@missing", folder.path("missing.qcf")},
+        {"@secret", secret},
+        {"@store", "sqlite:" + folder.path("records.sqlite")},
+        {"@nul",
+         folder.write("nul.qcf", profileText().replace("para_00=1", QByteArray("para_00=1\0 2", 12)))},
+        {"@escape", folder.write("escape.qcf", profileText({{"para_01", "\x1b[2J"}}))},
+        {"@notdb", "sqlite:" + folder.path("bad.qcf")},
+        {"@away", "sqlite:" + folder.path("missing/records.sqlite")}};
     for (QString& argument : arguments)
         argument = places.value(argument, argument);
     const QString trace = folder.path("trace.txt");
@@ -150,7 +172,12 @@ void CliExitCodesTest::exitCode()
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     }
-    const CliResult result = runCli(arguments, setup == Setup::AsNobody ? asNobody() : QStringList());
+    const QStringList wrapper =
+        setup == Setup::AsNobody ? asNobody()
+        : setup == Setup::UnitIdNotUtf8
+            ? QStringList{"sh", "-c", "exec \"$0\" \"$@\" --unit \"$(printf 'SN-\\377')\""}
+            : QStringList();
+    const CliResult result = runCli(arguments, wrapper);
     if (setup == Setup::PortHeldByAnother) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
