@@ -63,7 +63,7 @@ ExitCode runCommand(const Request& request)
     if (!recorder)
         return recorder.failure();
     // The store opens while the ports are looked up.
-    Outcome<QList<PortReport>> ports = PortResolver::resolveAll(request.ports, request.lineSpeed);
+    Outcome<QList<PortReport>> ports = PortResolver().resolveAll(request.ports, request.lineSpeed);
     if (!ports)
         return ports.failure();
     if (const ExitCode store = (*recorder)->storeReady(); store != ExitCode::Success)

@@ -4,9 +4,9 @@
 #include "cli/PortReport.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
-#include "wording/PortWords.h"
 #include "link/LinkSession.h"
 #include "registers/Catalogue.h"
+#include "wording/PortWords.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -97,7 +97,7 @@ DoctorReport Doctor::examine(const QString& port) const
 
 bool Doctor::checkDevice(DoctorReport& report) const
 {
-    const ResolvedPort resolved = PortResolver::resolve(report.port);
+    const ResolvedPort resolved = PortResolver().resolve(report.port);
     report.device = resolved.device;
     if (resolved.failure != ExitCode::Success)
         return fail(report, resolved.failure, QStringLiteral("device"), resolved.problem, missingDeviceFix());
@@ -170,15 +170,16 @@ bool Doctor::checkHolders(DoctorReport& report) const
         return true;
     }
     fixes.removeDuplicates();
-    return fail(report, exitCodeOf(PortStatus::Busy), QStringLiteral("holders"), details.join(QLatin1String("; ")),
-                fixes.join(QLatin1String("; ")));
+    return fail(report, exitCodeOf(PortStatus::Busy), QStringLiteral("holders"),
+                details.join(QLatin1String("; ")), fixes.join(QLatin1String("; ")));
 }
 
 void Doctor::checkOpeningAndModule(DoctorReport& report) const
 {
     const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
     if (!opening.session) {
-        fail(report, exitCodeOf(portStatusOf(opening.failure.cause)), QStringLiteral("opening"), openFailureReason(opening.failure),
+        fail(report, exitCodeOf(portStatusOf(opening.failure.cause)), QStringLiteral("opening"),
+             openFailureReason(opening.failure),
              QStringLiteral("the system said: %1").arg(opening.failure.systemText));
         return;
     }

@@ -3,6 +3,7 @@
 #include "cli/Doctor.h"
 #include "cli/Output.h"
 #include "cli/PortReport.h"
+#include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
 #include "wording/PortWords.h"
 
@@ -21,6 +22,9 @@ ExitCode runDoctorCommand(const Request& request)
         printError(presentPortsText(0));
         return exitCodeOf(PortStatus::NotPresent);
     }
+    // A name that can name no port, or names several, stops doctor before it opens any.
+    if (const Outcome<QList<PortReport>> named = PortResolver().resolveAll(ports, request.lineSpeed); !named)
+        return named.failure();
     const Doctor doctor(request.lineSpeed, request.timeoutMs);
     ExitCode code = ExitCode::Success;
     QJsonArray reports;

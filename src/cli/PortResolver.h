@@ -2,6 +2,8 @@
 
 #include "cli/ExitCode.h"
 #include "cli/PortReport.h"
+#include "link/ComPortNames.h"
+#include "link/SerialPortSurvey.h"
 
 #include <QList>
 #include <QString>
@@ -10,24 +12,43 @@
 #include <optional>
 
 // What a -p PORT names: a device path, COM<n> as the window maps it, a
-// /dev/serial/by-id or by-path name, or usb:VID:PID[:SERIAL].
+// /dev/serial/by-id or by-path name, or usb:VID:PID[:SERIAL]. A name is
+// taken only when it names one port exactly: no prefix, fragment or other
+// letter case stands for a port, and a text that can name no port (empty,
+// blank, blanks around it, what "COM$N" gives with N unset) is bad usage.
 namespace ardenza::cli {
 
 struct ResolvedPort {
     QString device; // the device itself, links resolved; empty when the name names none
     std::optional<UsbIdentity> usb;
-    ExitCode failure = ExitCode::Success; // Usage when ambiguous, Unavailable when nothing matches
+    ExitCode failure = ExitCode::Success; // Usage when it can name no port or names several, Unavailable when
+                                          // nothing matches
     QString problem;
 };
 
 class PortResolver {
 public:
-    static ResolvedPort resolve(const QString& given);
+    // The machine's own folders and environment, or a test's.
+    explicit PortResolver(SurveyFolders folders = {}, EnvironmentLookup environment = processEnvironment);
+
+    ResolvedPort resolve(const QString& given) const;
     // Every -p in order, as reports to be filled in: a port that names no
-    // device already carries its status. Two names for one device are bad usage.
-    static Outcome<QList<PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed);
+    // device already carries its status. Bad usage in any of them, two
+    // names for one device among them, fails them all.
+    Outcome<QList<PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed) const;
+
+private:
+    const QList<SerialPortDescription>& presentPorts() const;
+    ResolvedPort found(const QString& path) const;
+    ResolvedPort byUsbIdentity(const QString& given) const;
+    ResolvedPort byComNumber(const QString& given, int number) const;
+    ResolvedPort byName(const QString& given) const;
     // What the system knows of a USB adapter behind the device; nothing for others.
-    static std::optional<UsbIdentity> usbIdentity(const QString& device);
+    std::optional<UsbIdentity> usbIdentity(const QString& device) const;
+
+    SurveyFolders folders_;
+    EnvironmentLookup environment_;
+    mutable std::optional<QList<SerialPortDescription>> present_; // surveyed once, when first needed
 };
 
 } // namespace ardenza::cli

@@ -165,12 +165,12 @@ ComPortTarget PinnedComPorts::target(int portNumber)
     return pinned;
 }
 
-QString comDevicePath(int portNumber)
+QString comDevicePath(int portNumber, const PresentPorts& present, const EnvironmentLookup& environment)
 {
-    const ComPortTarget chosen = comPortTarget(portNumber, {}, processEnvironment);
+    const ComPortTarget chosen = comPortTarget(portNumber, {}, environment);
     if (chosen.fromEnvironment)
         return chosen.device;
-    return comPortTarget(portNumber, presentSerialPorts(), processEnvironment).device;
+    return comPortTarget(portNumber, present(), environment).device;
 }
 
 } // namespace ardenza

@@ -67,8 +67,9 @@ private:
     QHash<int, SerialPortDescription> pins_;
 };
 
-// The device of comPortTarget with the process environment and the ports
-// present now; when the variable names the device, the ports are not looked at.
-QString comDevicePath(int portNumber);
+// The device of comPortTarget with the environment and the ports present
+// now; when the variable names the device, the ports are not looked at.
+QString comDevicePath(int portNumber, const PresentPorts& present = presentSerialPorts,
+                      const EnvironmentLookup& environment = processEnvironment);
 
 } // namespace ardenza

@@ -56,6 +56,8 @@ private slots:
     void portsListsTheTreeWithoutOpeningIt();
     void doctorOpensOnlyThePortItExamines();
     void windowStartsWithoutOpeningAPort();
+    void portThatNamesNone_badUsageAndNothingOpened_data();
+    void portThatNamesNone_badUsageAndNothingOpened();
 
 private:
     // program with arguments under strace, with the fake tree as /sys/class/tty.
@@ -168,6 +170,29 @@ void SurveyOpensNoDeviceTest::windowStartsWithoutOpeningAPort()
     QCOMPARE(serialNodes(opened), QStringList{});
     QCOMPARE(window.exitCode(), 0);
     QVERIFY2(opened.contains("/sys/class/tty/ttyS90/type"), "the survey ran in the traced program");
+}
+
+// What an unset variable leaves (-p "$PORT", doctor "$PORT", -p "COM$N")
+// names no port: it once named the first port without a by-id name.
+void SurveyOpensNoDeviceTest::portThatNamesNone_badUsageAndNothingOpened_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // clang-format off
+    QTest::newRow("set -p \"\"") << QStringList{"--records", "none", "set", "power=6", "-p", ""};
+    QTest::newRow("set -p blank") << QStringList{"--records", "none", "set", "power=6", "-p", " "};
+    QTest::newRow("get -p COM") << QStringList{"get", "power", "-p", "COM"};
+    QTest::newRow("read, one of two ports blank") << QStringList{"read", "-p", "ttyUSB90", "-p", ""};
+    QTest::newRow("doctor \"\"") << QStringList{"doctor", ""};
+    QTest::newRow("doctor -p \"\"") << QStringList{"-p", "", "doctor"};
+    // clang-format on
+}
+
+void SurveyOpensNoDeviceTest::portThatNamesNone_badUsageAndNothingOpened()
+{
+    QFETCH(QStringList, arguments);
+    const Traced traced = run(ARDENZA_CLI_PROGRAM, arguments);
+    QCOMPARE(serialNodes(traced.opened), QStringList{});
+    QCOMPARE(traced.exitCode, int(cli::ExitCode::Usage));
 }
 
 QTEST_GUILESS_MAIN(SurveyOpensNoDeviceTest)
