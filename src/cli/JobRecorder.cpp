@@ -92,12 +92,30 @@ void JobRecorder::keep(const PortReport& report, Kept then)
         then(report);
         return;
     }
+    Waiting& entry = inOrder_.emplace_back(Waiting{.report = report, .then = std::move(then)});
+    // A record tells what was done to a module; a job whose port never
+    // opened met none, and its status and message say why.
+    if (isOpeningFailure(report.status)) {
+        entry.ended = report;
+        handOn();
+        return;
+    }
     ++pending_;
     writer_->write(moduleRecord(report, context_))
-        .then(&receiver_, [this, report, then = std::move(then)](const records::KeepOutcome& outcome) {
-            then(ended(report, outcome));
+        .then(&receiver_, [this, &entry](const records::KeepOutcome& outcome) {
+            entry.ended = ended(entry.report, outcome);
+            handOn();
             done();
         });
+}
+
+void JobRecorder::handOn()
+{
+    while (!inOrder_.empty() && inOrder_.front().ended) {
+        const Waiting next = std::move(inOrder_.front());
+        inOrder_.pop_front();
+        next.then(*next.ended);
+    }
 }
 
 PortReport JobRecorder::ended(const PortReport& report, const records::KeepOutcome& outcome) const

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -51,7 +52,8 @@ public:
     void traceTo(TraceOutput& trace);
 
     // On the main thread: then runs there, in the order of the calls, with
-    // the report as it ends (its record id, or record-not-stored).
+    // the report as it ends (its record id, or record-not-stored). A job
+    // whose port never opened leaves no record.
     void keep(const PortReport& report, Kept then);
     // Returns once every report handed over has been passed on.
     void finish();
@@ -63,6 +65,8 @@ private:
     JobRecorder(const Request& request, RecordContext context);
     PortReport ended(const PortReport& report, const records::KeepOutcome& outcome) const;
     void forwarded(const records::ForwardReport& report);
+    // Passes on the reports at the front whose records are kept, in the order they came.
+    void handOn();
     void done();
     void trace(const QString& line) const;
 
@@ -74,7 +78,13 @@ private:
     QString spoolPath_;
     TraceOutput* trace_ = nullptr;
     QObject receiver_; // the writer's answers come to the main thread through it
-    int pending_ = 0;
+    struct Waiting {
+        PortReport report;
+        Kept then;
+        std::optional<PortReport> ended; // once its record is kept, or when it gets none
+    };
+    std::deque<Waiting> inOrder_; // deque: an entry stays where it is while others come and go
+    int pending_ = 0;             // the writer's answers still to come
     QEventLoop* waiting_ = nullptr;
 };
 

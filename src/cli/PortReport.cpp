@@ -89,6 +89,12 @@ PortStatus portStatusOf(OpenFailureCause cause)
         ->status;
 }
 
+bool isOpeningFailure(PortStatus status)
+{
+    return std::any_of(openings.begin(), openings.end(),
+                       [status](const OpeningEntry& e) { return e.status == status; });
+}
+
 QString resultName(RegisterResult result)
 {
     return QLatin1String(std::find_if(results.begin(), results.end(), [result](const ResultEntry& e) {

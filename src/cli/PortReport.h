@@ -33,6 +33,8 @@ ExitCode exitCodeOf(PortStatus status);
 
 // What a failed opening makes of a port, for a job and for doctor alike.
 PortStatus portStatusOf(OpenFailureCause cause);
+// A status that only a port that never opened ends with: its job met no module.
+bool isOpeningFailure(PortStatus status);
 
 enum class RegisterResult {
     NotReached,        // the job ended before it

@@ -79,6 +79,8 @@ private slots:
     void everyField();
     void jobsThatWriteNothing_recordNothing_data();
     void jobsThatWriteNothing_recordNothing();
+    void jobsWhosePortNeverOpened_recordNothing_data();
+    void jobsWhosePortNeverOpened_recordNothing();
     void killedInTheMiddleOfALoop_leavesWholeRecordsOnly_data();
     void killedInTheMiddleOfALoop_leavesWholeRecordsOnly();
     void storeOfAnotherKind_refusedAndLeftAsItIs_data();
@@ -225,6 +227,64 @@ void CliRecordsTest::jobsThatWriteNothing_recordNothing()
     QVERIFY2(result.exitCode == 0 || result.exitCode == int(ExitCode::Differs),
              qPrintable(result.describe()));
     QCOMPARE(folder_->entries(), QStringList{"line.qcf"}); // no store, no spool
+}
+
+void CliRecordsTest::jobsWhosePortNeverOpened_recordNothing_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<bool>("held");         // another program holds the emulator's port
+    QTest::addColumn<QStringList>("ports"); // -p each; @port: the emulator's
+    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<QStringList>("recorded"); // the slots that get a record
+    const QString missing = QStringLiteral("/dev/ardenza-missing");
+    // clang-format off
+    QTest::newRow("COM number naming no device") << QStringList() << false << QStringList{"COM99"} << ExitCode::Unavailable << QStringList();
+    QTest::newRow("device missing") << QStringList() << false << QStringList{missing} << ExitCode::Unavailable << QStringList();
+    QTest::newRow("port busy") << QStringList() << true << QStringList{"@port"} << ExitCode::Busy << QStringList();
+    QTest::newRow("the first of two ports opens") << QStringList() << false << QStringList{"@port", missing} << ExitCode::Unavailable << QStringList{"@port"};
+    // The port opened: the module on it failed.
+    QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << false << QStringList{"@port"} << ExitCode::Unavailable << QStringList{"@port"};
+    // clang-format on
+}
+
+void CliRecordsTest::jobsWhosePortNeverOpened_recordNothing()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(bool, held);
+    QFETCH(QStringList, ports);
+    QFETCH(ExitCode, expected);
+    QFETCH(QStringList, recorded);
+    const QString device = startSims(simArguments).first();
+    ports.replaceInStrings("@port", device);
+    recorded.replaceInStrings("@port", device);
+    QProcess holder;
+    if (held) {
+        holder.start(QStringLiteral(PORT_HOLDER_PROGRAM), {device});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    }
+    const QString store = "sqlite:" + folder_->path("records.sqlite");
+    QStringList arguments{"--records", store, "set", "mtu=50"};
+    if (ports.size() == 1)
+        arguments << "--unit"
+                  << "SN-0001";
+    for (const QString& port : ports)
+        arguments << "-p" << port;
+    const CliResult result = runIn(*folder_, arguments);
+    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    // Each port's block in the order of -p, its record kept or not.
+    qsizetype at = 0;
+    for (const QString& port : ports)
+        QVERIFY2((at = result.out.indexOf(("== " + port).toUtf8(), at)) >= 0, qPrintable(result.describe()));
+
+    QStringList kept;
+    for (const ModuleRecord& record : recordsIn(store)) {
+        kept.append(record.slot);
+        QVERIFY(record.startedMs > Q_INT64_C(1765000000000)); // December 2025 or later
+    }
+    QCOMPARE(kept, recorded);
+    const CliResult summary = runIn(*folder_, {"--records", store, "records", "summary"});
+    QVERIFY2(summary.exitCode == 0 && !summary.out.contains("1970"), qPrintable(summary.describe()));
 }
 
 void CliRecordsTest::killedInTheMiddleOfALoop_leavesWholeRecordsOnly_data()
@@ -406,7 +466,16 @@ void CliRecordsTest::scan_eachModuleTakesTheOldestUnusedId()
     // The module waits for its id.
     QVERIFY(loop.waitForOutput(": waiting for a unit id to be scanned", true));
     QVERIFY(!loop.outputSoFar().contains("\"module\""));
-    loop.process().write("SN-1\r\nSN-1\n\nSN-2\n");
+    // Blanks around an id go; an id that is no text, or holds a character
+    // that alters how it shows, is refused with the character escaped.
+    loop.process().write(QByteArray("SN-D\0X\nSN-\xffZ\nSN-\xe2\x80\xae"
+                                    "9\n  SN-1 \t\r\nSN-1\n\n\tSN-2  \n",
+                                    45));
+    QVERIFY(loop.waitForOutput(
+        "the scanned unit id \"SN-D\\x00X\" is refused: it may not hold control characters", true));
+    QVERIFY(loop.waitForOutput("is refused: it is not UTF-8 text", true));
+    QVERIFY(
+        loop.waitForOutput("the scanned unit id \"SN-\\u202E9\" is refused: it may not hold U+202E", true));
     QVERIFY(loop.waitForOutput("unit id SN-1 was scanned before in this run; it is refused", true));
     QVERIFY(loop.waitForCount("\"module\":1,", 1));
     sim_.control("out");
