@@ -64,6 +64,7 @@ bool RecordsWatcher::openConnection()
         return false;
     if (!postgres)
         return true;
+    records::quietServerNotices(db);
     QObject::connect(db.driver(), &QSqlDriver::notification, this, &RecordsWatcher::notified,
                      Qt::UniqueConnection);
     if (db.driver()->subscribeToNotification(records::RecordStore::InsertChannel))
@@ -74,7 +75,11 @@ bool RecordsWatcher::openConnection()
 
 std::optional<qint64> RecordsWatcher::probe()
 {
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    const QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    // The driver closes a connection the server ended; a query on it would only warn.
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery query(db);
     const bool postgres = location_.kind == records::StoreKind::Postgresql;
     if (!query.exec(postgres ? QStringLiteral("SELECT 1") : QStringLiteral("PRAGMA data_version")) ||
         !query.next())

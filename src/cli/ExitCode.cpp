@@ -32,8 +32,9 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
         {ExitCode::Busy, QStringLiteral("the port is busy (another program holds it)")},
         {ExitCode::PermissionDenied, QStringLiteral("permission denied")},
         {ExitCode::StoreRefused,
-         QStringLiteral("the records store is refused, and left as it is: the file is not a database, or its "
-                        "schema is newer than this program knows")},
+         QStringLiteral("the records store is refused, and left as it is: the file is not a database, its "
+                        "schema is newer than this program knows, or the server refuses the login (no such "
+                        "database or role, a wrong or missing password)")},
         {ExitCode::Interrupted, QStringLiteral("interrupted (SIGINT or SIGTERM)")},
     };
     return meanings;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +23,12 @@ bool isNotADatabase(const QSqlError& error)
     bool number = false;
     const int primary = error.nativeErrorCode().toInt(&number) & 0xff;
     return number && (primary == 11 || primary == 26);
+}
+
+bool isRefusedLogin(const SqlDialect& dialect, const QString& reason)
+{
+    return !dialect.refusedLoginPattern.isEmpty() &&
+           QRegularExpression(dialect.refusedLoginPattern).match(reason).hasMatch();
 }
 
 QString reasonOf(const QSqlError& error)
@@ -96,9 +103,18 @@ bool RecordStore::connect(StoreError* error)
     } else {
         configurePostgres(db, location_, QStringLiteral("ardenza-config"));
     }
-    if (!db.open())
-        return fail(StoreFailure::Unavailable,
-                    QStringLiteral("cannot be opened: ") + reasonOf(db.lastError()), error);
+    if (!db.open()) {
+        const QString reason = reasonOf(db.lastError());
+        if (isRefusedLogin(dialect_, reason))
+            return fail(
+                StoreFailure::Refused,
+                QStringLiteral("refuses this login: %1; check the database, the user and the password "
+                               "that the location names")
+                    .arg(reason),
+                error);
+        return fail(StoreFailure::Unavailable, QStringLiteral("cannot be opened: ") + reason, error);
+    }
+    quietServerNotices(db);
     return true;
 }
 

@@ -19,6 +19,10 @@ const SqlDialect& dialectOf(StoreKind kind)
                                          "current_schema() AND tablename = ?"),
         // Any fixed number; it names the lock among the database's advisory locks.
         .creationLockSql = QStringLiteral("SELECT pg_advisory_xact_lock(720417)"),
+        .refusedLoginPattern = QStringLiteral(
+            "database \".*\" does not exist|role \".*\" does not exist|authentication failed for user|"
+            "no password supplied|no pg_hba\\.conf entry for|pg_hba\\.conf rejects connection|"
+            "role \".*\" is not permitted to log in|permission denied for database"),
     };
     return kind == StoreKind::Postgresql ? postgresql : sqlite;
 }

@@ -17,6 +17,12 @@ struct SqlDialect {
     // programs starting at once on an empty store do not race; empty where
     // the write lock of the transaction does it already.
     QString creationLockSql;
+    // What a server answers a login that it will take only once someone changes
+    // the location or the server: no such database or role, a wrong or missing
+    // password, no entry for the host. libpq gives a failed connection no
+    // SQLSTATE, only the server's words, in English unless its lc_messages say
+    // otherwise. Empty: a store that is no server.
+    QString refusedLoginPattern;
 };
 
 const SqlDialect& dialectOf(StoreKind kind);

@@ -7,7 +7,7 @@ namespace ardenza::records {
 
 enum class StoreFailure {
     Unavailable, // for now: not reachable, locked, full, refused the statement
-    Refused,     // for good, until someone acts: not a database, a newer schema
+    Refused,     // for good, until someone acts: not a database, a newer schema, a login the server refuses
 };
 
 struct StoreError {

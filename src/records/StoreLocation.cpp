@@ -3,13 +3,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
 
+#include <libpq-fe.h>
+
 namespace ardenza::records {
+
+Q_LOGGING_CATEGORY(serverNoticeLog, "ardenza.records", QtInfoMsg)
+
 namespace {
 
 const QString SqlitePrefix = QStringLiteral("sqlite:");
@@ -230,6 +237,24 @@ void configurePostgres(QSqlDatabase& db, const StoreLocation& location, const QS
     if (!location.sslMode.isEmpty())
         options.append(QStringLiteral("sslmode=") + location.sslMode);
     db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+void quietServerNotices(const QSqlDatabase& db)
+{
+    // Qt's PostgreSQL driver hands out its PGconn*, which Qt 6 names after
+    // the struct behind the typedef.
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    if (connection)
+        PQsetNoticeProcessor(
+            connection,
+            [](void*, const char* message) {
+                qCDebug(serverNoticeLog).noquote() << QString::fromUtf8(message).trimmed();
+            },
+            nullptr);
 }
 
 } // namespace ardenza::records

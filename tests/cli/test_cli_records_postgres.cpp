@@ -32,6 +32,9 @@ private slots:
     void loopOfFourModules_everyRecordWhole();
     void serverStoppedInTheLoop_recordsSpooled_syncedExactlyOnce();
     void twoStationsAtOnce_everyRecordOnce();
+    void misconfiguredStore_refusedBeforeAnyPort_data();
+    void misconfiguredStore_refusedBeforeAnyPort();
+    void serverStoppedUnderTheBoard_libpqPrintsNothing();
     void password_maskedWhereverTheStoreIsShown_data();
     void password_maskedWhereverTheStoreIsShown();
 
@@ -51,6 +54,7 @@ void CliRecordsPostgresTest::initTestCase()
     // No PostgreSQL is no pass: make test installs it.
     QVERIFY2(server_.start(), qPrintable(server_.error()));
     maskedDatabase_ = freshDatabase("masked");
+    QVERIFY2(server_.addPasswordRole("guarded", "right"), qPrintable(server_.error()));
 }
 
 void CliRecordsPostgresTest::cleanup()
@@ -178,6 +182,78 @@ void CliRecordsPostgresTest::twoStationsAtOnce_everyRecordOnce()
         lines.sort();
         QCOMPARE(stored, lines);
     }
+}
+
+// A store the server will not let this program use until someone changes
+// the location is no outage: the run stops before any port, nothing spooled.
+void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort_data()
+{
+    QTest::addColumn<QString>("url"); // @server: 127.0.0.1 and the server's port
+    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<QString>("message"); // on stderr
+    // clang-format off
+    QTest::newRow("no such database") << "postgresql://ardenza@@server/nonesuch" << ExitCode::StoreRefused
+                                      << "refuses this login: connection to server at \"127.0.0.1\", port @port failed: FATAL: database \"nonesuch\" does not exist";
+    QTest::newRow("no such role") << "postgresql://nobody_here@@server/masked" << ExitCode::StoreRefused
+                                  << "FATAL: role \"nobody_here\" does not exist; check the database, the user and the password";
+    QTest::newRow("wrong password") << "postgresql://guarded:wrong@@server/masked" << ExitCode::StoreRefused
+                                    << "FATAL: password authentication failed for user \"guarded\"";
+    QTest::newRow("no password") << "postgresql://guarded@@server/masked" << ExitCode::StoreRefused
+                                 << "fe_sendauth: no password supplied";
+    // Nobody listens there: an outage, the records wait in the spool.
+    QTest::newRow("server away") << "postgresql://ardenza@127.0.0.1:1/masked" << ExitCode::Success
+                                 << "waits in the spool";
+    // clang-format on
+}
+
+void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort()
+{
+    QFETCH(QString, url);
+    QFETCH(ExitCode, expected);
+    QFETCH(QString, message);
+    url.replace("@server", QStringLiteral("127.0.0.1:%1").arg(server_.port()));
+    message.replace("@port", QString::number(server_.port()));
+    const QString device = startEmulator(sim_, {}).first();
+    const TestFolder own; // a spool of the row's own
+    const QString trace = own.path("trace.txt");
+    const CliResult result = CliProcess({"--records", url, "--trace", trace, "set", "mtu=50", "-p", device},
+                                        {}, environmentIn(own))
+                                 .finish();
+
+    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.err.contains(message.toUtf8()), qPrintable(result.describe()));
+    const bool refused = expected == ExitCode::StoreRefused;
+    QFile traced(trace);
+    QCOMPARE(traced.open(QIODevice::ReadOnly) && traced.readAll().contains(" open "), !refused);
+    QCOMPARE(own.entries().contains("state"), !refused); // the spool's folder
+}
+
+// The loop's board listens on the store; when the server ends their
+// sessions, libpq has its FATAL notice printed unless it is taken.
+void CliRecordsPostgresTest::serverStoppedUnderTheBoard_libpqPrintsNothing()
+{
+    const QString url = freshDatabase("board");
+    const QString device = startEmulator(sim_, {}).first();
+    QStringList command = loopCommand(url, "line-7", profile_, {device});
+    command << "--board"
+            << "0";
+    CliProcess loop(command, {}, environmentIn(folder_));
+    QVERIFY(driveRounds(loop, sim_, {device}, 1));
+    QVERIFY(loop.waitForOutput("the board: http://127.0.0.1:", true));
+    QVERIFY2(server_.stop(), qPrintable(server_.error()));
+    sim_.control("out");
+    QVERIFY(loop.waitForCount(": waiting for a module", 1, true));
+    sim_.control("in");
+    QVERIFY(loop.waitForCount("\"module\":2,", 1));
+    const CliResult result = interruptLoop(loop);
+    QVERIFY2(server_.start(), qPrintable(server_.error()));
+
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QVERIFY2(result.err.contains("waits in the spool"), qPrintable(result.describe()));
+    // libpq's own lines: "FATAL:  terminating connection due to administrator command".
+    static const QRegularExpression libpqLine(QStringLiteral("^[A-Z]+:  "),
+                                              QRegularExpression::MultilineOption);
+    QVERIFY2(!libpqLine.match(QString::fromUtf8(result.err)).hasMatch(), qPrintable(result.describe()));
 }
 
 void CliRecordsPostgresTest::password_maskedWhereverTheStoreIsShown_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -69,6 +70,28 @@ public:
                    {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                     QString::number(port_), QStringLiteral("-U"), QLatin1String(User), name},
                    false);
+    }
+
+    // A role that must log in over TCP with this password (every other role
+    // stays trusted); false with the reason in error().
+    bool addPasswordRole(const QString& role, const QString& password)
+    {
+        const QString hba = data_ + QStringLiteral("/pg_hba.conf");
+        QFile file(hba);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1").arg(hba));
+        const QByteArray rules = file.readAll();
+        file.close();
+        // The first line that fits a connection decides it.
+        const QByteArray rule = QStringLiteral("host all %1 127.0.0.1/32 scram-sha-256\n").arg(role).toUtf8();
+        return run(bin(QStringLiteral("psql")),
+                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                    QString::number(port_), QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-d"),
+                    QStringLiteral("postgres"), QStringLiteral("-c"),
+                    QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, password)},
+                   false) &&
+               file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(rule + rules) > 0 &&
+               (file.close(), control({QStringLiteral("reload")}));
     }
 
     QString url(const QString& database) const
