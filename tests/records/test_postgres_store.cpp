@@ -185,10 +185,12 @@ void TestPostgresStore::password_maskedInEveryShownForm()
     StoreError error;
     QVERIFY2(store.insert(sampleRecord(1), &error), qPrintable(error.message));
 
+    // A database the server does not have: a login it refuses.
     RecordStore missing(location(withPassword + QStringLiteral("missing")));
     QVERIFY(!missing.open(&error));
     shown << error.message;
-    QVERIFY2(error.message.startsWith("the records store " + masked + "missing cannot be opened: "),
+    QCOMPARE(error.failure, StoreFailure::Refused);
+    QVERIFY2(error.message.startsWith("the records store " + masked + "missing refuses this login: "),
              qPrintable(error.message));
 
     RecordKeeper keeper(location(withPassword + QStringLiteral("missing")),
