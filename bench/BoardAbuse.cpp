@@ -44,9 +44,10 @@ void BoardAbuse::start(quint16 port)
         client.socket = std::make_unique<QTcpSocket>();
         connect(client.socket.get(), &QTcpSocket::connected, this, [&client] { client.since.start(); });
         connect(client.socket.get(), &QTcpSocket::disconnected, this, [this, &client] {
-            // Closed at once: beyond the board's connections; later: kept until its head time.
+            // Closed within a second: beyond the board's connections (late under load, at
+            // times); later: kept until its head time.
             const double ms = double(client.since.nsecsElapsed()) / 1e6;
-            if (ms < 100)
+            if (ms < 1000)
                 ++idleRefusedAtOnce_;
             else
                 idleKeptMs_.append(ms);
