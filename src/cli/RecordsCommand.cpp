@@ -208,11 +208,11 @@ ExitCode summary(const Request& request, RecordStore& store, const Query& query)
 {
     const records::SummaryGrouping grouping = *records::groupingNamed(request.query.by);
     records::StoreError error;
-    const std::optional<QList<records::SummaryInput>> inputs = store.summaryInputs(query.filter, &error);
-    if (!inputs)
+    const std::optional<QList<records::SummaryRow>> summary =
+        store.summary(query.filter, grouping, QTimeZone::systemTimeZone(), &error);
+    if (!summary)
         return failed(error);
-    const QList<records::SummaryRow> rows =
-        records::summarize(*inputs, grouping, QTimeZone::systemTimeZone());
+    const QList<records::SummaryRow>& rows = *summary;
     if (query.format == Format::Json) {
         QJsonObject object = document(QStringLiteral("records summary"), store);
         object.insert(QStringLiteral("by"), request.query.by);

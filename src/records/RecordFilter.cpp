@@ -13,9 +13,6 @@ bool isSha256(const QString& text)
     return hex.match(text).hasMatch();
 }
 
-namespace {
-
-// " WHERE ..." for the filter, or nothing; alias names the records table.
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values)
 {
     QStringList conditions;
@@ -39,11 +36,14 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
         require("profile_path = ?", schema::textValue(*filter.profile));
     if (filter.runId)
         require("run_id = ?", schema::idText(*filter.runId));
+    if (filter.before) {
+        // As the start index orders them, so that a page begins in the index.
+        conditions.append(QStringLiteral("(%1.started_ms, %1.id) < (?, ?)").arg(alias));
+        values << filter.before->startedMs << schema::idText(filter.before->id);
+    }
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
-
-} // namespace
 
 Statement listStatement(const RecordFilter& filter)
 {
@@ -71,22 +71,6 @@ Statement registersStatement(const QUuid& id)
     return {QStringLiteral("SELECT %1 FROM %2 WHERE record_id = ? ORDER BY position")
                 .arg(schema::registerColumns(), schema::RegisterTable),
             {schema::idText(id)}};
-}
-
-Statement summaryStatement(const RecordFilter& filter)
-{
-    // A record without a unit id stands for a unit of its own, so it is
-    // its unit's first record.
-    Statement statement;
-    statement.sql =
-        QStringLiteral(
-            "SELECT r.id, r.unit_id, r.started_ms, CASE WHEN r.unit_id = '' THEN r.started_ms ELSE "
-            "(SELECT MIN(f.started_ms) FROM %1 f WHERE f.unit_id = r.unit_id) END, r.status, "
-            "r.duration_ms, r.station, r.slot, r.profile_sha256, r.profile_path FROM %1 r")
-            .arg(schema::RecordTable) +
-        whereClause(filter, QStringLiteral("r"), statement.values) +
-        QStringLiteral(" ORDER BY r.started_ms, r.id");
-    return statement;
 }
 
 } // namespace ardenza::records

@@ -11,6 +11,12 @@
 // Which records a query looks at, and the statements that find them.
 namespace ardenza::records {
 
+// Where a page of the list ends: its oldest record.
+struct RecordPosition {
+    qint64 startedMs = 0;
+    QUuid id;
+};
+
 struct RecordFilter {
     std::optional<qint64> sinceMs; // UTC ms, from this moment on
     std::optional<qint64> untilMs; // UTC ms, before this moment
@@ -19,7 +25,8 @@ struct RecordFilter {
     std::optional<RecordStatus> status;
     std::optional<QString> profile; // a SHA-256 in hex, or else a path as recorded
     std::optional<QUuid> runId;
-    std::optional<int> limit; // the newest this many
+    std::optional<RecordPosition> before; // only records older than this one
+    std::optional<int> limit;             // the newest this many
 };
 
 // 64 hex digits: what --profile takes for a SHA-256 rather than a path.
@@ -30,11 +37,13 @@ struct Statement {
     QVariantList values; // bound in order
 };
 
+// " WHERE ..." for the filter without its limit, or nothing; alias names
+// the records table; the bound values are appended.
+QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values);
+
 // The records without their registers, newest first.
 Statement listStatement(const RecordFilter& filter);
 Statement recordStatement(const QUuid& id);
 Statement registersStatement(const QUuid& id);
-// What a summary counts, oldest first; the limit does not apply.
-Statement summaryStatement(const RecordFilter& filter);
 
 } // namespace ardenza::records

@@ -274,6 +274,17 @@ QVariantList registerValues(const ModuleRecord& record)
     return values;
 }
 
+QString recordWithRegistersInsertion(qsizetype registerCount, const QString& channel)
+{
+    // A record stored before has its registers: they conflict, and stay as they are.
+    const QString registers = registerCount == 0
+                                  ? QString()
+                                  : QStringLiteral(", g AS (%1 ON CONFLICT (record_id, position) DO NOTHING)")
+                                        .arg(registerInsertion(registerCount));
+    return QStringLiteral("WITH r AS (%1 RETURNING id)%2 SELECT pg_notify('%3', id) FROM r")
+        .arg(recordInsertion(), registers, channel);
+}
+
 QString registerRemoval()
 {
     return QStringLiteral("DELETE FROM %1 WHERE record_id = ?").arg(RegisterTable);

@@ -36,6 +36,10 @@ QVariantList recordValues(const ModuleRecord& record);
 // All the record's registers in one statement; nothing for a record without any.
 QString registerInsertion(qsizetype count);
 QVariantList registerValues(const ModuleRecord& record);
+// PostgreSQL: the record and its registers in one statement that tells
+// the channel of the record when it was not stored before; bound values
+// recordValues then registerValues.
+QString recordWithRegistersInsertion(qsizetype registerCount, const QString& channel);
 QString registerRemoval(); // one bound value: the record's id
 QString recordRemoval();   // one bound value: the record's id
 

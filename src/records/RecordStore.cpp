@@ -1,14 +1,19 @@
 #include "records/RecordStore.h"
 
 #include "records/RecordSchema.h"
+#include "records/SummaryStatement.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 
 namespace ardenza::records {
@@ -60,6 +65,7 @@ void RecordStore::close()
     if (QSqlDatabase::contains(connectionName_))
         database().close();
     ready_ = false;
+    preparedOnServer_.clear(); // gone with the connection
 }
 
 bool RecordStore::open(StoreError* error)
@@ -199,6 +205,8 @@ bool RecordStore::attempt(const std::function<bool()>& work, StoreError* error)
 
 bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
 {
+    if (location_.kind == StoreKind::Postgresql)
+        return attempt([&] { return insertInOneStatement(record, error); }, error);
     return attempt(
         [&] {
             return transact(
@@ -223,6 +231,30 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                 error);
         },
         error);
+}
+
+bool RecordStore::insertInOneStatement(const ModuleRecord& record, StoreError* error)
+{
+    const QString name = QStringLiteral("ardenza_record_%1").arg(record.registers.size());
+    QSqlQuery query(database());
+    if (!preparedOnServer_.contains(name)) {
+        QString sql;
+        int parameter = 0;
+        for (const QChar c : schema::recordWithRegistersInsertion(record.registers.size(), InsertChannel))
+            sql += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++parameter) : QString(c);
+        if (!exec(query, {QStringLiteral("PREPARE %1 AS %2").arg(name, sql), {}}, error))
+            return false;
+        preparedOnServer_.insert(name);
+    }
+    // The values written as the driver writes those it binds.
+    QStringList values;
+    for (const QVariant& value : schema::recordValues(record) + schema::registerValues(record)) {
+        QSqlField field(QString(), value.metaType());
+        field.setValue(value);
+        values.append(database().driver()->formatValue(field));
+    }
+    return exec(query, {QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(QLatin1String(", "))), {}},
+                error);
 }
 
 bool RecordStore::remove(const QUuid& id, StoreError* error)
@@ -274,28 +306,53 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
     return done ? found : std::nullopt;
 }
 
-std::optional<QList<SummaryInput>> RecordStore::summaryInputs(const RecordFilter& filter, StoreError* error)
+std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter, SummaryGrouping grouping,
+                                                      const QTimeZone& zone, StoreError* error)
 {
-    QList<SummaryInput> inputs;
-    const auto take = [&inputs](const QSqlQuery& row) {
-        const QString unit = row.value(1).toString();
-        inputs.append({.unit = unit.isEmpty() ? row.value(0).toString() : unit,
-                       .startedMs = row.value(2).toLongLong(),
-                       .unitFirstMs = row.value(3).toLongLong(),
-                       .status = statusNamed(row.value(4).toString()).value_or(RecordStatus::Failed),
-                       .durationMs = row.value(5).toDouble(),
-                       .station = row.value(6).toString(),
-                       .slot = row.value(7).toString(),
-                       .profileSha256 = row.value(8).toString(),
-                       .profilePath = row.value(9).toString()});
-    };
+    QList<SummaryRow> rows;
     const bool done = attempt(
         [&] {
-            inputs.clear();
-            return forEachRow(summaryStatement(filter), take, error);
+            rows.clear();
+            bool empty = false;
+            const std::optional<ZoneOffsets> offsets = offsetsFor(filter, zone, &empty, error);
+            if (empty)
+                return true;
+            return offsets &&
+                   forEachRow(
+                       summaryStatement(filter, grouping, *offsets, dialect_),
+                       [&](const QSqlQuery& row) { rows.append(summaryRowFrom(row, grouping)); }, error);
         },
         error);
-    return done ? std::optional(inputs) : std::nullopt;
+    if (!done)
+        return std::nullopt;
+    std::sort(rows.begin(), rows.end(),
+              [](const SummaryRow& a, const SummaryRow& b) { return a.group < b.group; });
+    return rows;
+}
+
+std::optional<ZoneOffsets> RecordStore::offsetsFor(const RecordFilter& filter, const QTimeZone& zone,
+                                                   bool* empty, StoreError* error)
+{
+    constexpr qint64 DayMs = 86400000;
+    if (filter.sinceMs && filter.untilMs)
+        return ZoneOffsets::of(zone, *filter.sinceMs, *filter.untilMs);
+    QVariant first;
+    QVariant last;
+    if (!forEachRow(
+            startSpanStatement(),
+            [&](const QSqlQuery& row) {
+                first = row.value(0);
+                last = row.value(1);
+            },
+            error))
+        return std::nullopt;
+    *empty = first.isNull();
+    if (*empty)
+        return std::nullopt;
+    // Up to a day past now, for a record stored while the summary runs.
+    const qint64 until =
+        filter.untilMs.value_or(std::max(last.toLongLong(), QDateTime::currentMSecsSinceEpoch()) + DayMs);
+    return ZoneOffsets::of(zone, filter.sinceMs.value_or(first.toLongLong()), until);
 }
 
 bool RecordStore::forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,

@@ -6,9 +6,12 @@
 #include "records/SqlDialect.h"
 #include "records/StoreError.h"
 #include "records/StoreLocation.h"
+#include "records/ZoneOffsets.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -50,7 +53,10 @@ public:
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
-    std::optional<QList<SummaryInput>> summaryInputs(const RecordFilter& filter, StoreError* error);
+    // A row a group, in the order of the groups' names (hours and days in
+    // time order), hours and days those of the zone; the limit does not apply.
+    std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
+                                             const QTimeZone& zone, StoreError* error);
 
     // Lets go of the file or server; the next call opens it again.
     void close();
@@ -61,9 +67,17 @@ private:
     bool checkSchema(StoreError* error);
     std::optional<int> schemaVersion(StoreError* error);
     bool createTables(StoreError* error);
-    bool insertOnce(const ModuleRecord& record, StoreError* error);
+    // PostgreSQL: one round trip, through a statement the server keeps for
+    // this connection only. Qt's own prepared statements are freed by the
+    // driver, with a warning when the server has gone; the server frees
+    // these with the connection.
+    bool insertInOneStatement(const ModuleRecord& record, StoreError* error);
     // Runs the statement on the open store; false with the error filled in.
     bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
+    // The zone's offsets over the records the filter may choose; nothing
+    // when the store holds none.
+    std::optional<ZoneOffsets> offsetsFor(const RecordFilter& filter, const QTimeZone& zone, bool* empty,
+                                          StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
@@ -76,7 +90,8 @@ private:
     StoreLocation location_;
     const SqlDialect& dialect_;
     QString connectionName_;
-    bool ready_ = false; // open, with the tables checked
+    bool ready_ = false;             // open, with the tables checked
+    QSet<QString> preparedOnServer_; // on this connection
 };
 
 } // namespace ardenza::records

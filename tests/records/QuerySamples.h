@@ -4,6 +4,9 @@
 
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"
+#include "records/SqlDialect.h"
+#include "records/SummaryStatement.h"
+#include "records/ZoneOffsets.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -85,7 +88,8 @@ inline QList<int> numbersOf(const QList<ModuleRecord>& records)
     return numbers;
 }
 
-inline QStringList describe(const QList<records::SummaryRow>& rows)
+// Durations to precision significant digits; 17 tells every double apart.
+inline QStringList describe(const QList<records::SummaryRow>& rows, int precision = 6)
 {
     QStringList lines;
     for (const records::SummaryRow& row : rows)
@@ -98,37 +102,61 @@ inline QStringList describe(const QList<records::SummaryRow>& rows)
                 .arg(row.passed)
                 .arg(row.failed)
                 .arg(row.firstPass)
-                .arg(row.medianMs)
-                .arg(row.slowestMs));
+                .arg(row.medianMs, 0, 'g', precision)
+                .arg(row.slowestMs, 0, 'g', precision));
     return lines;
 }
 
-// Queries and the indexes their plans must use; the same on both stores.
-inline void addPlanRows()
+// Every query of the store and the indexes its plan must use; the same on
+// both stores. Only the summary of all records reads them all, once, with
+// no unit looked up.
+inline void addPlanRows(const records::SqlDialect& dialect)
 {
     using records::RecordFilter;
-    QTest::addColumn<bool>("summary");
-    QTest::addColumn<RecordFilter>("filter");
+    using records::SummaryGrouping;
+    QTest::addColumn<records::Statement>("statement");
     QTest::addColumn<QStringList>("indexes");
+    QTest::addColumn<bool>("readsAll");
 
-    QTest::newRow("list, unit") << false << RecordFilter{.unitId = QStringLiteral("A"), .limit = 20}
-                                << QStringList{"ardenza_records_unit"};
-    QTest::newRow("list, station") << false << RecordFilter{.station = QStringLiteral("line-1")}
-                                   << QStringList{"ardenza_records_station"};
-    QTest::newRow("list, run") << false << RecordFilter{.runId = queryRun(1)}
-                               << QStringList{"ardenza_records_run"};
-    QTest::newRow("list, since") << false << RecordFilter{.sinceMs = QueryStartMs}
-                                 << QStringList{"ardenza_records_started"};
-    QTest::newRow("list, newest") << false << RecordFilter{.limit = 20}
-                                  << QStringList{"ardenza_records_started"};
-    QTest::newRow("summary, since and until")
-        << true << RecordFilter{.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}
-        << QStringList{"ardenza_records_started", "ardenza_records_unit"};
-    QTest::newRow("summary, station") << true << RecordFilter{.station = QStringLiteral("line-1")}
-                                      << QStringList{"ardenza_records_station", "ardenza_records_unit"};
+    const auto summary = [&](const RecordFilter& filter, SummaryGrouping grouping) {
+        return records::summaryStatement(filter, grouping,
+                                         records::ZoneOffsets::of(QTimeZone("Europe/Berlin"),
+                                                                  QueryStartMs - 200 * 1440 * Minute,
+                                                                  QueryStartMs + 200 * 1440 * Minute),
+                                         dialect);
+    };
+    QTest::newRow("list, unit") << records::listStatement({.unitId = QStringLiteral("A"), .limit = 20})
+                                << QStringList{"ardenza_records_unit"} << false;
+    QTest::newRow("list, station") << records::listStatement({.station = QStringLiteral("line-1")})
+                                   << QStringList{"ardenza_records_station"} << false;
+    QTest::newRow("list, run") << records::listStatement({.runId = queryRun(1)})
+                               << QStringList{"ardenza_records_run"} << false;
+    QTest::newRow("list, since") << records::listStatement({.sinceMs = QueryStartMs})
+                                 << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("list, newest") << records::listStatement({.limit = 20})
+                                  << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("list, the next page")
+        << records::listStatement(
+               {.before = records::RecordPosition{QueryStartMs + 30 * Minute, sampleId(3)}, .limit = 20})
+        << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("the span of the starts")
+        << records::startSpanStatement() << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("summary by hour, since and until")
+        << summary({.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}, SummaryGrouping::Hour)
+        << QStringList{"ardenza_records_started", "ardenza_records_unit"} << false;
+    QTest::newRow("summary by day, since")
+        << summary({.sinceMs = QueryStartMs}, SummaryGrouping::Day)
+        << QStringList{"ardenza_records_started", "ardenza_records_unit"} << false;
+    QTest::newRow("summary by slot, station")
+        << summary({.station = QStringLiteral("line-1")}, SummaryGrouping::Slot)
+        << QStringList{"ardenza_records_station", "ardenza_records_unit"} << false;
+    QTest::newRow("summary by day, a unit") << summary({.unitId = QStringLiteral("A")}, SummaryGrouping::Day)
+                                            << QStringList{"ardenza_records_unit"} << false;
+    QTest::newRow("summary by day, everything") << summary({}, SummaryGrouping::Day) << QStringList{} << true;
 }
 
 } // namespace ardenza::testing
 
 Q_DECLARE_METATYPE(ardenza::records::RecordFilter)
 Q_DECLARE_METATYPE(ardenza::records::SummaryGrouping)
+Q_DECLARE_METATYPE(ardenza::records::Statement)

@@ -102,6 +102,9 @@ void TestPostgresStore::serverStopped_recordsSpooled_forwardedExactlyOnceWhenBac
 {
     const QString url = freshDatabase(QStringLiteral("outage"));
     const QString spool = folder_.path("outage-spool.sqlite");
+    // Nothing on stderr in the middle of a loop's lines: no statement is
+    // freed by the driver after its server has gone.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     {
         RecordsWriter writer(location(url), ardenza::testing::sqliteAt(spool));
         for (int n = 1; n <= 4; ++n)
@@ -213,14 +216,14 @@ void TestPostgresStore::password_maskedInEveryShownForm()
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes_data()
 {
-    ardenza::testing::addPlanRows();
+    ardenza::testing::addPlanRows(dialectOf(StoreKind::Postgresql));
 }
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes()
 {
-    QFETCH(bool, summary);
-    QFETCH(RecordFilter, filter);
+    QFETCH(Statement, statement);
     QFETCH(QStringList, indexes);
+    QFETCH(bool, readsAll);
     static const bool filled = [this] {
         RecordStore store(location(freshDatabase(QStringLiteral("plans"))));
         StoreError error;
@@ -230,7 +233,6 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
         return true;
     }();
     QVERIFY(filled);
-    const Statement statement = summary ? summaryStatement(filter) : listStatement(filter);
     QStringList plan;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plans"));
@@ -253,7 +255,11 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
                      QStringLiteral("Index (Only )?Scan (Backward )?using %1 ").arg(index))) ||
                      text.contains(QStringLiteral("Bitmap Index Scan on ") + index),
                  qPrintable(text));
-    QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));
+    // Read whole only where every record counts, and then no unit is looked up.
+    if (readsAll)
+        QVERIFY2(!text.contains(QLatin1String("SubPlan")), qPrintable(text));
+    else
+        QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPostgresStore)

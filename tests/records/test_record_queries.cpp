@@ -3,6 +3,7 @@
 #include "support/TestFolder.h"
 
 #include "records/RecordStore.h"
+#include "records/SqlDialect.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -147,25 +148,24 @@ void TestRecordQueries::summary_grouping_countsUnitsAndFirstPass()
     QFETCH(RecordFilter, filter);
     QFETCH(SummaryGrouping, grouping);
     QFETCH(QByteArray, zone);
-    StoreError error;
-    const std::optional<QList<SummaryInput>> inputs = store_->summaryInputs(filter, &error);
-    QVERIFY2(inputs, qPrintable(error.message));
     const QTimeZone timeZone(zone);
     QVERIFY(timeZone.isValid());
-    QTEST(ardenza::testing::describe(summarize(*inputs, grouping, timeZone)), "rows");
+    StoreError error;
+    const std::optional<QList<SummaryRow>> rows = store_->summary(filter, grouping, timeZone, &error);
+    QVERIFY2(rows, qPrintable(error.message));
+    QTEST(ardenza::testing::describe(*rows), "rows");
 }
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes_data()
 {
-    ardenza::testing::addPlanRows();
+    ardenza::testing::addPlanRows(dialectOf(StoreKind::Sqlite));
 }
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes()
 {
-    QFETCH(bool, summary);
-    QFETCH(RecordFilter, filter);
+    QFETCH(Statement, statement);
     QFETCH(QStringList, indexes);
-    const Statement statement = summary ? summaryStatement(filter) : listStatement(filter);
+    QFETCH(bool, readsAll);
     QStringList plan;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plans"));
@@ -180,11 +180,16 @@ void TestRecordQueries::plans_filteredQueries_useTheIndexes()
     for (const QString& index : indexes)
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("INDEX %1\\b").arg(index))),
                  qPrintable(text));
-    QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")),
-             qPrintable(text)); // no sorting apart from the index
-    QVERIFY2(
-        !text.contains(QRegularExpression(QStringLiteral("SCAN \\w+$"), QRegularExpression::MultilineOption)),
-        qPrintable(text));
+    // A summary sorts what it groups; a list is read in the index's order.
+    if (!statement.sql.contains(QLatin1String(" OVER ")))
+        QVERIFY2(!text.contains(QLatin1String("TEMP B-TREE")), qPrintable(text));
+    // The records table is read whole only where every record counts, and
+    // then no unit is looked up.
+    const QRegularExpression wholeTable(QStringLiteral("^SCAN (r|f|ardenza_records)$"),
+                                        QRegularExpression::MultilineOption);
+    QVERIFY2(text.contains(wholeTable) == readsAll, qPrintable(text));
+    if (readsAll)
+        QVERIFY2(!text.contains(QLatin1String("CORRELATED")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestRecordQueries)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "records/RecordFilter.h"
+#include "records/RecordSummary.h"
+#include "records/SqlDialect.h"
+#include "records/ZoneOffsets.h"
+
+class QSqlQuery;
+
+// A summary computed by the store, a row a group: what the program keeps
+// of the records is the groups' figures, never the records.
+namespace ardenza::records {
+
+// The first and the last start among all records, for the span that the
+// zone's offsets must cover; no row values when the store is empty.
+Statement startSpanStatement();
+
+// Rows in no particular order; offsets must cover the records the filter
+// chooses (only hours and days use them).
+Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping, const ZoneOffsets& offsets,
+                           const SqlDialect& dialect);
+SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping);
+
+} // namespace ardenza::records
