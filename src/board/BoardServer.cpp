@@ -128,6 +128,7 @@ void BoardServer::publishFixture()
 
 void BoardServer::publishRecords()
 {
+    records_->forget(); // before any page asks again
     events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}"));
 }
 

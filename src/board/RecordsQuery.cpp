@@ -11,14 +11,28 @@ QStringList knownParameters(RecordsQuestion question)
     if (question == RecordsQuestion::Summary)
         return {QStringLiteral("since"), QStringLiteral("until"), QStringLiteral("station"),
                 QStringLiteral("by")};
-    return {QStringLiteral("since"), QStringLiteral("until"),  QStringLiteral("station"),
-            QStringLiteral("unit"),  QStringLiteral("status"), QStringLiteral("limit")};
+    QStringList known{QStringLiteral("since"), QStringLiteral("until"),  QStringLiteral("station"),
+                      QStringLiteral("unit"),  QStringLiteral("status"), QStringLiteral("limit")};
+    if (question == RecordsQuestion::List)
+        known.append(QStringLiteral("before"));
+    return known;
 }
 
 std::optional<qint64> timeFrom(const QString& text)
 {
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     return time.isValid() ? std::optional(time.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+std::optional<records::RecordPosition> positionFrom(const QString& text)
+{
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    bool ok = false;
+    const qint64 startedMs = text.left(comma).toLongLong(&ok);
+    const QUuid id = QUuid::fromString(text.mid(comma + 1));
+    if (comma < 0 || !ok || id.isNull())
+        return std::nullopt;
+    return records::RecordPosition{.startedMs = startedMs, .id = id};
 }
 
 bool fail(QString* error, const QString& message)
@@ -54,6 +68,11 @@ bool take(RecordsQuery& parsed, const QString& name, const QString& value, QStri
                                    .arg(value)
                                    .arg(RecordsQuery::MaxLimit));
         parsed.filter.limit = limit;
+    } else if (name == QLatin1String("before")) {
+        parsed.filter.before = positionFrom(value);
+        if (!parsed.filter.before)
+            return fail(error,
+                        QStringLiteral("before: '%1' is not where a page ended (its \"next\")").arg(value));
     } else if (name == QLatin1String("by")) {
         const std::optional<records::SummaryGrouping> grouping = records::groupingNamed(value);
         if (!grouping)
@@ -89,6 +108,28 @@ std::optional<RecordsQuery> RecordsQuery::parse(const QUrlQuery& query, RecordsQ
     if (question == RecordsQuestion::List && !parsed.filter.limit)
         parsed.filter.limit = DefaultLimit;
     return parsed;
+}
+
+bool RecordsQuery::boundSummary(qint64 nowMs, const QTimeZone& zone, QString* error)
+{
+    const qint64 untilMs = filter.untilMs.value_or(nowMs);
+    const QDate lastDay = QDateTime::fromMSecsSinceEpoch(untilMs, zone).date();
+    const int days = grouping == records::SummaryGrouping::Hour ? 1 : DefaultDays;
+    const qint64 sinceMs =
+        filter.sinceMs.value_or(lastDay.addDays(1 - days).startOfDay(zone).toMSecsSinceEpoch());
+    const int mostDays = grouping == records::SummaryGrouping::Hour ? MostHourDays : MostDays;
+    if (untilMs - sinceMs > qint64(mostDays) * 86400000)
+        return fail(error, QStringLiteral("since, until: a summary by %1 covers at most %2 days")
+                               .arg(records::groupingName(grouping))
+                               .arg(mostDays));
+    filter.sinceMs = sinceMs;
+    filter.untilMs = untilMs;
+    return true;
+}
+
+QString RecordsQuery::positionText(const records::RecordPosition& position)
+{
+    return QStringLiteral("%1,%2").arg(position.startedMs).arg(position.id.toString(QUuid::WithoutBraces));
 }
 
 } // namespace ardenza::board

@@ -4,6 +4,7 @@
 #include "records/RecordSummary.h"
 
 #include <QString>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <optional>
@@ -11,6 +12,7 @@
 // The records view's questions as URL parameters:
 //   since, until  ISO 8601 times (2026-12-16T08:00:00Z; without a zone, the server's local time)
 //   station, unit, status (passed, differs, failed, interrupted), limit
+//   before        where the last page ended, as its "next" said (lists only)
 //   by            hour, day, station, slot or profile (summaries only)
 // An empty parameter is no condition, as an empty field of the page's form.
 namespace ardenza::board {
@@ -24,6 +26,11 @@ enum class RecordsQuestion {
 struct RecordsQuery {
     static constexpr int DefaultLimit = 200;
     static constexpr int MaxLimit = 1000;
+    // A summary without since covers today by hour, else these last days;
+    // none covers more than the most days of its grouping.
+    static constexpr int DefaultDays = 30;
+    static constexpr int MostHourDays = 31;
+    static constexpr int MostDays = 366;
 
     records::RecordFilter filter;
     records::SummaryGrouping grouping = records::SummaryGrouping::Hour;
@@ -31,6 +38,13 @@ struct RecordsQuery {
     // Nothing, with the parameter and what was wrong in *error, for a query that asks no such question.
     static std::optional<RecordsQuery> parse(const QUrlQuery& query, RecordsQuestion question,
                                              QString* error);
+    // A summary's since and until where they were not given (until: now),
+    // in the zone's days; false, with what was wrong in *error, for a span
+    // longer than the grouping allows.
+    bool boundSummary(qint64 nowMs, const QTimeZone& zone, QString* error);
+
+    // What "before" takes to go on after the record.
+    static QString positionText(const records::RecordPosition& position);
 };
 
 } // namespace ardenza::board

@@ -4,6 +4,7 @@
 
 #include "records/RecordFormat.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 namespace ardenza::board {
@@ -22,7 +23,39 @@ HttpReply RecordsView::unavailable(const records::StoreError& error)
                                                 "terminal says why."));
 }
 
+HttpReply RecordsView::kept(const QString& key, const std::function<HttpReply()>& answer)
+{
+    const auto found = replies_.constFind(key);
+    if (found != replies_.cend() && !found->age.hasExpired(ReplyLifetimeMs))
+        return found->reply;
+    HttpReply reply = answer();
+    if (reply.status != 200)
+        return reply;
+    if (replies_.size() >= MostReplies)
+        replies_.clear();
+    KeptReply& entry = replies_[key];
+    entry.reply = reply;
+    entry.age.start();
+    return reply;
+}
+
+void RecordsView::forget()
+{
+    replies_.clear();
+}
+
 HttpReply RecordsView::list(const QUrlQuery& query)
+{
+    return kept(QStringLiteral("list?") + query.query(QUrl::FullyEncoded), [&] { return listNow(query); });
+}
+
+HttpReply RecordsView::summary(const QUrlQuery& query)
+{
+    return kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
+                [&] { return summaryNow(query); });
+}
+
+HttpReply RecordsView::listNow(const QUrlQuery& query)
 {
     QString problem;
     std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::List, &problem);
@@ -38,9 +71,13 @@ HttpReply RecordsView::list(const QUrlQuery& query)
     const bool more = found->size() > limit;
     if (more)
         found->removeFirst(); // the oldest
+    const QJsonValue next =
+        more ? QJsonValue(RecordsQuery::positionText({found->first().startedMs, found->first().id}))
+             : QJsonValue(QJsonValue::Null);
     return HttpReply::json(QJsonDocument(QJsonObject{{QStringLiteral("records"), records::listJson(*found)},
                                                      {QStringLiteral("limit"), limit},
-                                                     {QStringLiteral("more"), more}}));
+                                                     {QStringLiteral("more"), more},
+                                                     {QStringLiteral("next"), next}}));
 }
 
 HttpReply RecordsView::csv(const QUrlQuery& query)
@@ -73,20 +110,22 @@ HttpReply RecordsView::record(const QString& idText)
     return HttpReply::json(QJsonDocument(records::recordJson(*found)));
 }
 
-HttpReply RecordsView::summary(const QUrlQuery& query)
+HttpReply RecordsView::summaryNow(const QUrlQuery& query)
 {
     QString problem;
-    const std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Summary, &problem);
-    if (!parsed)
+    std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Summary, &problem);
+    if (!parsed || !parsed->boundSummary(QDateTime::currentMSecsSinceEpoch(), zone_, &problem))
         return HttpReply::error(400, problem);
     records::StoreError error;
-    const std::optional<QList<records::SummaryInput>> inputs = store_.summaryInputs(parsed->filter, &error);
-    if (!inputs)
+    const std::optional<QList<records::SummaryRow>> rows =
+        store_.summary(parsed->filter, parsed->grouping, zone_, &error);
+    if (!rows)
         return unavailable(error);
-    return HttpReply::json(QJsonDocument(
-        QJsonObject{{QStringLiteral("by"), records::groupingName(parsed->grouping)},
-                    {QStringLiteral("rows"),
-                     records::summaryJson(records::summarize(*inputs, parsed->grouping, zone_))}}));
+    return HttpReply::json(
+        QJsonDocument(QJsonObject{{QStringLiteral("by"), records::groupingName(parsed->grouping)},
+                                  {QStringLiteral("since"), records::utcText(*parsed->filter.sinceMs)},
+                                  {QStringLiteral("until"), records::utcText(*parsed->filter.untilMs)},
+                                  {QStringLiteral("rows"), records::summaryJson(*rows)}}));
 }
 
 } // namespace ardenza::board

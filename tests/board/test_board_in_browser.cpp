@@ -1,5 +1,5 @@
-#include "support/BoardClient.h"
 #include "BoardSamples.h"
+#include "support/BoardClient.h"
 #include "support/Browser.h"
 
 #include "board/BoardServer.h"
@@ -67,6 +67,7 @@ private:
     void startBoard();
     void checkPicture(const QString& path); // a PNG of 1600 by 1000
     void openPage(const QString& view = {});
+    void showTheSamplesDays(); // in the records view's From and To
 
     QTemporaryDir folder_;
     QTemporaryDir downloads_;
@@ -108,6 +109,12 @@ void TestBoardInBrowser::init()
     fixture_->setProfile(QStringLiteral("/srv/line.qcf"),
                          QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"));
     fixture_->setSlots(SlotNames);
+}
+
+void TestBoardInBrowser::showTheSamplesDays()
+{
+    browser_.fill(QStringLiteral("input[name=since]"), QStringLiteral("2025-12-15T12:00"));
+    browser_.fill(QStringLiteral("input[name=until]"), QStringLiteral("2025-12-18T12:00"));
 }
 
 void TestBoardInBrowser::openPage(const QString& view)
@@ -306,9 +313,16 @@ void TestBoardInBrowser::records_registersOnDemand()
 void TestBoardInBrowser::records_chartPerDay()
 {
     openPage(QStringLiteral("#records"));
+    // Today by hour unless told: the samples are a year old.
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#chart p.empty")),
+                              QStringList{"No records in this range."}, PageTimeoutMs);
+    showTheSamplesDays();
     browser_.select(QStringLiteral("select[name=by]"), QStringLiteral("day"));
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#chart-title")),
                               QStringList{"Units and first-pass yield per day"}, PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        browser_.texts(QStringLiteral("#chart-span")).value(0).startsWith(QLatin1String("From 2025-12-1")),
+        true, PageTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#chart rect.bar title")),
                               (QStringList{"2025-12-16: 5 units, 5 passed, 0 failed, first-pass yield 60 %",
                                            "2025-12-17: 1 units, 0 passed, 1 failed, first-pass yield 0 %"}),
@@ -386,6 +400,7 @@ void TestBoardInBrowser::screenshot()
     // The records view beside it, per hour.
     const QString recordsPath = QString(path).replace(QLatin1String(".png"), QLatin1String("-records.png"));
     openPage(QStringLiteral("#records"));
+    showTheSamplesDays();
     QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#chart rect.bar")), 4, PageTimeoutMs);
     QVERIFY(browser_.screenshot(recordsPath, 1600, 1000));
     checkPicture(recordsPath);

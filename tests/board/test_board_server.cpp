@@ -682,7 +682,8 @@ void TestBoardServer::records_oneWithItsRegisters()
 
 void TestBoardServer::records_summaryPerDay()
 {
-    const QJsonObject summary = jsonOf(httpGet(port_, "/api/summary?by=day"));
+    const QJsonObject summary =
+        jsonOf(httpGet(port_, "/api/summary?by=day&since=2025-12-16T00:00:00Z&until=2025-12-18T00:00:00Z"));
     QCOMPARE(summary.value(QStringLiteral("by")).toString(), QStringLiteral("day"));
     QStringList rows;
     for (const QJsonValue& row : summary.value(QStringLiteral("rows")).toArray()) {

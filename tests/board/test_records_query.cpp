@@ -1,5 +1,6 @@
 #include "board/RecordsQuery.h"
 
+#include <QDateTime>
 #include <QTest>
 
 using namespace ardenza::board;
@@ -21,6 +22,10 @@ QString describe(const RecordsQuery& query)
         parts.append(QStringLiteral("unit '%1'").arg(*f.unitId));
     if (f.status)
         parts.append(QStringLiteral("status %1").arg(ardenza::records::statusName(*f.status)));
+    if (f.before)
+        parts.append(QStringLiteral("before %1 %2")
+                         .arg(f.before->startedMs)
+                         .arg(f.before->id.toString(QUuid::WithoutBraces)));
     if (f.limit)
         parts.append(QStringLiteral("limit %1").arg(*f.limit));
     parts.append(QStringLiteral("by %1").arg(ardenza::records::groupingName(query.grouping)));
@@ -38,6 +43,8 @@ private slots:
     void parse_givesTheFilter();
     void parse_namesWhatIsWrong_data();
     void parse_namesWhatIsWrong();
+    void boundSummary_givesTheSpan_data();
+    void boundSummary_givesTheSpan();
 };
 
 void TestRecordsQuery::parse_givesTheFilter_data()
@@ -63,6 +70,9 @@ void TestRecordsQuery::parse_givesTheFilter_data()
     QTest::newRow("summary per day") << "by=day&station=line-2" << RecordsQuestion::Summary
                                      << "station 'line-2', by day";
     QTest::newRow("highest limit") << "limit=1000" << RecordsQuestion::List << "limit 1000, by hour";
+    QTest::newRow("the next page")
+        << "before=1765872000000,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a" << RecordsQuestion::List
+        << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, limit 200, by hour";
 }
 
 void TestRecordsQuery::parse_givesTheFilter()
@@ -96,7 +106,12 @@ void TestRecordsQuery::parse_namesWhatIsWrong_data()
     QTest::newRow("unknown")
         << "colour=red" << RecordsQuestion::List
         << "'colour' is not a parameter here; these are: since, until, station, unit, status, "
-           "limit";
+           "limit, before";
+    QTest::newRow("no page's end") << "before=yesterday" << RecordsQuestion::List
+                                   << "before: 'yesterday' is not where a page ended (its \"next\")";
+    QTest::newRow("a page's end in a summary")
+        << "before=1,00000000-0000-4000-8000-000000000000" << RecordsQuestion::Summary
+        << "'before' is not a parameter here; these are: since, until, station, by";
     QTest::newRow("status in a summary")
         << "status=passed" << RecordsQuestion::Summary
         << "'status' is not a parameter here; these are: since, until, station, by";
@@ -112,6 +127,52 @@ void TestRecordsQuery::parse_namesWhatIsWrong()
     QString error;
     QVERIFY(!RecordsQuery::parse(QUrlQuery(query), question, &error));
     QCOMPARE(error, message);
+}
+
+void TestRecordsQuery::boundSummary_givesTheSpan_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("span"); // or what was wrong
+
+    // Now is 2026-03-29T10:00:00Z, the day summer time began in Berlin.
+    QTest::newRow("by hour: today") << "by=hour" << QByteArray("UTC")
+                                    << "2026-03-29T00:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("by hour: today in Berlin")
+        << "by=hour" << QByteArray("Europe/Berlin") << "2026-03-28T23:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("by day: the last 30 days")
+        << "by=day" << QByteArray("Europe/Berlin") << "2026-02-27T23:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("by station: the last 30 days")
+        << "by=station" << QByteArray("UTC") << "2026-02-28T00:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("until given: its day") << "by=hour&until=2026-01-10T12:00:00Z" << QByteArray("UTC")
+                                          << "2026-01-10T00:00:00.000Z to 2026-01-10T12:00:00.000Z";
+    QTest::newRow("both given") << "by=day&since=2025-03-29T10:00:00Z" << QByteArray("UTC")
+                                << "2025-03-29T10:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("by hour, 31 days") << "by=hour&since=2026-02-26T10:00:00Z" << QByteArray("UTC")
+                                      << "2026-02-26T10:00:00.000Z to 2026-03-29T10:00:00.000Z";
+    QTest::newRow("by hour, longer") << "by=hour&since=2026-02-26T09:59:59Z" << QByteArray("UTC")
+                                     << "since, until: a summary by hour covers at most 31 days";
+    QTest::newRow("by day, longer") << "by=day&since=2025-03-27T10:00:00Z" << QByteArray("UTC")
+                                    << "since, until: a summary by day covers at most 366 days";
+}
+
+void TestRecordsQuery::boundSummary_givesTheSpan()
+{
+    QFETCH(QString, query);
+    QFETCH(QByteArray, zone);
+    const qint64 nowMs =
+        QDateTime::fromString(QStringLiteral("2026-03-29T10:00:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+    QString error;
+    std::optional<RecordsQuery> parsed =
+        RecordsQuery::parse(QUrlQuery(query), RecordsQuestion::Summary, &error);
+    QVERIFY2(parsed, qPrintable(error));
+    const bool bounded = parsed->boundSummary(nowMs, QTimeZone(zone), &error);
+    const auto utc = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    };
+    QTEST(bounded ? QStringLiteral("%1 to %2").arg(utc(*parsed->filter.sinceMs), utc(*parsed->filter.untilMs))
+                  : error,
+          "span");
 }
 
 QTEST_GUILESS_MAIN(TestRecordsQuery)

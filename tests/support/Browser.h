@@ -73,6 +73,10 @@ public:
     {
         ask({{"op", "select"}, {"css", css}, {"value", value}});
     }
+    void fill(const QString& css, const QString& value)
+    {
+        ask({{"op", "fill"}, {"css", css}, {"value", value}});
+    }
     int fetchStatus(const QString& method, const QString& path)
     {
         return ask({{"op", "fetch"}, {"method", method}, {"path", path}}).toInt();

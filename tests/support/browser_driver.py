@@ -73,6 +73,12 @@ def run(driver, downloads, command):
     if op == "select":
         Select(driver.find_element(By.CSS_SELECTOR, command["css"])).select_by_value(command["value"])
         return None
+    if op == "fill":
+        # As a person types it: the value, then the change the form listens for.
+        driver.execute_script(
+            "const e = document.querySelector(arguments[0]); e.value = arguments[1];"
+            "e.dispatchEvent(new Event('change', {bubbles: true}));", command["css"], command["value"])
+        return None
     if op == "fetch":
         return driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"

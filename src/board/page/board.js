@@ -41,6 +41,9 @@
     wasLive: false,
     recordsStale: true,
     recordsTimer: 0,
+    records: [], // shown, newest first
+    next: null, // where the next older page begins, if there is one
+    listQuery: {},
   };
 
   // --- building the page ----------------------------------------------------
@@ -235,6 +238,8 @@
         getJson('/api/summary?' + query({ ...summaryValues, by })),
       ]);
       showRecordsMessage('');
+      board.listQuery = values;
+      board.records = [];
       renderRecords(list);
       renderChart(summary);
     } catch (error) {
@@ -242,10 +247,22 @@
     }
   }
 
+  // The page after the last one shown, from where it ended in the start index.
+  async function loadOlderRecords() {
+    try {
+      renderRecords(await getJson('/api/records?' + query({ ...board.listQuery, before: board.next })));
+    } catch (error) {
+      showRecordsMessage(error.message);
+    }
+  }
+
   function renderRecords(list) {
-    const rows = list.records.slice().reverse(); // newest first
+    board.records = board.records.concat(list.records.slice().reverse()); // newest first
+    board.next = list.next;
+    const rows = board.records;
     $('records-count').textContent = rows.length === 0 ? 'No records match.'
       : list.more ? `The newest ${rows.length} records that match.` : `${rows.length} records match.`;
+    $('older').hidden = !list.more;
     $('records').replaceChildren(...rows.map((record) => {
       const button = el('button', { type: 'button', class: 'registers-button', 'aria-expanded': 'false' },
         'Show registers');
@@ -294,6 +311,8 @@
   function renderChart(summary) {
     const rows = summary.rows;
     $('chart-title').textContent = `Units and first-pass yield per ${summary.by}`;
+    $('chart-span').textContent =
+      `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
     const chart = $('chart');
     if (!rows.length) {
       chart.replaceChildren(el('p', { class: 'empty' }, 'No records in this range.'));
@@ -422,6 +441,7 @@
       loadRecords();
     });
     $('filters').addEventListener('change', () => loadRecords());
+    $('older').addEventListener('click', loadOlderRecords);
     window.addEventListener('hashchange', showView);
     // The times on the tiles go on while nothing changes.
     setInterval(() => {
