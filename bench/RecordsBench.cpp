@@ -1,21 +1,32 @@
 #include "RecordsBench.h"
 
+#include "BoardProcess.h"
 #include "Figures.h"
+#include "StationsBench.h"
+#include "StoreConnection.h"
+#include "board/RecordsView.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/SqlDialect.h"
+#include "records/SummaryStatement.h"
 #include "sim/EmulatorProcess.h"
+#include "support/BoardClient.h"
 #include "support/PostgresServer.h"
 #include "support/QueryPlan.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <array>
 #include <csignal>
+#include <functional>
 
 namespace ardenza::bench {
 namespace {
@@ -23,48 +34,10 @@ namespace {
 constexpr int LoopModules = 8;
 constexpr int LoopRuns = 5; // of each kind, interleaved
 constexpr int QueryRuns = 3;
-// Qt's SQLite driver binds many values slowly, PostgreSQL's takes many a round trip.
-constexpr int SqliteRowsPerStatement = 1;
-constexpr int PostgresRowsPerStatement = 1000; // within its limit on bound values
-constexpr int RowsPerTransaction = 100000;
-constexpr qint64 FirstRecordMs = Q_INT64_C(1757000000000);
-constexpr qint64 RecordSpacingMs = 8640; // a million records over a hundred days
-
-records::StoreLocation locationOf(const QString& url)
-{
-    QString error;
-    const std::optional<records::StoreLocation> location = records::StoreLocation::parse(url, &error);
-    if (!location)
-        fail(error);
-    return *location;
-}
-
-// A connection of the bench's own to a store, beside the program's.
-class StoreConnection {
-public:
-    StoreConnection(const records::StoreLocation& location, const QString& name) : name_(name)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(records::dialectOf(location.kind).driver, name_);
-        db.setDatabaseName(location.kind == records::StoreKind::Sqlite ? location.path : location.database);
-        db.setHostName(location.host);
-        db.setPort(location.port);
-        db.setUserName(location.user);
-        if (!db.open())
-            fail(db.lastError().text());
-    }
-    ~StoreConnection()
-    {
-        QSqlDatabase::database(name_).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    StoreConnection(const StoreConnection&) = delete;
-    StoreConnection& operator=(const StoreConnection&) = delete;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(name_); }
-
-private:
-    QString name_;
-};
+constexpr int LargeStoreRuns = 1; // of a summary of every record, from this many records on
+constexpr int LargeStore = 5000000;
+constexpr qint64 DayMs = 86400000;
+constexpr qint64 YearMs = 365 * DayMs;
 
 // From the start of the program to its eighth module line.
 double loopRun(const QString& cliProgram, const QStringList& devices, const QString& profile,
@@ -97,75 +70,13 @@ double loopRun(const QString& cliProgram, const QStringList& devices, const QStr
     return seconds;
 }
 
-// The record a million of which fill a store: the unit of every tenth is
-// the one before it again, as a unit applied twice.
-records::ModuleRecord recordNumbered(int n, const records::ModuleRecord& pattern)
-{
-    static const QUuid space = QUuid::createUuid();
-    records::ModuleRecord record = pattern;
-    record.id = QUuid::createUuidV5(space, QString::number(n));
-    record.runId = QUuid::createUuidV5(space, QStringLiteral("run %1").arg(n / 1000));
-    record.station = QStringLiteral("line-%1").arg(n % 8);
-    record.slot = record.device = QStringLiteral("/dev/ttyUSB%1").arg(n % 16);
-    record.slotPosition = n % 16 + 1;
-    record.unitId = QStringLiteral("U%1").arg(n / 10 * 9 + std::min(n % 10, 8), 7, 10, QLatin1Char('0'));
-    record.startedMs = FirstRecordMs + qint64(n) * RecordSpacingMs;
-    record.durationMs = 1060 + n % 50;
-    record.status = n % 20 == 0 ? records::RecordStatus::Failed : records::RecordStatus::Passed;
-    return record;
-}
-
-// Many rows a statement and a transaction, on a connection of the bench's
-// own; the records' registers are left out, as no query here reads them.
-void fill(const QString& url, int count)
-{
-    const records::StoreLocation location = locationOf(url);
-    {
-        records::RecordStore store(location); // makes the tables and the indexes
-        records::StoreError error;
-        if (!store.open(&error))
-            fail(error.message);
-    }
-    const records::ModuleRecord pattern{
-        .toolVersion = QStringLiteral("0.10"),
-        .operatorName = QStringLiteral("ana"),
-        .profilePath = QStringLiteral("/srv/line.qcf"),
-        .profileSha256 = QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"),
-        .profileBytes = QByteArray(215, 'p'),
-    };
-    const StoreConnection connection(location, QStringLiteral("bench-fill"));
-    {
-        QSqlDatabase db = connection.database();
-        QSqlQuery query(db);
-        const int rowsPerStatement =
-            location.kind == records::StoreKind::Sqlite ? SqliteRowsPerStatement : PostgresRowsPerStatement;
-        int prepared = 0;
-        for (int first = 0; first < count; first += rowsPerStatement) {
-            if (first % RowsPerTransaction == 0)
-                db.transaction();
-            const int rows = std::min(rowsPerStatement, count - first);
-            if (rows != prepared && !query.prepare(records::schema::recordInsertion(prepared = rows)))
-                fail(query.lastError().text());
-            for (int n = first; n < first + rows; ++n)
-                for (const QVariant& value : records::schema::recordValues(recordNumbered(n, pattern)))
-                    query.addBindValue(value);
-            if (!query.exec())
-                fail(query.lastError().text());
-            if ((first + rows) % RowsPerTransaction == 0 || first + rows == count)
-                db.commit();
-        }
-        query.exec(location.kind == records::StoreKind::Sqlite ? QStringLiteral("ANALYZE")
-                                                               : QStringLiteral("VACUUM ANALYZE"));
-    }
-}
-
 double programRun(const QString& cliProgram, const QStringList& arguments)
 {
     QProcess cli;
     QElapsedTimer clock;
     clock.start();
     cli.start(cliProgram, arguments);
-    if (!cli.waitForFinished(600000) || cli.exitCode() != 0 || cli.readAllStandardOutput().isEmpty())
+    if (!cli.waitForFinished(1800000) || cli.exitCode() != 0 || cli.readAllStandardOutput().isEmpty())
         fail(QStringLiteral("ardenza-cli %1 failed: %2")
                  .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(cli.readAllStandardError())));
     return double(clock.nsecsElapsed()) / 1e9;
@@ -182,6 +93,128 @@ void printPlan(const QString& url, const records::Statement& statement, const QS
     std::printf("    plan (%s %s):\n", uses ? "uses" : "does NOT use", qPrintable(index));
     for (const QString& line : plan)
         std::printf("      %s\n", qPrintable(line));
+}
+
+// A store of many records, and how its own client runs a statement.
+struct StoreUnderTest {
+    const char* name;
+    QString url;
+    QStringList client; // the statement follows as the last argument
+};
+
+// The floor: the statement run by the store's own client, from its start.
+double clientRun(const StoreUnderTest& store, const QString& sql)
+{
+    QProcess client;
+    QElapsedTimer clock;
+    clock.start();
+    client.start(store.client.first(), store.client.mid(1) << sql);
+    if (!client.waitForFinished(1800000) || client.exitCode() != 0 ||
+        client.readAllStandardOutput().isEmpty())
+        fail(QStringLiteral("%1 failed: %2")
+                 .arg(store.client.first(), QString::fromLocal8Bit(client.readAllStandardError())));
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void printAgainstFloor(const char* figure, const QList<double>& program, const QList<double>& floor,
+                       const char* target)
+{
+    printRow(figure, ms(median(program)), ms(median(floor)), times(median(program) / median(floor)), target);
+}
+
+// records summary --by day of every record and of the last day, against
+// the same statement run by sqlite3 or psql, interleaved.
+void summariesThroughTheProgram(const QString& cliProgram, const StoreUnderTest& store, int allRuns,
+                                qint64 firstMs, qint64 lastMs)
+{
+    const records::StoreLocation location = locationOf(store.url);
+    const records::SqlDialect& dialect = records::dialectOf(location.kind);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate lastDay = QDateTime::fromMSecsSinceEpoch(lastMs, zone).date();
+    const qint64 dayStartMs = lastDay.startOfDay(zone).toMSecsSinceEpoch();
+    const StoreConnection connection(location, QStringLiteral("bench-floor"));
+    const records::Statement everything = records::summaryStatement(
+        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs), dialect);
+    const records::Statement oneDay =
+        records::summaryStatement({.sinceMs = dayStartMs}, records::SummaryGrouping::Day,
+                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs), dialect);
+    const QStringList summary{QStringLiteral("--records"), store.url,
+                              QStringLiteral("records"),   QStringLiteral("summary"),
+                              QStringLiteral("--by"),      QStringLiteral("day")};
+    QList<double> program;
+    QList<double> floor;
+    for (int run = 0; run < allRuns; ++run) {
+        program << programRun(cliProgram, summary);
+        floor << clientRun(store, connection.whole(everything));
+    }
+    printAgainstFloor("  records summary --by day, every record", program, floor, "target <= 1.5x");
+    program.clear();
+    floor.clear();
+    for (int run = 0; run < QueryRuns; ++run) {
+        program << programRun(
+            cliProgram, summary + QStringList{QStringLiteral("--since"), lastDay.toString(Qt::ISODate)});
+        floor << clientRun(store, connection.whole(oneDay));
+    }
+    printAgainstFloor("  records summary --by day --since the last day", program, floor,
+                      location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
+                                                                      : "target <= 1.5x");
+    printPlan(store.url, oneDay, QStringLiteral("ardenza_records_started"));
+}
+
+double statementRun(const StoreConnection& connection, const records::Statement& statement)
+{
+    QElapsedTimer clock;
+    clock.start();
+    connection.run(statement);
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// The page's questions to the board as it opens: the chart of today by
+// hour, of the last 30 days by day and the first page of records, each
+// against its statement in a connection of the bench's own.
+void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
+{
+    const records::StoreLocation location = locationOf(store.url);
+    const records::SqlDialect& dialect = records::dialectOf(location.kind);
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const BoardProcess board(cliProgram, store.url);
+    board.get("/api/records"); // the store opens at the first question
+    const StoreConnection connection(location, QStringLiteral("bench-board-floor"));
+    struct Question {
+        const char* figure;
+        QByteArray path;
+        std::function<records::Statement()> floor;
+    };
+    const auto summaryOver = [&](int days, records::SummaryGrouping grouping) {
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 sinceMs = QDateTime::fromMSecsSinceEpoch(nowMs, zone)
+                                   .date()
+                                   .addDays(1 - days)
+                                   .startOfDay(zone)
+                                   .toMSecsSinceEpoch();
+        return records::summaryStatement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
+                                         records::ZoneOffsets::of(zone, sinceMs, nowMs), dialect);
+    };
+    const QList<Question> questions{
+        {"  board /api/summary (today by hour)", "/api/summary?by=hour",
+         [&] { return summaryOver(1, records::SummaryGrouping::Hour); }},
+        {"  board /api/summary?by=day (30 days)", "/api/summary?by=day",
+         [&] { return summaryOver(30, records::SummaryGrouping::Day); }},
+        {"  board /api/records, the first page", "/api/records",
+         [&] { return records::listStatement({.limit = 201}); }},
+    };
+    for (const Question& question : questions) {
+        QList<double> answers;
+        QList<double> floor;
+        for (int run = 0; run < QueryRuns; ++run) {
+            QThread::msleep(board::RecordsView::ReplyLifetimeMs + 100); // past the answer it keeps
+            answers << board.get(question.path);
+            floor << statementRun(connection, question.floor());
+        }
+        printAgainstFloor(question.figure, answers, floor,
+                          location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
+                                                                          : "target <= 1.5x");
+    }
 }
 
 } // namespace
@@ -214,37 +247,41 @@ void loopWithRecords(const QString& simProgram, const QString& cliProgram, const
              times(median(samples[Postgresql]) / off), "target <= 1.02x");
 }
 
-void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server, int count)
+void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server,
+                            const QList<int>& counts)
 {
     const QTemporaryDir folder;
-    if (!server.createDatabase(QStringLiteral("many")))
-        fail(server.error());
-    const QString unit = recordNumbered(count / 2, {}).unitId;
-    struct Store {
-        const char* name;
-        QString url;
-    };
-    for (const Store& store :
-         {Store{"SQLite", QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("many.sqlite"))},
-          Store{"PostgreSQL", server.url(QStringLiteral("many"))}}) {
-        QElapsedTimer clock;
-        clock.start();
-        fill(store.url, count);
-        std::printf("%s: %d records made in %.0f s\n", store.name, count, double(clock.elapsed()) / 1e3);
-        const QStringList records{QStringLiteral("--records"), store.url, QStringLiteral("records")};
-        QList<double> summaries;
-        QList<double> units;
-        for (int run = 0; run < QueryRuns; ++run) {
-            summaries << programRun(cliProgram,
-                                    records + QStringList{QStringLiteral("summary"), QStringLiteral("--by"),
-                                                          QStringLiteral("day")});
-            units << programRun(cliProgram, records + QStringList{QStringLiteral("--unit"), unit});
+    for (const int count : counts) {
+        const QString name = QStringLiteral("many%1").arg(count);
+        if (!server.createDatabase(name))
+            fail(server.error());
+        for (const StoreUnderTest& store :
+             {StoreUnderTest{"SQLite",
+                             QStringLiteral("sqlite:") + folder.filePath(name + QStringLiteral(".sqlite")),
+                             {QStringLiteral("sqlite3"), folder.filePath(name + QStringLiteral(".sqlite"))}},
+              StoreUnderTest{"PostgreSQL",
+                             server.url(name),
+                             {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                              QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                              QString::number(server.port()), QStringLiteral("-U"),
+                              QLatin1String(testing::PostgresServer::User), QStringLiteral("-d"), name,
+                              QStringLiteral("-c")}}}) {
+            // A year of records up to now, so that the board's today has some.
+            const qint64 lastMs = QDateTime::currentMSecsSinceEpoch();
+            const qint64 spacingMs = YearMs / count;
+            const qint64 firstMs = lastMs - qint64(count - 1) * spacingMs;
+            QElapsedTimer clock;
+            clock.start();
+            fillStore(store.url, count, firstMs, spacingMs);
+            std::printf("%s: %d records over a year made in %.0f s\n", store.name, count,
+                        double(clock.elapsed()) / 1e3);
+            summariesThroughTheProgram(cliProgram, store, count >= LargeStore ? LargeStoreRuns : QueryRuns,
+                                       firstMs, lastMs);
+            boardQueries(cliProgram, store);
+            if (locationOf(store.url).kind == records::StoreKind::Postgresql)
+                stationsWithTheBoard(cliProgram, server, name);
         }
-        printRow("  records summary --by day (the program)", ms(median(summaries)), QString(), QString(), "");
-        printPlan(store.url, records::summaryStatement({}), QStringLiteral("ardenza_records_unit"));
-        printRow("  records --unit ID (the program)", ms(median(units)), QString(), QString(), "");
-        printPlan(store.url, records::listStatement({.unitId = unit}),
-                  QStringLiteral("ardenza_records_unit"));
     }
 }
 

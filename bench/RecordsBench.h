@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace ardenza::testing {
@@ -15,8 +16,10 @@ namespace ardenza::bench {
 void loopWithRecords(const QString& simProgram, const QString& cliProgram, const QString& profile,
                      testing::PostgresServer& server);
 
-// records summary --by day and records --unit ID through ardenza-cli over
-// count records in each store, and the plans of their statements.
-void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server, int count);
+// Stores of each count of records, made with SQL: records summary through
+// ardenza-cli and the board's questions, each against the same statement
+// run by the store's own client, and the plans of the statements.
+void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server,
+                            const QList<int>& counts);
 
 } // namespace ardenza::bench

@@ -1,6 +1,6 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
-//   ardenza-bench [--records N] [--board-modules N] [--only link|records|board]
+//   ardenza-bench [--records N[,N...]] [--board-modules N] [--only link|records|board]
 //                 [path of ardenza-sim [path of ardenza-cli]]
 #include "BareRoundTrip.h"
 #include "BoardBench.h"
@@ -486,8 +486,9 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("ardenza-cli"), QStringLiteral("The command-line program"));
     const QCommandLineOption recordCount(
         QStringLiteral("records"),
-        QStringLiteral("How many records the query figures run over, in each store (default 1000000)"),
-        QStringLiteral("N"), QStringLiteral("1000000"));
+        QStringLiteral("How many records the query figures run over, in each store, one size or several "
+                       "(default 1000000,10000000)"),
+        QStringLiteral("N[,N...]"), QStringLiteral("1000000,10000000"));
     parser.addOption(recordCount);
     const QCommandLineOption boardModules(
         QStringLiteral("board-modules"),
@@ -503,9 +504,12 @@ int main(int argc, char* argv[])
     const QString simProgram = programs.value(0, QStringLiteral(ARDENZA_SIM_PROGRAM));
     const QString cliProgram = programs.value(1, QStringLiteral(ARDENZA_CLI_PROGRAM));
     bool counted = false;
-    const int records = parser.value(recordCount).toInt(&counted);
-    if (!counted || records < 1)
-        fail(QStringLiteral("--records takes a number of records, not %1").arg(parser.value(recordCount)));
+    QList<int> records;
+    for (const QString& size : parser.value(recordCount).split(QLatin1Char(','))) {
+        records.append(size.toInt(&counted));
+        if (!counted || records.last() < 1)
+            fail(QStringLiteral("--records takes numbers of records, not %1").arg(parser.value(recordCount)));
+    }
     const int modules = parser.value(boardModules).toInt(&counted);
     if (!counted || modules < 1)
         fail(QStringLiteral("--board-modules takes a number of modules, not %1")
