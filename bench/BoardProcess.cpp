@@ -1,10 +1,10 @@
 #include "BoardProcess.h"
 
 #include "Figures.h"
-#include "support/BoardClient.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 namespace ardenza::bench {
 
@@ -31,14 +31,33 @@ BoardProcess::~BoardProcess()
 
 double BoardProcess::get(const QByteArray& path) const
 {
+    // Blocking: the board is another process, and a poll would add its own steps to the time.
     QElapsedTimer clock;
     clock.start();
-    const testing::HttpAnswer answer = testing::httpGet(port_, path);
-    if (answer.status != 200)
-        fail(QStringLiteral("the board answered %1 to %2: %3")
-                 .arg(answer.status)
-                 .arg(QString::fromLatin1(path), QString::fromUtf8(answer.body)));
-    return double(clock.nsecsElapsed()) / 1e9;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port_);
+    if (!socket.waitForConnected(30000))
+        fail(QStringLiteral("cannot reach the board: %1").arg(socket.errorString()));
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
+                 "\r\n\r\n");
+    // Until the whole body that the head announces is in.
+    QByteArray answer;
+    const auto complete = [&] {
+        const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const qsizetype length = answer.indexOf("\r\nContent-Length: ");
+        const qsizetype lineEnd = answer.indexOf("\r\n", length + 2);
+        return length >= 0 && length < headEnd &&
+               answer.size() - headEnd - 4 >= answer.mid(length + 18, lineEnd - length - 18).trimmed().toLongLong();
+    };
+    while (!complete() && socket.waitForReadyRead(30000))
+        answer += socket.readAll();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (!answer.startsWith("HTTP/1.1 200"))
+        fail(QStringLiteral("the board answered %1 to %2")
+                 .arg(QString::fromUtf8(answer.left(300)), QString::fromLatin1(path)));
+    return seconds;
 }
 
 } // namespace ardenza::bench

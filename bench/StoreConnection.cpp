@@ -106,16 +106,17 @@ void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
         QStringLiteral("DROP INDEX IF EXISTS ardenza_records_station"),
         QStringLiteral("DROP INDEX IF EXISTS ardenza_records_run"),
         numbers +
-            QStringLiteral("INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
-                           "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
-                           "unit_id, profile_path, profile_sha256, profile_bytes, overrides, started_ms, "
-                           "duration_ms, status, exit_code, message) "
-                           "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
-                           "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "
-                           "'/dev/ttyUSB' || (n % 16), '', '', '', '', %4, '/srv/line.qcf', "
-                           "'86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e', NULL, '[]', "
-                           "%5 + n * %6, 1060 + n % 50, CASE WHEN n % 20 = 0 THEN 'failed' ELSE "
-                           "'passed' END, 0, ''")
+            QStringLiteral(
+                "INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
+                "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
+                "unit_id, profile_path, profile_sha256, profile_bytes, overrides, started_ms, "
+                "duration_ms, status, exit_code, message) "
+                "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
+                "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "
+                "'/dev/ttyUSB' || (n % 16), '', '', '', '', %4, '/srv/line.qcf', "
+                "'86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e', NULL, '[]', "
+                "%5 + CAST(n AS BIGINT) * %6, 1060 + n % 50, CASE WHEN n % 20 = 0 THEN 'failed' ELSE "
+                "'passed' END, 0, ''")
                 // In one pass: printf's %0 must stay as it is.
                 .arg(records::schema::RecordTable, hex, runHex, unit, QString::number(firstMs),
                      QString::number(spacingMs)) +
