@@ -195,10 +195,14 @@ QStringList loopArguments(const QString& profile, qint32 baud, bool board)
 }
 
 // The loop's eight modules; with a wire speed, as slow as a real line.
+// The profile's Data Rate change is left out: these figures are of the board.
 void startModules(sim::EmulatorProcess& emulator, const QStringList& wire = {})
 {
     QString error;
-    if (!emulator.start(QStringList{QStringLiteral("--count"), QString::number(LoopPorts)} + wire, &error))
+    if (!emulator.start(QStringList{QStringLiteral("--speed-fixed"), QStringLiteral("--count"),
+                                    QString::number(LoopPorts)} +
+                            wire,
+                        &error))
         fail(error);
 }
 

@@ -224,8 +224,10 @@ void loopWithRecords(const QString& simProgram, const QString& cliProgram, const
 {
     sim::EmulatorProcess emulator(simProgram);
     QString error;
-    if (!emulator.start({QStringLiteral("--count"), QString::number(LoopModules),
-                         QStringLiteral("--wire-speed"), QStringLiteral("2400")},
+    // The profile's Data Rate change is left out: these figures are of the records.
+    if (!emulator.start({QStringLiteral("--speed-fixed"), QStringLiteral("--count"),
+                         QString::number(LoopModules), QStringLiteral("--wire-speed"),
+                         QStringLiteral("2400")},
                         &error))
         fail(error);
     const QTemporaryDir folder;

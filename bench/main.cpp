@@ -2,6 +2,7 @@
 // measured in one run and printed side by side.
 //   ardenza-bench [--records N[,N...]] [--board-modules N] [--only link|records|board]
 //                 [path of ardenza-sim [path of ardenza-cli]]
+#include "AdapterBench.h"
 #include "BareRoundTrip.h"
 #include "BoardBench.h"
 #include "Figures.h"
@@ -68,10 +69,12 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Modules that answer at whatever speed is set and keep it through a Data
+// Rate write: the link's own figures, at the speed each one names.
 void startEmulator(EmulatorProcess& emulator, const QStringList& arguments, int comNumber)
 {
     QString error;
-    if (!emulator.start(arguments, &error))
+    if (!emulator.start(QStringList{QStringLiteral("--speed-fixed")} + arguments, &error))
         fail(error);
     qputenv(qPrintable(comEnvironmentName(comNumber)), emulator.devicePath().toLocal8Bit());
 }
@@ -535,6 +538,7 @@ int main(int argc, char* argv[])
         readAll(simProgram, dialogs);
         comNumberResolution();
         applyJobs(simProgram, cliProgram, profiles);
+        realAdapters(simProgram, cliProgram, profiles);
     }
     if (wanted("records")) {
         testing::PostgresServer server;

@@ -39,6 +39,14 @@ struct EmulatorOptions {
     // Replies take as long as on a line at this speed, 10 bits a byte,
     // counting the frame's own bytes too; 0 sends them at once.
     qint32 wireSpeed = 0;
+    // An FTDI adapter between module and PC: each reply reaches the PC this
+    // long after its first byte reached the adapter (its latency timer); 0: no adapter.
+    int adapterLatencyMs = 0;
+    // The speed the module's UART talks at; 0: the one its Data Rate register
+    // gives. A frame sent at another speed is not understood.
+    qint32 uartSpeed = 0;
+    // Answers at whatever speed the tool sets, as before modules had a speed.
+    bool speedFixed = false;
     // Both pty sides close when this frame (counted from 1) arrives, as if
     // the adapter were pulled; 0 never.
     int vanishAtFrame = 0;

@@ -31,6 +31,9 @@ void ModuleEmulator::loadStartValues()
     registers_ = RegisterBank();
     for (auto value = options_.startValues.constBegin(); value != options_.startValues.constEnd(); ++value)
         registers_.setValue(value.key(), value.value());
+    if (const std::optional<int> dataRate = dataRateOf(options_.uartSpeed))
+        registers_.setValue(DataRateAddress, quint8(*dataRate));
+    moduleSpeed_ = dataRateSpeed(registers_.value(DataRateAddress)).value_or(FactoryLineSpeed);
     for (int address : options_.stuckRegisters)
         registers_.setStuck(address);
     for (int address : options_.refusingRegisters)
@@ -104,8 +107,18 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
     }
     if (!present_)
         return;
+    if (!options_.speedFixed && lineSpeed != moduleSpeed_) {
+        log("--", {}, QStringLiteral("not understood: the module talks at %1 baud").arg(moduleSpeed_));
+        return;
+    }
 
+    const quint8 dataRate = registers_.value(DataRateAddress);
     const QByteArray reply = applyFault(options_.fault, registers_.answer(frame));
+    if (registers_.value(DataRateAddress) != dataRate) {
+        // The acknowledge still goes out at the old speed; what comes next is at the new one.
+        moduleSpeed_ = dataRateSpeed(registers_.value(DataRateAddress)).value_or(moduleSpeed_);
+        log("--", {}, QStringLiteral("now talks at %1 baud").arg(moduleSpeed_));
+    }
     if (reply.isEmpty())
         return;
     const qint64 byteNs = byteTimeNs(options_.wireSpeed);
@@ -113,7 +126,9 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
     qint64 startNs = PreciseAlarm::nowNs() + options_.replyDelayMs * NsPerMs + frame.size() * byteNs;
     if (!outgoing_.isEmpty())
         startNs = std::max(startNs, outgoing_.last().startNs + outgoing_.last().bytes.size() * byteNs);
-    outgoing_.append({reply, startNs, byteNs});
+    // The adapter passes the reply on once its timer has run from the first byte.
+    const qint64 releaseNs = startNs + byteNs + options_.adapterLatencyMs * NsPerMs;
+    outgoing_.append({reply, startNs, byteNs, releaseNs});
     sendDueBytes();
 }
 
@@ -122,7 +137,9 @@ void ModuleEmulator::sendDueBytes()
     const qint64 nowNs = PreciseAlarm::nowNs();
     while (!outgoing_.isEmpty() && pty_.isOpen()) {
         PendingReply& reply = outgoing_.first();
-        const auto dueNs = [&reply](qsizetype byte) { return reply.startNs + (byte + 1) * reply.byteNs; };
+        const auto dueNs = [&reply](qsizetype byte) {
+            return std::max(reply.startNs + (byte + 1) * reply.byteNs, reply.releaseNs);
+        };
         qsizetype due = reply.sent;
         while (due < reply.bytes.size() && dueNs(due) <= nowNs)
             ++due;

@@ -6,6 +6,8 @@
 #include "sim/PseudoTerminal.h"
 #include "sim/RegisterBank.h"
 
+#include "registers/LineDefaults.h"
+
 #include <QList>
 #include <QObject>
 
@@ -43,6 +45,8 @@ public:
     void takeOut();
     void putIn();
     bool isPresent() const { return present_; }
+    // The speed its UART talks at now.
+    qint32 moduleSpeed() const { return moduleSpeed_; }
 
 signals:
     void frameReceived(const QByteArray& frame);
@@ -52,8 +56,9 @@ signals:
 private:
     struct PendingReply {
         QByteArray bytes;
-        qint64 startNs = 0; // when its first byte would start on the line
-        qint64 byteNs = 0;  // line time of one byte
+        qint64 startNs = 0;   // when its first byte would start on the line
+        qint64 byteNs = 0;    // line time of one byte
+        qint64 releaseNs = 0; // no byte reaches the PC before
         qsizetype sent = 0;
     };
 
@@ -72,6 +77,7 @@ private:
     QList<PendingReply> outgoing_;
     PreciseAlarm sendAlarm_;
     bool present_ = true;
+    qint32 moduleSpeed_ = FactoryLineSpeed;
 };
 
 } // namespace ardenza::sim

@@ -1,6 +1,7 @@
 #include "sim/PseudoTerminal.h"
 
-#include <array>
+#include "link/TerminalSpeed.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,26 +62,7 @@ void PseudoTerminal::close()
 
 qint32 PseudoTerminal::lineSpeed() const
 {
-    struct Speed {
-        speed_t code;
-        qint32 baud;
-    };
-    constexpr std::array<Speed, 8> speeds{{{B1200, 1200},
-                                           {B2400, 2400},
-                                           {B4800, 4800},
-                                           {B9600, 9600},
-                                           {B19200, 19200},
-                                           {B38400, 38400},
-                                           {B57600, 57600},
-                                           {B115200, 115200}}};
-    termios settings{};
-    if (masterFd_ < 0 || ::tcgetattr(masterFd_, &settings) != 0)
-        return 0;
-    const speed_t code = ::cfgetospeed(&settings);
-    for (const Speed& speed : speeds)
-        if (speed.code == code)
-            return speed.baud;
-    return 0;
+    return terminalSpeed(masterFd_).value_or(0);
 }
 
 } // namespace ardenza::sim

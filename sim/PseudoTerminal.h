@@ -25,7 +25,7 @@ public:
     bool isOpen() const { return masterFd_ >= 0; }
     int masterFd() const { return masterFd_; }
     QString slavePath() const { return slavePath_; }
-    // The speed the client has set on the line, in baud; 0 when unknown.
+    // The speed the client has set on the line, in baud (31250 too); 0 when unknown.
     qint32 lineSpeed() const;
 
 private:

@@ -72,7 +72,9 @@ Setup parseOptions(const QCoreApplication& application)
             "then %1=<device> (and COM2... for --count) once they are ready.\n"
             "Lines on stdin change them while they run: \"out [N]\" takes module N (all without N)\n"
             "out of its fixture (the device stays, nothing answers), \"in [N]\" puts a fresh one in,\n"
-            "\"vanish [N]\" pulls the adapter.")
+            "\"vanish [N]\" pulls the adapter. A module put in starts as the first did: at --uart-speed, "
+            "else\n"
+            "at its Data Rate register's speed.")
             .arg(ardenza::comEnvironmentName(1)));
     parser.addHelpOption();
     parser.addOptions({
@@ -82,6 +84,15 @@ Setup parseOptions(const QCoreApplication& application)
         {QStringLiteral("delay"), QStringLiteral("Hold every reply back this long."), QStringLiteral("ms")},
         {QStringLiteral("wire-speed"), QStringLiteral("Take as long as a real line at this speed."),
          QStringLiteral("baud")},
+        {QStringLiteral("adapter-latency"),
+         QStringLiteral("Hold each reply until this long after its first byte, as an FTDI adapter's latency "
+                        "timer does (16 unless lowered)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("uart-speed"),
+         QStringLiteral("The module talks at this speed (default: its Data Rate register's, 2400 fresh); "
+                        "frames at another get no reply, and a Data Rate write changes it."),
+         QStringLiteral("baud")},
+        {QStringLiteral("speed-fixed"), QStringLiteral("Answer at whatever speed the line is set to.")},
         {QStringLiteral("vanish-at-frame"), QStringLiteral("Disappear when the n-th frame arrives."),
          QStringLiteral("n")},
         {QStringLiteral("count"), QStringLiteral("Emulate this many modules, each on its own pty."),
@@ -113,6 +124,17 @@ Setup parseOptions(const QCoreApplication& application)
     }
     options.replyDelayMs = numberOption(parser, QStringLiteral("delay"), 0);
     options.wireSpeed = numberOption(parser, QStringLiteral("wire-speed"), 1);
+    options.adapterLatencyMs = numberOption(parser, QStringLiteral("adapter-latency"), 0);
+    options.uartSpeed = numberOption(parser, QStringLiteral("uart-speed"), 1);
+    if (options.uartSpeed != 0 && !ardenza::dataRateOf(options.uartSpeed)) {
+        QStringList speeds;
+        for (const qint32 speed : ardenza::moduleLineSpeeds)
+            speeds.append(QString::number(speed));
+        fail(QStringLiteral("--uart-speed: a module talks at %1 baud, not %2")
+                 .arg(speeds.join(QLatin1String(", ")))
+                 .arg(options.uartSpeed));
+    }
+    options.speedFixed = parser.isSet(QStringLiteral("speed-fixed"));
     options.vanishAtFrame = numberOption(parser, QStringLiteral("vanish-at-frame"), 1);
     setup.count = numberOption(parser, QStringLiteral("count"), 1, 1);
     if (parser.isSet(QStringLiteral("profile")))

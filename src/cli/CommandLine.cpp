@@ -25,7 +25,7 @@ struct CommandEntry {
 constexpr std::array<CommandEntry, 9> commands{{
     {Command::Ports, "ports",
      "The serial ports present: COM number, device, by-path and by-id names, description, VID:PID, serial "
-     "number, busy"},
+     "number, driver, latency timer, busy"},
     {Command::Read, "read", "All thirteen registers; qcf output is a profile the window loads"},
     {Command::Get, "get", "Some registers"},
     {Command::Set, "set", "Write registers, then read them back and compare"},
@@ -34,7 +34,7 @@ constexpr std::array<CommandEntry, 9> commands{{
     {Command::Diff, "diff", "Read and compare with the profile; write nothing"},
     {Command::Doctor, "doctor",
      "Why a port cannot be used, and the fix: group membership, a lock, ModemManager or brltty, a missing "
-     "device"},
+     "device, a module at another speed; and what an adapter's latency timer means"},
     {Command::Records, "records",
      "The production records, oldest first (with --limit the newest N): one per module that apply or set "
      "wrote; show one, sum them up or forward the spool"},
@@ -63,6 +63,21 @@ QString footer()
         "spool under $XDG_STATE_HOME/ardenza-config and is forwarded at the start of the next run that "
         "writes, "
         "or by records sync.\n"
+        "BAUD is the speed the module's Data Rate says: 2400 (a fresh module), 9600, 19200, 38400, 57600, "
+        "115200, 10400 or 31250. With -b auto each job first finds it with a probe read at each speed, 2400 "
+        "first, one reply limit per speed without an answer; doctor names the speed that answers. A Data "
+        "Rate "
+        "write is made last; when the read-back gets no reply at the old speed the line follows the module "
+        "to "
+        "the new one, and the report, JSON (speed, speed_now) and record say the speed it talks at now; "
+        "--loop "
+        "watches each module at the speed it last answered. A speed the adapter cannot set (it reads back "
+        "more than 2 % off) is refused before anything is written.\n"
+        "FTDI adapters (ftdi_sio) hold replies until their latency timer runs out, 16 ms unless lowered; "
+        "every "
+        "opening sets ASYNC_LOW_LATENCY on them (the timer then reads 1 ms) and leaves it set. ports and "
+        "doctor show each adapter's driver and timer, and each record keeps them as found. An example udev "
+        "rule for the station's other programs is in /usr/share/doc/ardenza-config/examples.\n"
         "TIME is an ISO 8601 date (2026-12-16: --since from its start, --until to its end) or date and time "
         "(2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00); without Z or "
         "an offset it is local time.\n\n"
@@ -83,12 +98,14 @@ std::string defaultNote(const char* what, int value)
     return std::string(what) + " (default " + std::to_string(value) + ")";
 }
 
-std::vector<qint32> lineSpeedList()
+// The speeds a module talks at, or auto.
+std::vector<std::string> lineSpeedChoices()
 {
-    std::vector<qint32> speeds;
-    for (const LineSpeed& speed : lineSpeeds)
-        speeds.push_back(speed.speed);
-    return speeds;
+    std::vector<std::string> choices;
+    for (const qint32 speed : moduleLineSpeeds)
+        choices.push_back(std::to_string(speed));
+    choices.push_back("auto");
+    return choices;
 }
 
 QStringList toQt(const std::vector<std::string>& texts)
@@ -170,9 +187,13 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     app.add_option("-p,--port", ports, "A port to work on; repeat for several")
         ->type_name("PORT")
         ->allow_extra_args(false);
-    app.add_option("-b,--baud", request.lineSpeed, defaultNote("Line speed, 8N1", FactoryLineSpeed))
-        ->type_name("BAUD")
-        ->check(CLI::IsMember(lineSpeedList()));
+    std::string baud = std::to_string(FactoryLineSpeed);
+    app.add_option("-b,--baud", baud,
+                   defaultNote("Line speed, 8N1; auto: each job first finds the speed the module answers at, "
+                               "2400 first",
+                               FactoryLineSpeed))
+        ->type_name("BAUD|auto")
+        ->check(CLI::IsMember(lineSpeedChoices()));
     app.add_option("--timeout", request.timeoutMs,
                    defaultNote("Reply time limit per transaction", ReplyTimeLimitMs))
         ->type_name("MS")
@@ -349,6 +370,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         if (subcommand->parsed())
             request.command = command;
     request.ports = toQt(ports);
+    request.autoSpeed = baud == "auto";
+    request.lineSpeed = request.autoSpeed ? speedSearchOrder.front() : qint32(std::stoi(baud));
     // doctor "" is a port that names none, not every port.
     if (doctorPortOption->count() > 0)
         request.ports.append(QString::fromStdString(doctorPort));

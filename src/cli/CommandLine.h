@@ -41,8 +41,9 @@ struct RecordsQuery {
 
 struct Request {
     Command command = Command::Read;
-    QStringList ports; // -p, in the order given
-    qint32 lineSpeed = FactoryLineSpeed;
+    QStringList ports;                   // -p, in the order given
+    qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed: the first speed tried
+    bool autoSpeed = false;              // -b auto: each job first finds the module's speed
     int timeoutMs = ReplyTimeLimitMs;
     int retries = DefaultRetries;
     bool json = false;
@@ -58,11 +59,11 @@ struct Request {
     bool dryRun = false;
     bool loop = false;
 
-    std::optional<QString> records;      // --records URL; nothing: ARDENZA_RECORDS or the default
-    std::optional<QString> station;      // nothing: the host name; for records, a filter
-    std::optional<QString> operatorName; // nothing: the login name
-    std::optional<QString> unitId;       // apply, set on one port
-    bool scan = false;                   // apply --loop: unit ids from stdin
+    std::optional<QString> records;           // --records URL; nothing: ARDENZA_RECORDS or the default
+    std::optional<QString> station;           // nothing: the host name; for records, a filter
+    std::optional<QString> operatorName;      // nothing: the login name
+    std::optional<QString> unitId;            // apply, set on one port
+    bool scan = false;                        // apply --loop: unit ids from stdin
     std::optional<board::BoardAddress> board; // apply --loop --board, board
     RecordsQuery query;
 };

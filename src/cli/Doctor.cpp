@@ -4,7 +4,9 @@
 #include "cli/PortReport.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
+#include "cli/SpeedSearch.h"
 #include "link/LinkSession.h"
+#include "link/SerialPortSurvey.h"
 #include "registers/Catalogue.h"
 #include "wording/PortWords.h"
 
@@ -85,14 +87,43 @@ bool inSession(gid_t gid)
 
 } // namespace
 
-Doctor::Doctor(qint32 lineSpeed, int timeoutMs) : lineSpeed_(lineSpeed), timeoutMs_(timeoutMs) {}
+Doctor::Doctor(qint32 lineSpeed, bool autoSpeed, int timeoutMs)
+    : lineSpeed_(lineSpeed), autoSpeed_(autoSpeed), timeoutMs_(timeoutMs)
+{
+}
 
 DoctorReport Doctor::examine(const QString& port) const
 {
     DoctorReport report{.port = port};
-    if (checkDevice(report) && checkPermission(report) && checkHolders(report))
+    if (!checkDevice(report))
+        return report;
+    describeAdapter(report);
+    if (checkPermission(report) && checkHolders(report))
         checkOpeningAndModule(report);
     return report;
+}
+
+void Doctor::describeAdapter(DoctorReport& report) const
+{
+    // The tty of the device's own name, as the link lowers its timer.
+    const QString tty = ttyFolderOf(report.device);
+    if (!QFileInfo::exists(tty) || !isAdapter(ttyKind(tty)))
+        return;
+    const AdapterTiming timing = adapterTiming(tty);
+    QString detail = timing.driver.isEmpty() ? QStringLiteral("no driver is named")
+                                             : QStringLiteral("driver %1").arg(timing.driver);
+    if (!timing.latencyTimerMs)
+        detail += QStringLiteral(", no latency timer: replies reach the PC as they come");
+    else if (*timing.latencyTimerMs <= 1)
+        detail += QStringLiteral(", latency timer %1 ms: replies reach the PC within a millisecond")
+                      .arg(*timing.latencyTimerMs);
+    else
+        detail +=
+            QStringLiteral(", latency timer %1 ms: the adapter holds each reply up to %1 ms before the PC "
+                           "sees it; ardenza-cli and the window lower it to 1 ms at each opening "
+                           "(ASYNC_LOW_LATENCY), and it stays low until the adapter is unplugged")
+                .arg(*timing.latencyTimerMs);
+    pass(report, QStringLiteral("adapter"), detail);
 }
 
 bool Doctor::checkDevice(DoctorReport& report) const
@@ -184,21 +215,41 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
         return;
     }
     pass(report, QStringLiteral("opening"), QStringLiteral("opens at %1 baud, 8N1").arg(lineSpeed_));
-    const TransactionResult result = opening.session->readRegister(registerEntry(ProbeRegister).address);
-    if (!result.acknowledged()) {
-        fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
-             QStringLiteral("no module answers at %1 baud within %2 ms (%3)")
-                 .arg(lineSpeed_)
-                 .arg(timeoutMs_)
-                 .arg(result.reply.isEmpty()
-                          ? QStringLiteral("nothing came back")
-                          : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper())),
-             QStringLiteral(
-                 "check the speed (-b, the module's Data Rate), the wiring (TX to RX, RX to TX, ground) and "
-                 "the module's power"));
+    LinkSession& session = *opening.session;
+    const std::atomic<bool> noStop = false;
+    if (autoSpeed_) {
+        const SpeedSearch search = findModuleSpeed(session, lineSpeed_, noStop);
+        if (search.found)
+            pass(report, QStringLiteral("module"),
+                 QStringLiteral("a module answers at %1 baud (-b auto finds it)").arg(*search.found));
+        else
+            fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
+                 speedSearchFailure(search),
+                 QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
         return;
     }
-    pass(report, QStringLiteral("module"), QStringLiteral("a module answers at %1 baud").arg(lineSpeed_));
+    const TransactionResult result = session.readRegister(registerEntry(ProbeRegister).address);
+    if (result.acknowledged()) {
+        pass(report, QStringLiteral("module"), QStringLiteral("a module answers at %1 baud").arg(lineSpeed_));
+        return;
+    }
+    const QString detail =
+        QStringLiteral("no module answers at %1 baud within %2 ms (%3)")
+            .arg(lineSpeed_)
+            .arg(timeoutMs_)
+            .arg(result.reply.isEmpty()
+                     ? QStringLiteral("nothing came back")
+                     : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper()));
+    // The module's own Data Rate may be another speed: the others tell.
+    const SpeedSearch search = findModuleSpeed(session, lineSpeed_, noStop);
+    if (search.found) {
+        fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"), detail,
+             QStringLiteral("a module answers at %1 baud: use -b %1, or -b auto").arg(*search.found));
+        return;
+    }
+    fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
+         detail + QStringLiteral("; ") + speedSearchFailure(search),
+         QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
 }
 
 QString Doctor::text(const DoctorReport& report)

@@ -13,7 +13,7 @@
 namespace ardenza::cli {
 
 struct DoctorCheck {
-    QString name; // "device", "permission", "holders", "opening", "module"
+    QString name; // "device", "adapter", "permission", "holders", "opening", "module"
     bool passed = false;
     QString detail;
     QString fix; // what to do when it did not pass
@@ -28,7 +28,8 @@ struct DoctorReport {
 
 class Doctor {
 public:
-    Doctor(qint32 lineSpeed, int timeoutMs);
+    // autoSpeed: any speed a module answers at passes.
+    Doctor(qint32 lineSpeed, bool autoSpeed, int timeoutMs);
 
     DoctorReport examine(const QString& port) const;
 
@@ -37,11 +38,13 @@ public:
 
 private:
     bool checkDevice(DoctorReport& report) const;
+    void describeAdapter(DoctorReport& report) const;
     bool checkPermission(DoctorReport& report) const;
     bool checkHolders(DoctorReport& report) const;
     void checkOpeningAndModule(DoctorReport& report) const;
 
     qint32 lineSpeed_;
+    bool autoSpeed_;
     int timeoutMs_;
 };
 

@@ -25,7 +25,7 @@ ExitCode runDoctorCommand(const Request& request)
     // A name that can name no port, or names several, stops doctor before it opens any.
     if (const Outcome<QList<PortReport>> named = PortResolver().resolveAll(ports, request.lineSpeed); !named)
         return named.failure();
-    const Doctor doctor(request.lineSpeed, request.timeoutMs);
+    const Doctor doctor(request.lineSpeed, request.autoSpeed, request.timeoutMs);
     ExitCode code = ExitCode::Success;
     QJsonArray reports;
     for (const QString& port : ports) {

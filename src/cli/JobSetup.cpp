@@ -35,8 +35,11 @@ void TraceOutput::write(const QStringList& lines)
 Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& plan, qsizetype portCount,
                                        TraceOutput& trace)
 {
-    WorkerSettings settings{
-        .plan = plan, .lineSpeed = request.lineSpeed, .timeoutMs = request.timeoutMs, .loop = request.loop};
+    WorkerSettings settings{.plan = plan,
+                            .lineSpeed = request.lineSpeed,
+                            .autoSpeed = request.autoSpeed,
+                            .timeoutMs = request.timeoutMs,
+                            .loop = request.loop};
     if (request.trace.isEmpty())
         return settings;
     QString error;

@@ -1,5 +1,6 @@
 #include "cli/ModuleJob.h"
 
+#include "registers/LineDefaults.h"
 #include "registers/RegisterNames.h"
 
 #include <QStringList>
@@ -23,10 +24,12 @@ void ModuleJob::run(PortReport& report)
     const bool writes = plan_.kind == JobKind::Set || plan_.kind == JobKind::Apply;
     progress_.total =
         int(report.registers.size()) * ((readsFirst ? 1 : 0) + (writes ? (plan_.verify ? 2 : 1) : 0));
-    if ((readsFirst && !readAll(report)) || (writes && !writeAll(report)) ||
-        (writes && plan_.verify && !readBackAll(report)))
-        return;
-    judge(report);
+    const bool done = (!readsFirst || readAll(report)) && (!writes || writeAll(report)) &&
+                      (!writes || !plan_.verify || readBackAll(report));
+    // Unverified, the module still said it would talk at the new speed.
+    followNewSpeed(report);
+    if (done)
+        judge(report);
 }
 
 bool ModuleJob::readAll(PortReport& report)
@@ -48,28 +51,81 @@ bool ModuleJob::writeAll(PortReport& report)
     const auto toWrite = std::count_if(report.registers.begin(), report.registers.end(),
                                        [this](const RegisterRecord& record) { return needsWrite(record); });
     progress_.total -= int(report.registers.size() - toWrite) * (plan_.verify ? 2 : 1);
+    if (!canReachNewSpeed(report))
+        return false;
     beginStage(JobStage::Writing, toWrite);
-    for (RegisterRecord& record : report.registers) {
-        if (!needsWrite(record))
-            continue;
-        if (!transact(record, Step::Write, report))
+    for (RegisterRecord* record : writeOrder(report)) {
+        if (!transact(*record, Step::Write, report))
             return false;
-        record.result = RegisterResult::WrittenUnverified;
+        record->result = RegisterResult::WrittenUnverified;
+        const std::optional<qint32> speed = dataRateSpeed(*record->expected);
+        if (registerEntry(record->index).address == DataRateAddress && speed != session_.lineSpeed())
+            newSpeed_ = speed;
     }
+    return true;
+}
+
+QList<RegisterRecord*> ModuleJob::writeOrder(PortReport& report) const
+{
+    return dataRateAt(
+        report, [this](const RegisterRecord& record) { return needsWrite(record); }, true);
+}
+
+QList<RegisterRecord*>
+ModuleJob::dataRateAt(PortReport& report, const std::function<bool(const RegisterRecord&)>& wanted, bool last)
+{
+    QList<RegisterRecord*> order;
+    for (RegisterRecord& record : report.registers)
+        if (wanted(record))
+            order.append(&record);
+    std::stable_partition(order.begin(), order.end(), [last](const RegisterRecord* record) {
+        return (registerEntry(record->index).address == DataRateAddress) != last;
+    });
+    return order;
+}
+
+bool ModuleJob::canReachNewSpeed(PortReport& report)
+{
+    const QList<RegisterRecord*> order = writeOrder(report);
+    if (order.isEmpty() || registerEntry(order.last()->index).address != DataRateAddress)
+        return true;
+    const qint32 now = session_.lineSpeed();
+    const std::optional<qint32> speed = dataRateSpeed(*order.last()->expected);
+    if (!speed || (session_.setLineSpeed(*speed) && session_.setLineSpeed(now)))
+        return true;
+    report.status = PortStatus::SpeedUnreachable;
+    report.message =
+        QStringLiteral(
+            "data-rate %1 makes the module talk at %2 baud, which the adapter cannot reach: nothing "
+            "was written")
+            .arg(*order.last()->expected)
+            .arg(*speed);
+    return false;
+}
+
+bool ModuleJob::followNewSpeed(PortReport& report)
+{
+    if (!newSpeed_ || !session_.isOpen())
+        return false;
+    // Reached before the first write; the adapter does not change its mind.
+    session_.setLineSpeed(*newSpeed_);
+    report.lineSpeedAfter = *std::exchange(newSpeed_, std::nullopt);
     return true;
 }
 
 bool ModuleJob::readBackAll(PortReport& report)
 {
-    beginStage(JobStage::Verifying, std::count_if(report.registers.begin(), report.registers.end(),
-                                                  [](const RegisterRecord& record) { return record.written; }));
-    for (RegisterRecord& record : report.registers) {
-        if (!record.written)
-            continue;
-        if (!transact(record, Step::ReadBack, report))
+    beginStage(JobStage::Verifying,
+               std::count_if(report.registers.begin(), report.registers.end(),
+                             [](const RegisterRecord& record) { return record.written; }));
+    // Data Rate's read-back first: it tells at once whether the module took the new speed.
+    QList<RegisterRecord*> order = dataRateAt(
+        report, [](const RegisterRecord& record) { return record.written; }, false);
+    for (RegisterRecord* record : order) {
+        if (!transact(*record, Step::ReadBack, report))
             return false;
-        record.result =
-            record.after == record.expected ? RegisterResult::Written : RegisterResult::VerifyDiffers;
+        record->result =
+            record->after == record->expected ? RegisterResult::Written : RegisterResult::VerifyDiffers;
     }
     return true;
 }
@@ -113,40 +169,55 @@ bool ModuleJob::needsWrite(const RegisterRecord& record) const
            (plan_.kind == JobKind::Apply && (plan_.writeAll || record.before != record.expected));
 }
 
-bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
+std::optional<TransactionResult> ModuleJob::attempt(const RegisterRecord& record, Step step, int attempts,
+                                                    int& tries, PortReport& report)
 {
     const quint8 address = registerEntry(record.index).address;
     TransactionResult result;
-    int tries = 0; // of this transaction; the record counts those of every step
-    for (int attempt = 0; attempt <= plan_.retries; ++attempt) {
+    for (int made = 0; made < attempts; ++made) {
         if (stopRequested_) {
             report.status = PortStatus::Interrupted;
             report.message = QStringLiteral("interrupted before ") + describe(step, record.index);
-            return false;
+            return std::nullopt;
         }
         result = step == Step::Write ? session_.writeRegister(address, *record.expected)
                                      : session_.readRegister(address);
-        ++record.attempts;
         ++tries;
         const TransactionOutcome outcome = result.outcome;
         if (result.acknowledged() || outcome == TransactionOutcome::DeviceFailed ||
             outcome == TransactionOutcome::Abandoned)
             break;
     }
-    if (!result.acknowledged()) {
-        fail(result, record, step, tries, report);
+    return result;
+}
+
+bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
+{
+    int tries = 0; // of this transaction; the record counts those of every step
+    // Whether the module took the new speed, one try at the old one tells.
+    std::optional<TransactionResult> result =
+        attempt(record, step, newSpeed_ ? 1 : plan_.retries + 1, tries, report);
+    if (result && result->outcome == TransactionOutcome::NoReply && followNewSpeed(report))
+        result = attempt(record, step, plan_.retries + 1, tries, report);
+    else if (result && result->acknowledged())
+        newSpeed_.reset(); // it still talks at the old speed: its Data Rate did not take
+    record.attempts += tries;
+    if (!result)
+        return false;
+    if (!result->acknowledged()) {
+        fail(*result, record, step, tries, report);
         return false;
     }
     answered_ = true;
     switch (step) {
     case Step::Read:
-        record.before = result.value;
+        record.before = result->value;
         break;
     case Step::Write:
         record.written = true;
         break;
     case Step::ReadBack:
-        record.after = result.value;
+        record.after = result->value;
         break;
     }
     ++progress_.stageDone;
@@ -177,6 +248,10 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
         report.message = answered_
                              ? QStringLiteral("the module stopped answering at %1 (%2)").arg(what, tries)
                              : QStringLiteral("no reply to %1 (%2)").arg(what, tries);
+        if (report.lineSpeedAfter)
+            report.message += QStringLiteral(", at %1 baud as its Data Rate says and at %2 before")
+                                  .arg(report.lineSpeedAfter)
+                                  .arg(report.lineSpeed);
         break;
     case TransactionOutcome::NotAcknowledged:
     case TransactionOutcome::ShortReply:

@@ -12,7 +12,9 @@
 
 // One module's whole job on one open session: the reads, the writes and the
 // read-backs of the plan, each transaction repeated as the plan allows. The
-// first transaction that gets no good reply ends the job.
+// first transaction that gets no good reply ends the job. Data Rate is
+// written last: once the module has acknowledged a new speed, a transaction
+// that gets no reply at the old one is made again at the new one.
 namespace ardenza::cli {
 
 enum class JobStage { Reading, Writing, Verifying };
@@ -34,7 +36,8 @@ public:
     ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
               Progress progress = {});
 
-    // Fills the report's registers, status and message.
+    // Fills the report's registers, status and message, and its speed after
+    // a Data Rate write.
     void run(PortReport& report);
 
 private:
@@ -46,6 +49,18 @@ private:
     bool readBackAll(PortReport& report);
     void judge(PortReport& report) const;
     bool transact(RegisterRecord& record, Step step, PortReport& report);
+    // Up to attempts transactions until a good reply; tries counts them.
+    std::optional<TransactionResult> attempt(const RegisterRecord& record, Step step, int attempts,
+                                             int& tries, PortReport& report);
+    // Nothing is written when the speed the plan's Data Rate asks for is out of the adapter's reach.
+    bool canReachNewSpeed(PortReport& report);
+    // The line follows the module to the speed it acknowledged; false when there is none to follow.
+    bool followNewSpeed(PortReport& report);
+    // In the order they are written: Data Rate last.
+    QList<RegisterRecord*> writeOrder(PortReport& report) const;
+    // The wanted registers in report order, Data Rate moved last or first.
+    static QList<RegisterRecord*>
+    dataRateAt(PortReport& report, const std::function<bool(const RegisterRecord&)>& wanted, bool last);
     // attempts: of the transaction that failed.
     void fail(const TransactionResult& result, RegisterRecord& record, Step step, int attempts,
               PortReport& report) const;
@@ -58,7 +73,8 @@ private:
     const std::atomic<bool>& stopRequested_;
     Progress onProgress_;
     JobProgress progress_;
-    bool answered_ = false; // the module acknowledged something in this job
+    bool answered_ = false;          // the module acknowledged something in this job
+    std::optional<qint32> newSpeed_; // acknowledged by Data Rate, not yet followed
 };
 
 } // namespace ardenza::cli

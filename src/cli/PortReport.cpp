@@ -12,7 +12,7 @@ struct StatusEntry {
     ExitCode exitCode;
 };
 
-constexpr std::array<StatusEntry, 11> statuses{{
+constexpr std::array<StatusEntry, 12> statuses{{
     {PortStatus::Ok, "ok", ExitCode::Success},
     {PortStatus::Differs, "differs", ExitCode::Differs},
     {PortStatus::NotPresent, "not-present", ExitCode::Unavailable},
@@ -23,6 +23,7 @@ constexpr std::array<StatusEntry, 11> statuses{{
     {PortStatus::PermissionDenied, "permission-denied", ExitCode::PermissionDenied},
     {PortStatus::OpenFailed, "open-failed", ExitCode::DeviceFailed},
     {PortStatus::Interrupted, "interrupted", ExitCode::Interrupted},
+    {PortStatus::SpeedUnreachable, "speed-unreachable", ExitCode::Unavailable},
     {PortStatus::RecordNotStored, "record-not-stored", ExitCode::DeviceFailed},
 }};
 

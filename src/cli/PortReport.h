@@ -25,7 +25,8 @@ enum class PortStatus {
     PermissionDenied,
     OpenFailed, // any other reason the system gave
     Interrupted,
-    RecordNotStored, // the job wrote, but its record went neither into the store nor into the spool
+    SpeedUnreachable, // the module is to talk at a speed that the adapter cannot set; nothing was written
+    RecordNotStored,  // the job wrote, but its record went neither into the store nor into the spool
 };
 
 QString statusName(PortStatus status); // "ok", "no-reply", ...
@@ -75,7 +76,10 @@ struct PortReport {
     QString port;   // as given with -p
     QString device; // what it named
     std::optional<UsbIdentity> usb;
-    qint32 lineSpeed = 0;
+    qint32 lineSpeed = 0;      // the module answered at it: -b's, or the one -b auto found; 0: none
+    qint32 lineSpeedAfter = 0; // the module's speed after a Data Rate write changed it; 0: unchanged
+    QString adapterDriver;     // as the opening found it: "ftdi_sio", ...; empty for none
+    std::optional<int> latencyTimerMs;
     PortStatus status = PortStatus::Ok;
     QString message;      // why, when not ok
     qint64 startedMs = 0; // UTC, milliseconds since the epoch
@@ -85,6 +89,9 @@ struct PortReport {
     int module = 0;    // apply --loop: the module's number on this port, from 1
     QString unitId;    // --unit, or scanned; may be empty
     QString recordId;  // once the job's record is kept
+
+    // The speed the module talks at as the job left it.
+    qint32 moduleSpeed() const { return lineSpeedAfter ? lineSpeedAfter : lineSpeed; }
 };
 
 // The code of the port that ended worst.

@@ -1,10 +1,9 @@
 #include "cli/PortSurvey.h"
 
 #include "cli/Output.h"
-#include "wording/PortWords.h"
 #include "link/ComPortNames.h"
-#include "wording/PortWords.h"
 #include "link/SerialPortSurvey.h"
+#include "wording/PortWords.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -48,7 +47,8 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
         return presentPortsText(0) + QLatin1Char('\n');
     QList<QStringList> rows{{QStringLiteral("COM"), QStringLiteral("device"), QStringLiteral("by-path"),
                              QStringLiteral("by-id"), QStringLiteral("description"),
-                             QStringLiteral("VID:PID"), QStringLiteral("serial"), QStringLiteral("busy")}};
+                             QStringLiteral("VID:PID"), QStringLiteral("serial"), QStringLiteral("driver"),
+                             QStringLiteral("latency"), QStringLiteral("busy")}};
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
     for (const SurveyedPort& surveyed : ports) {
         const SerialPortDescription& port = surveyed.port;
@@ -63,7 +63,9 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
                      orDash(port.byIdName), orDash(port.description),
                      port.vendorId ? usbIdText(port.vendorId) + QLatin1Char(':') + usbIdText(port.productId)
                                    : QStringLiteral("-"),
-                     orDash(port.serialNumber),
+                     orDash(port.serialNumber), orDash(port.timing.driver),
+                     port.timing.latencyTimerMs ? QStringLiteral("%1 ms").arg(*port.timing.latencyTimerMs)
+                                                : QStringLiteral("-"),
                      holders.isEmpty() ? QStringLiteral("no") : holders.join(QLatin1String(", "))});
     }
     return alignedTable(rows);
@@ -94,6 +96,10 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
             {QStringLiteral("vid"), textOrNull(usbIdText(port.vendorId))},
             {QStringLiteral("pid"), textOrNull(usbIdText(port.productId))},
             {QStringLiteral("serial"), textOrNull(port.serialNumber)},
+            {QStringLiteral("driver"), textOrNull(port.timing.driver)},
+            {QStringLiteral("latency_timer_ms"), port.timing.latencyTimerMs
+                                                     ? QJsonValue(*port.timing.latencyTimerMs)
+                                                     : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("busy"), isBusy(surveyed.holders)},
             {QStringLiteral("holders"), holders},
         });

@@ -1,6 +1,7 @@
 #include "cli/PortWorker.h"
 
 #include "cli/ModuleJob.h"
+#include "cli/SpeedSearch.h"
 #include "cli/UnitScan.h"
 #include "wording/PortWords.h"
 
@@ -55,7 +56,8 @@ void PortWorker::runOnce()
     QElapsedTimer clock;
     clock.start();
     report.startedMs = QDateTime::currentMSecsSinceEpoch();
-    if (openSession(report))
+    // At a known speed the job's first read is the probe.
+    if (openSession(report) && (!settings_.autoSpeed || moduleComesIn(report)))
         runJob(report, stopRequested_);
     session_.reset();
     report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
@@ -80,7 +82,7 @@ void PortWorker::runLoop()
             nextPoll(poll);
             continue;
         }
-        if (!moduleAnswers()) {
+        if (!moduleComesIn(report)) {
             say(QStringLiteral("waiting for a module"));
             nextPoll(poll);
             continue;
@@ -109,6 +111,9 @@ void PortWorker::runLoop()
         say(QStringLiteral("waiting for the module to be taken out"));
         while (nextPoll(poll) && moduleAnswers()) {
         }
+        // The next module is looked for at the port's own speed again.
+        if (session_)
+            session_->setLineSpeed(settings_.lineSpeed);
         if (!stopRequested_)
             emit moduleOut();
     }
@@ -132,6 +137,27 @@ bool PortWorker::openSession(PortReport& report)
         return false;
     }
     session_ = std::move(opening.session);
+    // What the adapter was like when found goes into every report of this opening.
+    const AdapterTiming& found = session_->adapterLatency().found;
+    identity_.adapterDriver = report.adapterDriver = found.driver;
+    identity_.latencyTimerMs = report.latencyTimerMs = found.latencyTimerMs;
+    return true;
+}
+
+bool PortWorker::moduleComesIn(PortReport& report)
+{
+    if (!settings_.autoSpeed)
+        return moduleAnswers();
+    const SpeedSearch search = findModuleSpeed(*session_, settings_.lineSpeed, stopRequested_);
+    if (!session_->isOpen())
+        session_.reset();
+    if (!search.found) {
+        report.status = PortStatus::NoReply;
+        report.lineSpeed = 0;
+        report.message = speedSearchFailure(search);
+        return false;
+    }
+    report.lineSpeed = *search.found;
     return true;
 }
 

@@ -25,7 +25,8 @@ class ScannedUnits;
 
 struct WorkerSettings {
     JobPlan plan;
-    qint32 lineSpeed = FactoryLineSpeed;
+    qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed, the first speed tried
+    bool autoSpeed = false;              // each module's speed is found first
     int timeoutMs = ReplyTimeLimitMs;
     bool loop = false;
     bool keepTrace = false; // the session's trace lines go into the report
@@ -69,6 +70,9 @@ private:
     void runOnce();
     void runLoop();
     bool openSession(PortReport& report);
+    // A module answers at the port's speed, or with autoSpeed at any; the line then talks at its speed.
+    bool moduleComesIn(PortReport& report);
+    // The module that was in answers at the speed it last answered at.
     bool moduleAnswers();
     // The module's unit id once one is scanned; nothing once stopped, or
     // when none is left and none will come.

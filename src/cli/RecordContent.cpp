@@ -38,6 +38,8 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
         .slotPosition = int(context.ports.indexOf(report.port)) + 1,
         .device = report.device,
         .byPath = report.device.isEmpty() ? QString() : byPathName(report.device),
+        .adapterDriver = report.adapterDriver,
+        .lineSpeed = report.moduleSpeed(),
         .unitId = report.unitId,
         .overrides = context.overrides,
         .startedMs = report.startedMs,
@@ -51,6 +53,9 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
         record.adapterProductId = report.usb->productId;
         record.adapterSerial = report.usb->serialNumber;
     }
+    // A timer past a byte is none that ftdi_sio knows.
+    if (report.latencyTimerMs && *report.latencyTimerMs >= 0 && *report.latencyTimerMs <= 255)
+        record.latencyTimerMs = quint8(*report.latencyTimerMs);
     if (context.profile) {
         record.profilePath = recordedPath(context.profile->path);
         record.profileSha256 = QString::fromLatin1(context.profile->sha256.toHex());

@@ -59,6 +59,21 @@ ReportFormatter::ReportFormatter(QString commandName, JobKind kind, std::optiona
 {
 }
 
+QString ReportFormatter::speedText(const PortReport& report)
+{
+    if (report.lineSpeed == 0)
+        return QStringLiteral("no speed answers");
+    QString text = QStringLiteral("%1 baud").arg(report.lineSpeed);
+    if (report.lineSpeedAfter)
+        text += QStringLiteral(", now %1 baud").arg(report.lineSpeedAfter);
+    return text;
+}
+
+QJsonValue ReportFormatter::speedJson(qint32 speed)
+{
+    return speed == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(speed);
+}
+
 QString ReportFormatter::portTitle(const PortReport& report) const
 {
     QString title = report.port == report.device || report.device.isEmpty()
@@ -72,10 +87,8 @@ QString ReportFormatter::portTitle(const PortReport& report) const
 
 QString ReportFormatter::portText(const PortReport& report) const
 {
-    QString text = QStringLiteral("== %1, %2 baud: %3")
-                       .arg(portTitle(report))
-                       .arg(report.lineSpeed)
-                       .arg(statusName(report.status));
+    QString text =
+        QStringLiteral("== %1, %2: %3").arg(portTitle(report), speedText(report), statusName(report.status));
     // The table shows what differs; other reasons have no column.
     if (!report.message.isEmpty() && report.status != PortStatus::Differs)
         text += QStringLiteral(": ") + report.message;
@@ -154,6 +167,8 @@ QString ReportFormatter::moduleLine(const PortReport& report) const
                  statusName(report.status));
     if (!report.message.isEmpty())
         line += QStringLiteral(": ") + report.message;
+    if (report.lineSpeedAfter)
+        line += QStringLiteral(", now at %1 baud").arg(report.lineSpeedAfter);
     return line + QStringLiteral(", %1 written, %2\n").arg(written).arg(milliseconds(report.elapsedMs));
 }
 
@@ -198,18 +213,26 @@ QJsonObject ReportFormatter::portJson(const PortReport& report) const
             {QStringLiteral("result"), resultName(record.result)},
         });
     }
-    QJsonObject object{{QStringLiteral("port"), report.port},
-                       {QStringLiteral("device"), report.device},
-                       {QStringLiteral("usb"), usbJson(report.usb)},
-                       {QStringLiteral("speed"), report.lineSpeed},
-                       {QStringLiteral("status"), statusName(report.status)},
-                       {QStringLiteral("exit_code"), int(exitCodeOf(report.status))},
-                       {QStringLiteral("message"), report.message},
-                       {QStringLiteral("elapsed_ms"), report.elapsedMs},
-                       {QStringLiteral("unit_id"), report.unitId},
-                       {QStringLiteral("record_id"), report.recordId.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                                               : QJsonValue(report.recordId)},
-                       {QStringLiteral("registers"), registers}};
+    QJsonObject object{
+        {QStringLiteral("port"), report.port},
+        {QStringLiteral("device"), report.device},
+        {QStringLiteral("usb"), usbJson(report.usb)},
+        {QStringLiteral("speed"), speedJson(report.lineSpeed)},
+        {QStringLiteral("speed_now"), speedJson(report.moduleSpeed())},
+        {QStringLiteral("adapter"),
+         QJsonObject{
+             {QStringLiteral("driver"), report.adapterDriver.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                       : QJsonValue(report.adapterDriver)},
+             {QStringLiteral("latency_timer_ms"),
+              report.latencyTimerMs ? QJsonValue(*report.latencyTimerMs) : QJsonValue(QJsonValue::Null)}}},
+        {QStringLiteral("status"), statusName(report.status)},
+        {QStringLiteral("exit_code"), int(exitCodeOf(report.status))},
+        {QStringLiteral("message"), report.message},
+        {QStringLiteral("elapsed_ms"), report.elapsedMs},
+        {QStringLiteral("unit_id"), report.unitId},
+        {QStringLiteral("record_id"),
+         report.recordId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(report.recordId)},
+        {QStringLiteral("registers"), registers}};
     if (report.module > 0)
         object.insert(QStringLiteral("module"), report.module);
     return object;

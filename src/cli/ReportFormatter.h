@@ -40,6 +40,9 @@ private:
     QStringList columns() const;
     QStringList cells(const RegisterRecord& record) const;
     QString portTitle(const PortReport& report) const;
+    // "2400 baud", "2400 baud, now 19200 baud", or that none answered (-b auto).
+    static QString speedText(const PortReport& report);
+    static QJsonValue speedJson(qint32 speed); // null for none
 
     QString commandName_;
     JobKind kind_;

@@ -1,6 +1,8 @@
 #include "link/LinkSession.h"
 
 #include "link/RegisterFrames.h"
+#include "link/SerialPortSurvey.h"
+#include "link/TerminalSpeed.h"
 
 #include <QEventLoop>
 
@@ -77,9 +79,46 @@ bool LinkSession::open(OpenFailure& failure)
         trace_.openFailed(failure.systemText);
         return false;
     }
+    if (const std::optional<qint32> set = speedMissed(settings_.lineSpeed)) {
+        failure.error = QSerialPort::UnsupportedOperationError;
+        failure.systemText = QStringLiteral("the adapter cannot reach %1 baud (it sets %2)")
+                                 .arg(settings_.lineSpeed)
+                                 .arg(*set);
+        trace_.openFailed(failure.systemText);
+        port_.close();
+        return false;
+    }
     trace_.opened(settings_.lineSpeed);
+    latency_ = lowerAdapterLatency(int(port_.handle()), ttyFolderOf(settings_.device));
+    if (latency_.latencyTimerAfterMs)
+        trace_.latencyLowered(*latency_.found.latencyTimerMs, *latency_.latencyTimerAfterMs);
     // Whatever came in while nobody listened belongs to no transaction.
     port_.clear(QSerialPort::Input);
+    return true;
+}
+
+std::optional<qint32> LinkSession::speedMissed(qint32 asked) const
+{
+    // A driver that cannot reach a speed sets a near one, or refuses it: both show here.
+    const std::optional<qint32> set = terminalSpeed(int(port_.handle()));
+    if (set && !isSpeedReached(asked, *set))
+        return set;
+    return std::nullopt;
+}
+
+bool LinkSession::setLineSpeed(qint32 speed)
+{
+    if (speed == settings_.lineSpeed)
+        return true;
+    if (!port_.isOpen())
+        return false;
+    if (!port_.setBaudRate(speed) || speedMissed(speed)) {
+        port_.setBaudRate(settings_.lineSpeed);
+        trace_.speedRefused(speed);
+        return false;
+    }
+    settings_.lineSpeed = speed;
+    trace_.speedChanged(speed);
     return true;
 }
 

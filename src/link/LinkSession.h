@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/AdapterLatency.h"
 #include "link/LinkTrace.h"
 #include "link/PortSettings.h"
 #include "link/TransactionResult.h"
@@ -26,8 +27,10 @@ struct SessionOpening {
     OpenFailure failure;                  // why, when it did not
 };
 
-// Opens the port with its input emptied. Shows nothing and decides nothing:
-// a failure comes back with the device and the system's reason.
+// Opens the port with its input emptied and, on an FTDI adapter, its latency
+// timer lowered. Shows nothing and decides nothing: a failure comes back with
+// the device and the system's reason; a speed that the adapter cannot reach
+// is such a failure.
 SessionOpening openSession(const PortSettings& settings, const SessionOptions& options = {});
 
 // One opening of one port and any number of register transactions on it.
@@ -48,6 +51,14 @@ public:
     // False once the device has failed; later transactions give DeviceFailed.
     bool isOpen() const { return port_.isOpen(); }
 
+    qint32 lineSpeed() const { return settings_.lineSpeed; }
+    // The line talks at speed from the next transaction on. False when the
+    // adapter cannot reach it; the line then stays at its speed.
+    bool setLineSpeed(qint32 speed);
+
+    // The adapter's driver and latency timer as the opening found them.
+    const LatencyLowering& adapterLatency() const { return latency_; }
+
     // Ends a wait in progress at once; this and every later transaction gives
     // Abandoned. Meant for a slot that runs during the wait.
     void abandon();
@@ -57,6 +68,8 @@ private:
     LinkSession(const PortSettings& settings, const SessionOptions& options);
 
     bool open(OpenFailure& failure);
+    // The speed the adapter set, when it is not the one asked for.
+    std::optional<qint32> speedMissed(qint32 asked) const;
     TransactionResult transact(const QByteArray& frame, int wantedCount,
                                TransactionResult (*judge)(const QByteArray& reply));
     void waitForBytes(int wantedCount);
@@ -67,6 +80,7 @@ private:
     int replyTimeLimitMs_;
     LinkTrace trace_;
     QSerialPort port_;
+    LatencyLowering latency_;
     QTimer replyTimer_;
     QEventLoop* wait_ = nullptr;
     bool deviceFailed_ = false;

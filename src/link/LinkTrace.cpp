@@ -23,6 +23,24 @@ void LinkTrace::openFailed(const QString& systemText)
         write(QStringLiteral("open failed: ") + systemText);
 }
 
+void LinkTrace::latencyLowered(int foundMs, int nowMs)
+{
+    if (enabled_)
+        write(QStringLiteral("latency timer %1 ms, low latency set: now %2 ms").arg(foundMs).arg(nowMs));
+}
+
+void LinkTrace::speedChanged(qint32 lineSpeed)
+{
+    if (enabled_)
+        write(QStringLiteral("speed %1 baud").arg(lineSpeed));
+}
+
+void LinkTrace::speedRefused(qint32 lineSpeed)
+{
+    if (enabled_)
+        write(QStringLiteral("speed %1 baud: the adapter cannot reach it").arg(lineSpeed));
+}
+
 void LinkTrace::sent(const QByteArray& frame)
 {
     if (enabled_)

@@ -25,6 +25,9 @@ public:
 
     void opened(qint32 lineSpeed);
     void openFailed(const QString& systemText);
+    void latencyLowered(int foundMs, int nowMs);
+    void speedChanged(qint32 lineSpeed);
+    void speedRefused(qint32 lineSpeed);
     void sent(const QByteArray& frame);
     void received(const QByteArray& reply);
     void deviceFailed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/AdapterLatency.h"
+
 #include <QString>
 
 #include <optional>
@@ -28,6 +30,7 @@ struct SerialPortDescription {
     std::optional<quint16> vendorId;
     std::optional<quint16> productId;
     QString serialNumber;
+    AdapterTiming timing; // USB adapters: the driver and its latency timer
 };
 
 } // namespace ardenza

@@ -1,5 +1,7 @@
 #include "link/SerialPortSurvey.h"
 
+#include "link/AdapterLatency.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,8 +96,10 @@ std::optional<SerialPortDescription> describeTty(const SurveyFolders& folders, c
     const QString linked = linkedDevice(port.device);
     port.byPathName = links.byPath.value(linked);
     port.byIdName = links.byId.value(linked);
-    if (isAdapter(kind))
+    if (isAdapter(kind)) {
         addUsbIdentity(port, usbDeviceFolder(tty));
+        port.timing = adapterTiming(tty);
+    }
     return port;
 }
 
@@ -125,6 +129,11 @@ QList<SerialPortDescription> presentSerialPorts()
         [] { return serialPortFingerprint(QLatin1String(TtyClassFolder), QLatin1String(SerialLinkFolder)); },
         [] { return surveySerialPorts(); });
     return survey.ports();
+}
+
+QString ttyFolderOf(const QString& device, const QString& ttyClass)
+{
+    return ttyClass + QLatin1Char('/') + QFileInfo(device).fileName();
 }
 
 SerialPortKind ttyKind(const QString& ttyFolder)

@@ -43,6 +43,10 @@ QList<SerialPortDescription> presentSerialPorts();
 // Where the ports present come from: presentSerialPorts, or a test's survey.
 using PresentPorts = std::function<QList<SerialPortDescription>()>;
 
+// The sysfs folder of the tty of the device's own name ("/dev/ttyUSB0":
+// /sys/class/tty/ttyUSB0), wherever its node is; it need not exist.
+QString ttyFolderOf(const QString& device, const QString& ttyClass = QLatin1String(TtyClassFolder));
+
 // What the tty's sysfs folder (e.g. /sys/class/tty/ttyUSB0) says about its kind.
 SerialPortKind ttyKind(const QString& ttyFolder);
 

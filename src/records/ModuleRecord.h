@@ -47,6 +47,9 @@ struct ModuleRecord {
     QString adapterVendorId; // four hex digits, empty without a USB adapter
     QString adapterProductId;
     QString adapterSerial;
+    QString adapterDriver;                // "ftdi_sio", ...; empty where none is known
+    std::optional<quint8> latencyTimerMs; // the adapter's latency timer as the opening found it
+    int lineSpeed = 0;                    // baud: the speed the module talks at after the job; 0 unknown
 
     QString unitId; // may be empty
 

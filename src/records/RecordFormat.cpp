@@ -69,6 +69,11 @@ const auto csvColumns = std::to_array<CsvColumn>({
     {"adapter_vid", [](const ModuleRecord& r) { return r.adapterVendorId; }},
     {"adapter_pid", [](const ModuleRecord& r) { return r.adapterProductId; }},
     {"adapter_serial", [](const ModuleRecord& r) { return r.adapterSerial; }},
+    {"adapter_driver", [](const ModuleRecord& r) { return r.adapterDriver; }},
+    {"latency_timer_ms",
+     [](const ModuleRecord& r) { return r.latencyTimerMs ? QString::number(*r.latencyTimerMs) : QString(); }},
+    {"line_speed",
+     [](const ModuleRecord& r) { return r.lineSpeed ? QString::number(r.lineSpeed) : QString(); }},
     {"unit_id", [](const ModuleRecord& r) { return r.unitId; }},
     {"profile_path", [](const ModuleRecord& r) { return r.profilePath; }},
     {"profile_sha256", [](const ModuleRecord& r) { return r.profileSha256; }},
@@ -145,12 +150,17 @@ QJsonObject recordJson(const ModuleRecord& record)
             ? QJsonValue(QJsonValue::Null)
             : QJsonValue(QJsonObject{{QStringLiteral("path"), record.profilePath},
                                      {QStringLiteral("sha256"), record.profileSha256}});
+    // An adapter is known by its USB identity, or by the driver the opening found.
     const QJsonValue adapter =
-        record.adapterVendorId.isEmpty()
+        record.adapterVendorId.isEmpty() && record.adapterDriver.isEmpty()
             ? QJsonValue(QJsonValue::Null)
             : QJsonValue(QJsonObject{{QStringLiteral("vid"), record.adapterVendorId},
                                      {QStringLiteral("pid"), record.adapterProductId},
-                                     {QStringLiteral("serial"), record.adapterSerial}});
+                                     {QStringLiteral("serial"), record.adapterSerial},
+                                     {QStringLiteral("driver"), record.adapterDriver},
+                                     {QStringLiteral("latency_timer_ms"),
+                                      record.latencyTimerMs ? QJsonValue(int(*record.latencyTimerMs))
+                                                            : QJsonValue(QJsonValue::Null)}});
     return {{QStringLiteral("record_id"), schema::idText(record.id)},
             {QStringLiteral("run_id"), schema::idText(record.runId)},
             {QStringLiteral("tool_version"), record.toolVersion},
@@ -161,6 +171,8 @@ QJsonObject recordJson(const ModuleRecord& record)
             {QStringLiteral("device"), record.device},
             {QStringLiteral("by_path"), record.byPath},
             {QStringLiteral("adapter"), adapter},
+            {QStringLiteral("line_speed"),
+             record.lineSpeed ? QJsonValue(record.lineSpeed) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("unit_id"), record.unitId},
             {QStringLiteral("profile"), profile},
             {QStringLiteral("overrides"), QJsonArray::fromStringList(record.overrides)},
@@ -174,11 +186,15 @@ QJsonObject recordJson(const ModuleRecord& record)
 
 QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zone)
 {
-    const QString adapter =
-        record.adapterVendorId.isEmpty()
-            ? QStringLiteral("-")
-            : QStringLiteral("%1:%2 %3")
-                  .arg(record.adapterVendorId, record.adapterProductId, record.adapterSerial);
+    QString adapter = record.adapterVendorId.isEmpty()
+                          ? QStringLiteral("-")
+                          : QStringLiteral("%1:%2 %3")
+                                .arg(record.adapterVendorId, record.adapterProductId, record.adapterSerial);
+    if (!record.adapterDriver.isEmpty())
+        adapter += record.latencyTimerMs ? QStringLiteral(" (%1, latency timer %2 ms)")
+                                               .arg(record.adapterDriver)
+                                               .arg(*record.latencyTimerMs)
+                                         : QStringLiteral(" (%1)").arg(record.adapterDriver);
     const QString profile = record.profilePath.isEmpty()
                                 ? QStringLiteral("-")
                                 : QStringLiteral("%1 (%2)").arg(record.profilePath, record.profileSha256);
@@ -197,6 +213,8 @@ QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zon
         {QStringLiteral("device"), record.device},
         {QStringLiteral("by-path"), record.byPath.isEmpty() ? QStringLiteral("-") : record.byPath},
         {QStringLiteral("adapter"), adapter},
+        {QStringLiteral("speed"),
+         record.lineSpeed ? QStringLiteral("%1 baud").arg(record.lineSpeed) : QStringLiteral("-")},
         {QStringLiteral("profile"), profile},
         {QStringLiteral("overrides"),
          record.overrides.isEmpty() ? QStringLiteral("-") : overridesText(record)},

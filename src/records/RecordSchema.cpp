@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 #include <variant>
@@ -32,6 +33,9 @@ const auto recordFields = std::to_array<Column<ModuleRecord>>({
     {"adapter_vid", &ModuleRecord::adapterVendorId},
     {"adapter_pid", &ModuleRecord::adapterProductId},
     {"adapter_serial", &ModuleRecord::adapterSerial},
+    {"adapter_driver", &ModuleRecord::adapterDriver},
+    {"latency_timer_ms", &ModuleRecord::latencyTimerMs},
+    {"line_speed", &ModuleRecord::lineSpeed},
     {"unit_id", &ModuleRecord::unitId},
     {"profile_path", &ModuleRecord::profilePath},
     {"profile_sha256", &ModuleRecord::profileSha256},
@@ -142,18 +146,21 @@ void fromSql(const QVariant& value, QByteArray& field)
     field = value.toByteArray();
 }
 
+template <typename Row> QString columnType(const Column<Row>& column, const SqlDialect& dialect)
+{
+    return std::visit(
+        [&](auto member) {
+            return sqlType<std::remove_cvref_t<decltype(std::declval<Row&>().*member)>>(dialect);
+        },
+        column.member);
+}
+
 template <typename Row, std::size_t N>
 QString columnDefinitions(const std::array<Column<Row>, N>& fields, const SqlDialect& dialect)
 {
     QStringList definitions;
     for (const Column<Row>& column : fields)
-        definitions.append(
-            QLatin1String(column.name) + QLatin1Char(' ') +
-            std::visit(
-                [&](auto member) {
-                    return sqlType<std::remove_cvref_t<decltype(std::declval<Row&>().*member)>>(dialect);
-                },
-                column.member));
+        definitions.append(QLatin1String(column.name) + QLatin1Char(' ') + columnType(column, dialect));
     return definitions.join(QLatin1String(", "));
 }
 
@@ -219,6 +226,33 @@ QStringList creationStatements(const SqlDialect& dialect)
         index.arg(RecordTable, QStringLiteral("station"), QStringLiteral("station, started_ms, id")),
         index.arg(RecordTable, QStringLiteral("run"), QStringLiteral("run_id, started_ms, id")),
     };
+}
+
+QStringList migrationStatements(int from, const SqlDialect& dialect)
+{
+    struct Added {
+        int version; // the version that has it first
+        const char* column;
+        const char* oldRows; // what the records made before it hold
+    };
+    // Records of version 1 knew neither the adapter's timer nor the line's speed.
+    constexpr std::array<Added, 3> added{
+        {{2, "adapter_driver", "''"}, {2, "latency_timer_ms", "NULL"}, {2, "line_speed", "0"}}};
+    QStringList statements;
+    for (const Added& column : added) {
+        if (column.version <= from)
+            continue;
+        const auto field =
+            std::find_if(recordFields.begin(), recordFields.end(),
+                         [&](const Column<ModuleRecord>& f) { return qstrcmp(f.name, column.column) == 0; });
+        const QString type = columnType(*field, dialect);
+        statements.append(
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 DEFAULT %4")
+                .arg(RecordTable, QLatin1String(column.column), type, QLatin1String(column.oldRows)));
+    }
+    statements.append(
+        QStringLiteral("UPDATE %1 SET version = %2 WHERE id = 1").arg(VersionTable).arg(Version));
+    return statements;
 }
 
 QString versionQuery()

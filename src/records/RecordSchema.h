@@ -13,8 +13,9 @@ class QSqlQuery;
 // place that knows both.
 namespace ardenza::records::schema {
 
-// The version these tables are; a store that says more is refused.
-constexpr int Version = 1;
+// The version these tables are; a store that says more is refused, one
+// that says less is brought up to it in place.
+constexpr int Version = 2;
 
 inline const QString VersionTable = QStringLiteral("ardenza_schema");
 inline const QString RecordTable = QStringLiteral("ardenza_records");
@@ -22,7 +23,9 @@ inline const QString RegisterTable = QStringLiteral("ardenza_registers");
 
 // Tables and indexes, each made only where it is missing.
 QStringList creationStatements(const SqlDialect& dialect);
-QString versionQuery();     // gives the version, or no row
+QString versionQuery(); // gives the version, or no row
+// What brings tables of version from (1 or more) to Version, the version's own row last.
+QStringList migrationStatements(int from, const SqlDialect& dialect);
 QString versionInsertion(); // one bound value: the version
 
 // "r.id, r.run_id, ..." in the order that recordFrom reads.

@@ -147,7 +147,30 @@ bool RecordStore::checkSchema(StoreError* error)
         if (!exec(query, {QStringLiteral("PRAGMA synchronous=FULL"), {}}, error))
             return false;
     }
-    return *version == schema::Version || createTables(error);
+    if (*version == schema::Version)
+        return true;
+    return *version == 0 ? createTables(error) : migrate(error);
+}
+
+bool RecordStore::migrate(StoreError* error)
+{
+    return transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            // Another program may have brought it up meanwhile.
+            const std::optional<int> version = schemaVersion(error);
+            if (!version)
+                return false;
+            if (*version == schema::Version)
+                return true;
+            for (const QString& statement : schema::migrationStatements(*version, dialect_))
+                if (!exec(query, {statement, {}}, error))
+                    return false;
+            return true;
+        },
+        error);
 }
 
 std::optional<int> RecordStore::schemaVersion(StoreError* error)

@@ -67,6 +67,8 @@ private:
     bool checkSchema(StoreError* error);
     std::optional<int> schemaVersion(StoreError* error);
     bool createTables(StoreError* error);
+    // Tables of an older version take the new columns, in one transaction.
+    bool migrate(StoreError* error);
     // PostgreSQL: one round trip, through a statement the server keeps for
     // this connection only. Qt's own prepared statements are freed by the
     // driver, with a warning when the server has gone; the server frees

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 // How the PC talks to a module: the line speeds it speaks, the defaults of a
 // transaction, and how COM numbers are named.
@@ -22,6 +23,16 @@ inline constexpr std::array<LineSpeed, 6> lineSpeeds{{
     {"57.600", 57600},
     {"115.200", 115200},
 }};
+
+// The speeds a module's UART talks at, by the value of its Data Rate
+// register (0x03): the PC's six, then two that only some adapters reach.
+inline constexpr std::array<qint32, 8> moduleLineSpeeds{2400,  9600,   19200, 38400,
+                                                        57600, 115200, 10400, 31250};
+
+// The order in which -b auto looks for a module: the factory's speed, then
+// the common ones, the two odd speeds last.
+inline constexpr std::array<qint32, 8> speedSearchOrder{2400,  9600,   19200, 38400,
+                                                        57600, 115200, 10400, 31250};
 
 // The window's port speed before the first opening of a run.
 inline constexpr qint32 InitialLineSpeed = 9600;
@@ -45,6 +56,26 @@ constexpr bool isLineSpeed(qint32 speed)
             return true;
     return false;
 }
+
+// A module at this Data Rate value talks at that speed; nothing for a value past the list.
+constexpr std::optional<qint32> dataRateSpeed(int dataRate)
+{
+    if (dataRate < 0 || dataRate >= int(moduleLineSpeeds.size()))
+        return std::nullopt;
+    return moduleLineSpeeds[std::size_t(dataRate)];
+}
+
+// The Data Rate value of a module that talks at speed; nothing for a speed no module talks at.
+constexpr std::optional<int> dataRateOf(qint32 speed)
+{
+    for (std::size_t value = 0; value < moduleLineSpeeds.size(); ++value)
+        if (moduleLineSpeeds[value] == speed)
+            return int(value);
+    return std::nullopt;
+}
+
+// The address of the Data Rate register: after a write of it the module talks at another speed.
+inline constexpr quint8 DataRateAddress = 0x03;
 
 // "COM 3": how the window lists COM 3.
 inline QString comPortCaption(int portNumber)

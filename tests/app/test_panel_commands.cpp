@@ -16,9 +16,9 @@
 #include <memory>
 
 using namespace ardenza;
-using ardenza::testing::freshModuleValues;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
+using ardenza::testing::freshModuleValues;
 using ardenza::testing::ScriptedDialogs;
 
 namespace {
@@ -92,7 +92,8 @@ private:
 
 void PanelCommandsTest::init()
 {
-    emulator_ = std::make_unique<ModuleEmulator>();
+    // A module that answers at whatever speed CMB_BAUD sets.
+    emulator_ = std::make_unique<ModuleEmulator>(ardenza::sim::EmulatorOptions{.speedFixed = true});
     QString error;
     QVERIFY2(emulator_->start(&error), qPrintable(error));
     qputenv("ARDENZA_COM1", emulator_->devicePath().toLocal8Bit());
@@ -363,7 +364,7 @@ void PanelCommandsTest::readAllShowsEveryPanel()
 void PanelCommandsTest::freshModuleReadsBackAsTheFreshWindowStarts()
 {
     // What the fresh window's editors show, as each read-back label shows it.
-    const QStringList startStates{" 0",      " 0",      " 16",     " 64",         " 0",     "Wake",   "Enabled",
+    const QStringList startStates{" 0",      " 0",      " 16",     " 64",         " 0",     "Wake", "Enabled",
                                   "Enabled", "Enabled", "Enabled", "+13dBm Wide", "Normal", "2.400"};
     click("Command2");
 

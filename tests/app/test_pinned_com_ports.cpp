@@ -2,9 +2,9 @@
 // live in a fake sysfs tree whose device nodes lead to module emulators, so
 // every frame shows which device it went to.
 #include "app/ArdenzaApp.h"
-#include "support/FakeSerialTree.h"
-#include "sim/ModuleEmulator.h"
 #include "registers/Catalogue.h"
+#include "sim/ModuleEmulator.h"
+#include "support/FakeSerialTree.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QComboBox>
@@ -67,12 +67,13 @@ void PinnedComPortsTest::cleanup()
 
 ModuleEmulator& PinnedComPortsTest::plug(const QString& name, int usbSocket)
 {
-    ModuleEmulator& module = modules_.emplace_back();
+    // It answers at the window's speed, whatever that is.
+    ModuleEmulator& module = modules_.emplace_back(ardenza::sim::EmulatorOptions{.speedFixed = true});
     QString error;
     if (!module.start(&error))
         qFatal("%s", qPrintable(error));
     if (!tree_->addAdapter(name, SerialPortKind::UsbSerial, socket(usbSocket), {"0403", "6001"}, {},
-                          module.devicePath()))
+                           module.devicePath()))
         qFatal("cannot plug %s into the fake tree", qPrintable(name));
     return module;
 }
@@ -165,7 +166,7 @@ void PinnedComPortsTest::adapterPutBackIntoItsSocketIsFoundAgain()
 
     // Back in the same socket, under another device name.
     QVERIFY(tree_->addAdapter("ttyUSB2", SerialPortKind::UsbSerial, socket(2), {"0403", "6001"}, {},
-                             module.devicePath()));
+                              module.devicePath()));
     click("CMD_READ_0");
     QCOMPARE(module.frames().size(), 1);
     QCOMPARE(other.frames().size(), 0);

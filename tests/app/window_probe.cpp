@@ -198,7 +198,8 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    sim::ModuleEmulator module;
+    // It answers at the window's speed, whatever that is.
+    sim::ModuleEmulator module(sim::EmulatorOptions{.speedFixed = true});
     QString error;
     if (!module.start(&error)) {
         std::fprintf(stderr, "window_probe: %s\n", qPrintable(error));

@@ -60,6 +60,8 @@ inline records::ModuleRecord appliedToFreshModule(const QString& profilePath)
         .profileBytes = profileText(),
         .status = records::RecordStatus::Passed,
     };
+    // The profile's Data Rate 19.200: the module talks at it after the job.
+    record.lineSpeed = 19200;
     for (qsizetype index = 0; index < recordedNames.size(); ++index)
         record.registers.append({.name = recordedNames[index],
                                  .address = quint8(recordedAddresses[index]),
@@ -68,6 +70,8 @@ inline records::ModuleRecord appliedToFreshModule(const QString& profilePath)
                                  .after = quint8(profileValues[index]),
                                  .attempts = 3,
                                  .result = QStringLiteral("written")});
+    // Its read-back got no reply at the old speed, then one at the new.
+    record.registers.last().attempts = 4;
     return record;
 }
 

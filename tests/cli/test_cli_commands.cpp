@@ -89,7 +89,9 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     QCOMPARE(column(port, "expected"), profileValues);
     QCOMPARE(column(port, "before"), freshModuleValues);
     QCOMPARE(column(port, "after"), profileValues);
-    QCOMPARE(column(port, "attempts"), QList<int>(13, 3)); // read, write, read-back
+    QCOMPARE(port["speed_now"].toInt(), 19200); // the profile's Data Rate
+    // Read, write, read-back; Data Rate's read-back once at the old speed too.
+    QCOMPARE(column(port, "attempts"), QList<int>(12, 3) << 4);
     QCOMPARE(namesWhere(port, "result", "written").size(), 13);
     const QJsonObject power = port["registers"][10].toObject();
     QCOMPARE(power["name"].toString(), "power");
@@ -97,11 +99,11 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     QCOMPARE(power["key"].toString(), "para_02");
     QCOMPARE(power["meaning"].toString(), "+2dBm Narrow");
 
-    const CliResult after = runCli({"--json", "diff", profile, "-p", device});
+    const CliResult after = runCli({"--json", "-b", "19200", "diff", profile, "-p", device});
     QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
     QCOMPARE(namesWhere(after.json()["ports"][0].toObject(), "result", "same").size(), 13);
 
-    const CliResult read = runCli({"read", "--format", "json", "-p", device});
+    const CliResult read = runCli({"-b", "19200", "read", "--format", "json", "-p", device});
     QCOMPARE(column(read.json()["ports"][0].toObject(), "value"), profileValues);
 }
 
@@ -138,7 +140,9 @@ void CliCommandsTest::applyWrites()
     const QString device = startSim({"--registers", startValues});
     const QString profile = folder_.write("line.qcf", profileText());
 
-    const CliResult applied = runCli(QStringList{"--json", "apply", profile, "-p", device} + arguments);
+    // The module talks at the 19200 baud of its Data Rate, as the profile has it.
+    const CliResult applied =
+        runCli(QStringList{"--json", "-b", "19200", "apply", profile, "-p", device} + arguments);
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.describe()));
     const QJsonObject port = applied.json()["ports"][0].toObject();
     QCOMPARE(namesWhere(port, "written", true), written);
@@ -151,10 +155,10 @@ void CliCommandsTest::applyWrites()
 void CliCommandsTest::readShowsValuesWithTheWindowsTexts()
 {
     const QString device = startSim({"--registers", "0x02=6,0x04=0,0x03=5,0x0D=2,0x0B=7"});
-    const CliResult read = runCli({"read", "-p", device});
+    const CliResult read = runCli({"-b", "115200", "read", "-p", device}); // Data Rate 5
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     const QString out = QString::fromUtf8(read.out);
-    QVERIFY(out.startsWith(QStringLiteral("== %1, 2400 baud: ok").arg(device)));
+    QVERIFY(out.startsWith(QStringLiteral("== %1, 115200 baud: ok").arg(device)));
     for (const char* row :
          {"tx-timeout +0x05 +16 +16\n", "power +0x02 +6 +7dBm Narrow\n", "network-mode +0x04 +0 +Slave\n",
           "data-rate +0x03 +5 +115.200\n", "sleep-mode +0x0D +2 +Standby\n", "csma +0x0B +7 +\\?\n"})
@@ -187,7 +191,8 @@ void CliCommandsTest::setTakesNamesAndCaptions()
     const CliResult set = runCli({"set", assignment, "-p", device});
     QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
     QVERIFY(set.out.contains(" written\n"));
-    const CliResult got = runCli({"--json", "get", readName, "-p", device});
+    // A Data Rate written makes the module talk at its speed.
+    const CliResult got = runCli({"--json", "-b", "auto", "get", readName, "-p", device});
     QCOMPARE(got.json()["ports"][0]["registers"][0]["value"].toInt(), value);
 }
 
@@ -272,9 +277,10 @@ void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
 
     CliProcess table({"ports"}, {}, environment);
     const QString out = QString::fromUtf8(table.finish().out);
-    QVERIFY2(out.contains(QRegularExpression(
-                 QStringLiteral("COM3 +%1 +- +- +- +- +- +no\n").arg(QRegularExpression::escape(device)))),
-             qPrintable(out));
+    QVERIFY2(
+        out.contains(QRegularExpression(
+            QStringLiteral("COM3 +%1 +- +- +- +- +- +- +- +no\n").arg(QRegularExpression::escape(device)))),
+        qPrintable(out));
 }
 
 void CliCommandsTest::doctor_data()
@@ -305,7 +311,7 @@ void CliCommandsTest::doctor_data()
                                                << ExitCode::PermissionDenied << "permission"
                                                << "a udev rule with GROUP=\"dialout\", MODE=\"0660\"";
     QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << "" << false << "@port"
-                                       << ExitCode::Unavailable << "module" << "check the speed";
+                                       << ExitCode::Unavailable << "module" << "check the wiring";
     // clang-format on
 }
 

@@ -183,8 +183,9 @@ void CliProductionTest::loop_countsAFailedModule()
     const CliResult result = loop.finish();
     QVERIFY2(result.exitCode == int(ExitCode::Differs), qPrintable(result.describe()));
     const QString out = QString::fromUtf8(result.out);
-    QVERIFY2(out.contains(
-                 QStringLiteral("%1 module 1: differs: mtu read back 64, not 48, 13 written").arg(device)),
+    QVERIFY2(out.contains(QStringLiteral(
+                              "%1 module 1: differs: mtu read back 64, not 48, now at 19200 baud, 13 written")
+                              .arg(device)),
              qPrintable(out));
     QVERIFY2(out.contains(
                  QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),

@@ -85,7 +85,9 @@ void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors()
              qPrintable(error));
     const TestFolder folder;
     const QString profile = folder.path("module.qcf");
-    const CliResult read = runCli({"read", "--format", "qcf", "-o", profile, "-p", sim.devicePath()});
+    // Data Rate 7 makes a module talk at 31250: -b auto finds it there.
+    const CliResult read =
+        runCli({"-b", "auto", "read", "--format", "qcf", "-o", profile, "-p", sim.devicePath()});
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     QCOMPARE(read.out, QByteArray());
 

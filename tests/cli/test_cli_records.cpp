@@ -129,6 +129,7 @@ void CliRecordsTest::everyField_data()
     QTest::addColumn<QStringList>("overrides");
     QTest::addColumn<bool>("withProfile");
     QTest::addColumn<QList<RegisterEntry>>("registers");
+    QTest::addColumn<int>("lineSpeed"); // the module's after the job
 
     const QList<RegisterEntry> setRegisters{
         {.name = "mtu", .address = 0x09, .expected = 50, .after = 50, .attempts = 2, .result = "written"},
@@ -137,13 +138,13 @@ void CliRecordsTest::everyField_data()
     // clang-format off
     QTest::newRow("apply") << QStringList{"apply", "@profile", "--set", "mtu=50", "--unit", "SN-0001"} << 1 << 0
                            << QStringList{"line-3", "ana"} << "SN-0001" << QStringList{"mtu=50"} << true
-                           << appliedRegisters({{3, 50}});
+                           << appliedRegisters({{3, 50}}) << 19200;
     QTest::newRow("set") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--unit", "SN-0002"} << 1 << 0
                          << QStringList() << "SN-0002" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
-                         << setRegisters;
+                         << setRegisters << 2400;
     QTest::newRow("loop of four modules") << QStringList{"-v", "apply", "@profile", "--loop"} << 2 << 2
                                           << QStringList{"line-3", "ana"} << "" << QStringList() << true
-                                          << appliedRegisters();
+                                          << appliedRegisters() << 19200;
     // clang-format on
 }
 
@@ -157,6 +158,7 @@ void CliRecordsTest::everyField()
     QFETCH(QStringList, overrides);
     QFETCH(bool, withProfile);
     QFETCH(QList<RegisterEntry>, registers);
+    QFETCH(int, lineSpeed);
     const QStringList devices = startSims({"--count", QString::number(ports)});
     const QString profile = folder_->write("line.qcf", profileText());
     arguments.replaceInStrings("@profile", profile);
@@ -184,6 +186,7 @@ void CliRecordsTest::everyField()
     expected.unitId = unit;
     expected.overrides = overrides;
     expected.registers = registers;
+    expected.lineSpeed = lineSpeed;
     if (!withProfile)
         expected.profilePath = expected.profileSha256 = QString(), expected.profileBytes = QByteArray();
     compareEach(kept, expected, devices, window);
@@ -352,7 +355,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
     QTest::addColumn<QString>("message");
     const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
     const QString newer =
-        "has schema version 2, newer than version 1 that this program knows; it was left as it is "
+        "has schema version 3, newer than version 2 that this program knows; it was left as it is "
         "(a newer ardenza-config reads it)";
     // clang-format off
     for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
@@ -379,7 +382,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
     } else {
         OwnConnection own(path);
         own.column("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
-        own.column("INSERT INTO ardenza_schema VALUES (1, 2)");
+        own.column("INSERT INTO ardenza_schema VALUES (1, 3)");
     }
     const QByteArray before = TestFolder::bytes(path);
     arguments.replaceInStrings("@profile", folder_->write("line.qcf", profileText()));
@@ -719,7 +722,8 @@ void CliRecordsTest::formats_tableInLocalTime_csvAndJsonInUtc()
     const QStringList csv = QString::fromUtf8(run({"--format", "csv"}).out).split("\r\n");
     QCOMPARE(csv[0],
              "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,"
-             "adapter_vid,adapter_pid,adapter_serial,unit_id,profile_path,profile_sha256,overrides,status,"
+             "adapter_vid,adapter_pid,adapter_serial,adapter_driver,latency_timer_ms,line_speed,unit_id,"
+             "profile_path,profile_sha256,overrides,status,"
              "exit_code,message,tool_version");
     QCOMPARE(csv[1].section(',', 2, 3), "2025-12-16T08:00:00.000Z,1063.9");
     QCOMPARE(csv[2].section(',', 2, 3), "2025-12-16T23:00:00.000Z,1065.9");

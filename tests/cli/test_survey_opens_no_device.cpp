@@ -7,9 +7,9 @@
 #include "CliRun.h"
 #include "cli/ExitCode.h"
 #include "support/FakeSerialTree.h"
+#include "support/MountNamespace.h"
 
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace ardenza;
@@ -71,12 +71,12 @@ private:
 
 void SurveyOpensNoDeviceTest::initTestCase()
 {
-    strace_ = QStandardPaths::findExecutable("strace");
-    unshare_ = QStandardPaths::findExecutable("unshare");
-    QVERIFY2(!strace_.isEmpty(), "strace is missing: run scripts/install-deps desktop");
-    QVERIFY(!unshare_.isEmpty());
-    if (QProcess::execute(unshare_, {"--user", "--map-root-user", "--mount", "true"}) != 0)
+    const NamespaceTools tools = namespaceTools();
+    QVERIFY2(tools.missing.isEmpty(), qPrintable(tools.missing));
+    if (!tools.allowed)
         QSKIP("this machine lets no user have a mount namespace of their own");
+    strace_ = tools.strace;
+    unshare_ = tools.unshare;
 
     QVERIFY(tree_.isValid());
     QVERIFY(tree_.addVirtual("tty1"));

@@ -81,7 +81,8 @@ private:
 
 void LinkSessionTest::init()
 {
-    emulator_ = std::make_unique<ModuleEmulator>();
+    // The link's tests choose speeds freely; the module keeps up with them.
+    emulator_ = std::make_unique<ModuleEmulator>(ardenza::sim::EmulatorOptions{.speedFixed = true});
     QString error;
     QVERIFY2(emulator_->start(&error), qPrintable(error));
     link_ = ModuleLink();

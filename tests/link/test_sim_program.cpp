@@ -3,6 +3,7 @@
 #include "link/ModuleLink.h"
 #include "sim/EmulatorProcess.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -22,20 +23,26 @@ private slots:
     void options();
     void vanishedDeviceCannotBeOpened();
     void unknownFaultModeIsRefused();
+    void answersOnlyAtItsOwnSpeed_data();
+    void answersOnlyAtItsOwnSpeed();
+    void talksAtTheNewSpeedAfterADataRateWrite();
+    void aModulePutInStartsAtItsFirstSpeed();
+    void adapterLatencyHoldsEachReply();
+    void unknownUartSpeedIsRefused();
 
 private:
     void start(const QStringList& arguments);
 
-    PortSettings port() const { return {sim_.devicePath(), 2400}; }
+    PortSettings port(qint32 speed = 2400) const { return {sim_.devicePath(), speed}; }
     // -1: no value
-    int readRegister(quint8 address)
+    int readRegister(quint8 address, qint32 speed = 2400)
     {
-        const std::optional<quint8> value = link_.readRegister(port(), address).value;
+        const std::optional<quint8> value = link_.readRegister(port(speed), address).value;
         return value ? int(*value) : -1;
     }
-    bool writeRegister(quint8 address, quint8 value)
+    bool writeRegister(quint8 address, quint8 value, qint32 speed = 2400)
     {
-        return link_.writeRegister(port(), address, value).acknowledged();
+        return link_.writeRegister(port(speed), address, value).acknowledged();
     }
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
@@ -120,6 +127,74 @@ void SimProgramTest::unknownFaultModeIsRefused()
     QString error;
     QVERIFY(!sim_.start({"--fault", "bogus"}, &error));
     QVERIFY2(error.contains("unknown fault mode bogus"), qPrintable(error));
+}
+
+void SimProgramTest::answersOnlyAtItsOwnSpeed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("lineSpeed");
+    QTest::addColumn<int>("read"); // register 0x03, -1 for no reply
+    QTest::newRow("fresh, at 2400") << QStringList{} << 2400 << 0;
+    QTest::newRow("fresh, at 9600") << QStringList{} << 9600 << -1;
+    QTest::newRow("38400, at 38400") << QStringList{"--uart-speed", "38400"} << 38400 << 3;
+    QTest::newRow("38400, at 2400") << QStringList{"--uart-speed", "38400"} << 2400 << -1;
+    QTest::newRow("10400, at 10400") << QStringList{"--uart-speed", "10400"} << 10400 << 6;
+    QTest::newRow("31250, at 31250") << QStringList{"--uart-speed", "31250"} << 31250 << 7;
+    QTest::newRow("31250, at 38400") << QStringList{"--uart-speed", "31250"} << 38400 << -1;
+    QTest::newRow("Data Rate 5, at 115200") << QStringList{"--registers", "0x03=5"} << 115200 << 5;
+    QTest::newRow("fixed, at 115200") << QStringList{"--speed-fixed"} << 115200 << 0;
+}
+
+void SimProgramTest::answersOnlyAtItsOwnSpeed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, lineSpeed);
+    QFETCH(int, read);
+    start(arguments);
+    QCOMPARE(readRegister(0x03, lineSpeed), read);
+}
+
+void SimProgramTest::talksAtTheNewSpeedAfterADataRateWrite()
+{
+    start({"--verbose"});
+    QVERIFY(writeRegister(0x03, 2)); // acknowledged at 2400
+    QCOMPARE(readRegister(0x03, 2400), -1);
+    QCOMPARE(readRegister(0x03, 19200), 2);
+    QVERIFY(writeRegister(0x03, 7, 19200));
+    QCOMPARE(readRegister(0x00, 31250), 0);
+    QByteArray log;
+    QTRY_VERIFY((log += sim_.diagnostics()).contains("now talks at 31250 baud"));
+    QVERIFY2(log.contains("not understood: the module talks at 19200 baud"), log.constData());
+}
+
+void SimProgramTest::aModulePutInStartsAtItsFirstSpeed()
+{
+    start({"--uart-speed", "57600"});
+    QVERIFY(writeRegister(0x03, 0, 57600));
+    QCOMPARE(readRegister(0x03, 2400), 0);
+    sim_.control("out");
+    sim_.control("in");
+    QTRY_COMPARE(readRegister(0x03, 57600), 4);
+    QCOMPARE(readRegister(0x03, 2400), -1);
+}
+
+void SimProgramTest::adapterLatencyHoldsEachReply()
+{
+    start({"--adapter-latency", "40"});
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(readRegister(0x09), 64);
+    QVERIFY2(clock.elapsed() >= 40, qPrintable(QString::number(clock.elapsed())));
+}
+
+void SimProgramTest::unknownUartSpeedIsRefused()
+{
+    QString error;
+    QVERIFY(!sim_.start({"--uart-speed", "4800"}, &error));
+    QVERIFY2(error.contains(
+                 "--uart-speed: a module talks at 2400, 9600, 19200, 38400, 57600, 115200, 10400, 31250 "
+                 "baud, not 4800"),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(SimProgramTest)

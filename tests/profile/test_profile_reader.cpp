@@ -54,7 +54,8 @@ private:
 
 void ProfileReaderTest::init()
 {
-    emulator_ = std::make_unique<ModuleEmulator>();
+    // It answers at the window's speed, whatever that is.
+    emulator_ = std::make_unique<ModuleEmulator>(ardenza::sim::EmulatorOptions{.speedFixed = true});
     QString error;
     QVERIFY2(emulator_->start(&error), qPrintable(error));
     for (int panel = 0; panel < RegisterCount; ++panel)

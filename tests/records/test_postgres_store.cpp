@@ -1,6 +1,7 @@
 #include "QuerySamples.h"
 #include "support/PostgresServer.h"
 #include "support/QueryPlan.h"
+#include "support/SchemaVersion1.h"
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
@@ -47,6 +48,7 @@ private slots:
     void serverStopped_recordsSpooled_forwardedExactlyOnceWhenBack();
     void twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce();
     void password_maskedInEveryShownForm();
+    void version1Store_migratedInPlace();
     void plans_filteredQueries_useTheIndexes_data();
     void plans_filteredQueries_useTheIndexes();
 
@@ -212,6 +214,32 @@ void TestPostgresStore::password_maskedInEveryShownForm()
         QVERIFY2(!text.contains(secret), qPrintable(text));
         QVERIFY2(text.contains(masked), qPrintable(text));
     }
+}
+
+void TestPostgresStore::version1Store_migratedInPlace()
+{
+    const QString url = freshDatabase(QStringLiteral("version1"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("version1"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(server_.port());
+        db.setUserName(QLatin1String(ardenza::testing::PostgresServer::User));
+        db.setDatabaseName(QStringLiteral("version1"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        for (const QString& statement : ardenza::testing::version1Store(QStringLiteral("BYTEA"))) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version1"));
+    {
+        RecordStore store(location(url));
+        ardenza::testing::checkMigratedStore(store);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    RecordStore again(location(url));
+    ardenza::testing::checkMigratedStore(again);
 }
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes_data()

@@ -21,6 +21,9 @@ ModuleRecord formatRecord()
         .adapterVendorId = QStringLiteral("0403"),
         .adapterProductId = QStringLiteral("6001"),
         .adapterSerial = QStringLiteral("A10K"),
+        .adapterDriver = QStringLiteral("ftdi_sio"),
+        .latencyTimerMs = 16,
+        .lineSpeed = 19200,
         .unitId = QStringLiteral("=HYPERLINK(\"http://x\")"),
         .profilePath = QStringLiteral("/srv/line.qcf"),
         .profileSha256 = QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"),
@@ -64,12 +67,15 @@ void TestRecordFormats::csv_quotesAsRfc4180AndGuardsFormulas()
     const QByteArray expected =
         "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,adapter_"
         "vid,"
-        "adapter_pid,adapter_serial,unit_id,profile_path,profile_sha256,overrides,status,exit_code,message,"
+        "adapter_pid,adapter_serial,adapter_driver,latency_timer_ms,line_speed,unit_id,profile_path,profile_"
+        "sha256,"
+        "overrides,status,exit_code,message,"
         "tool_version\r\n"
         "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e,6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d,2025-12-16T08:00:00.125Z,"
         "1061.9,"
         "\"line \"\"1\"\", "
-        "east\",Zo\xc3\xab,/dev/pts/0,1,/dev/pts/0,,0403,6001,A10K,\"'=HYPERLINK(\"\"http://x\"\")\","
+        "east\",Zo\xc3\xab,/dev/pts/0,1,/dev/pts/0,,0403,6001,A10K,ftdi_sio,16,19200,\"'=HYPERLINK(\"\"http:/"
+        "/x\"\")\","
         "/srv/line.qcf,86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e,power=+7dBm Narrow; "
         "mtu=48,"
         "differs,1,\"tx-channel holds 0, not 1\nand more\",0.10\r\n";
@@ -89,7 +95,8 @@ void TestRecordFormats::json_givesUtcTimesAndEveryField()
         "slot_position": 1,
         "device": "/dev/pts/0",
         "by_path": "",
-        "adapter": {"vid": "0403", "pid": "6001", "serial": "A10K"},
+        "adapter": {"vid": "0403", "pid": "6001", "serial": "A10K", "driver": "ftdi_sio", "latency_timer_ms": 16},
+        "line_speed": 19200,
         "unit_id": "=HYPERLINK(\"http://x\")",
         "profile": {"path": "/srv/line.qcf", "sha256": "86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"},
         "overrides": ["power=+7dBm Narrow", "mtu=48"],
@@ -144,7 +151,8 @@ void TestRecordFormats::show_givesFieldsAndRegisters()
         {"slot", "/dev/pts/0 (port 1)"},
         {"device", "/dev/pts/0"},
         {"by-path", "-"},
-        {"adapter", "0403:6001 A10K"},
+        {"adapter", "0403:6001 A10K (ftdi_sio, latency timer 16 ms)"},
+        {"speed", "19200 baud"},
         {"profile", "/srv/line.qcf (86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e)"},
         {"overrides", "power=+7dBm Narrow; mtu=48"},
         {"tool", "0.10"},

@@ -1,6 +1,7 @@
-#include "support/TestFolder.h"
 #include "support/RecordSamples.h"
+#include "support/SchemaVersion1.h"
 #include "support/SqliteConnection.h"
+#include "support/TestFolder.h"
 
 #include "records/RecordStore.h"
 
@@ -10,8 +11,8 @@
 
 using namespace ardenza::records;
 using ardenza::testing::OwnConnection;
-using ardenza::testing::TestFolder;
 using ardenza::testing::sqliteAt;
+using ardenza::testing::TestFolder;
 
 class TestSqliteStore : public QObject {
     Q_OBJECT
@@ -26,6 +27,7 @@ private slots:
     void open_notADatabase_refusedAndFileUnchanged_data();
     void open_notADatabase_refusedAndFileUnchanged();
     void open_newerSchema_refusedAndFileUnchanged();
+    void open_version1_migratedInPlace();
     void open_notARegularFile_refused_data();
     void open_notARegularFile_refused();
     void remove_takesRecordAndRegisters();
@@ -168,7 +170,7 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(int(header.at(18)), 2);
     QCOMPARE(int(header.at(19)), 2);
     OwnConnection own(path);
-    QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"1"});
+    QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"2"});
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                   "ORDER BY name")),
@@ -232,7 +234,7 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
         OwnConnection own(path);
         own.column(
             QStringLiteral("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)"));
-        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 2)"));
+        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 3)"));
         own.column(
             QStringLiteral("CREATE TABLE ardenza_records (id TEXT PRIMARY KEY, shape_of_tomorrow BLOB)"));
     }
@@ -243,13 +245,36 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message,
              "the records store sqlite:" + path +
-                 " has schema version 2, newer than version 1 that this program knows; it was left "
+                 " has schema version 3, newer than version 2 that this program knows; it was left "
                  "as it is (a newer ardenza-config reads it)");
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QVERIFY(!store.list({}, &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(TestFolder::bytes(path), before);
     QCOMPARE(folder.entries(), QStringList{"records.sqlite"});
+}
+
+void TestSqliteStore::open_version1_migratedInPlace()
+{
+    const TestFolder folder;
+    const QString path = folder.path("records.sqlite");
+    {
+        OwnConnection own(path);
+        for (const QString& statement : ardenza::testing::version1Store(QStringLiteral("BLOB")))
+            own.column(statement);
+    }
+    {
+        RecordStore store(sqliteAt(path));
+        ardenza::testing::checkMigratedStore(store);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    RecordStore again(sqliteAt(path)); // opens as it is now
+    ardenza::testing::checkMigratedStore(again);
+    OwnConnection own(path);
+    QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT line_speed FROM ardenza_records ORDER BY started_ms")),
+             (QStringList{"0", "31250"}));
 }
 
 void TestSqliteStore::open_notARegularFile_refused_data()

@@ -56,20 +56,31 @@ public:
         const QString tty = portDevice + "/tty/" + name;
         bool made = mkpath(tty) && mkpath(path("sys/bus/usb")) && mkpath(path("sys/bus/usb-serial")) &&
                     link(path("sys/bus/usb"), device + "/subsystem", true) &&
-                    link(path("sys/bus/usb"), interface + "/subsystem", true) && link("../..", tty + "/device");
+                    link(path("sys/bus/usb"), interface + "/subsystem", true) &&
+                    link("../..", tty + "/device");
         if (kind == SerialPortKind::UsbSerial)
             made = made && link(path("sys/bus/usb-serial"), portDevice + "/subsystem");
         const QList<std::pair<const char*, QString>> attributes{{"idVendor", usb.idVendor},
-                                                               {"idProduct", usb.idProduct},
-                                                               {"serial", usb.serial},
-                                                               {"manufacturer", usb.manufacturer},
-                                                               {"product", usb.product}};
+                                                                {"idProduct", usb.idProduct},
+                                                                {"serial", usb.serial},
+                                                                {"manufacturer", usb.manufacturer},
+                                                                {"product", usb.product}};
         for (const auto& [attribute, value] : attributes)
             if (!value.isEmpty())
                 made = made && write(device + '/' + attribute, value.toUtf8() + '\n');
         return made && addTty(name, tty, nodeTarget) &&
                (byPath.isEmpty() || link("../../" + name, path("dev/serial/by-path/") + byPath)) &&
                (byId.isEmpty() || link("../../" + name, path("dev/serial/by-id/") + byId));
+    }
+
+    // The driver bound to an adapter's port, and its latency timer where the
+    // driver has one (empty: none), as usb-serial lays them out.
+    bool setDriver(const QString& name, const QString& driver, const QString& latencyTimer = {})
+    {
+        const QString port = QFileInfo(path("sys/class/tty/") + name + "/device").canonicalFilePath();
+        const QString drivers = path("sys/bus/usb-serial/drivers/") + driver;
+        return !port.isEmpty() && mkpath(drivers) && link(drivers, port + "/driver") &&
+               (latencyTimer.isEmpty() || write(port + "/latency_timer", latencyTimer.toUtf8() + '\n'));
     }
 
     // A virtual console: a tty without a device behind it.
@@ -100,7 +111,8 @@ private:
     static bool write(const QString& file, const QByteArray& bytes)
     {
         QFile out(file);
-        return mkpath(QFileInfo(file).path()) && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        return mkpath(QFileInfo(file).path()) && out.open(QIODevice::WriteOnly) &&
+               out.write(bytes) == bytes.size();
     }
 
     // A link that may exist already: shared folders such as a driver's.

@@ -38,6 +38,9 @@ inline ModuleRecord sampleRecord(int n)
         .adapterVendorId = QStringLiteral("0403"),
         .adapterProductId = QStringLiteral("6001"),
         .adapterSerial = QStringLiteral("A10K%1").arg(n % 4),
+        .adapterDriver = QStringLiteral("ftdi_sio"),
+        .latencyTimerMs = n % 2 == 0 ? std::optional<quint8>(16) : std::nullopt,
+        .lineSpeed = n % 3 == 0 ? 19200 : 31250,
         .unitId = QStringLiteral("unit-%1").arg(n),
         .profilePath = QStringLiteral("/srv/line.qcf"),
         .profileSha256 = QStringLiteral("86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e"),
@@ -74,6 +77,9 @@ inline void compareRecords(const ModuleRecord& actual, const ModuleRecord& expec
     QCOMPARE(actual.adapterVendorId, expected.adapterVendorId);
     QCOMPARE(actual.adapterProductId, expected.adapterProductId);
     QCOMPARE(actual.adapterSerial, expected.adapterSerial);
+    QCOMPARE(actual.adapterDriver, expected.adapterDriver);
+    QCOMPARE(actual.latencyTimerMs, expected.latencyTimerMs);
+    QCOMPARE(actual.lineSpeed, expected.lineSpeed);
     QCOMPARE(actual.unitId, expected.unitId);
     QCOMPARE(actual.profilePath, expected.profilePath);
     QCOMPARE(actual.profileSha256, expected.profileSha256);

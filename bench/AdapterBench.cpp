@@ -1,0 +1,151 @@
+#include "AdapterBench.h"
+
+#include "Figures.h"
+#include "link/LinkSession.h"
+#include "link/ModuleLink.h"
+#include "link/SerialPortSurvey.h"
+#include "link/TerminalSpeed.h"
+#include "registers/Catalogue.h"
+#include "registers/LineDefaults.h"
+#include "sim/EmulatorProcess.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSerialPort>
+
+#include <array>
+
+namespace ardenza::bench {
+namespace {
+
+constexpr int ApplyRuns = 6;  // of each profile
+constexpr int SearchRuns = 5; // -b auto, and -b 115200
+constexpr int CheckRuns = 2000;
+constexpr int WindowRuns = 10;
+constexpr qint32 FastSpeed = 115200;
+
+sim::EmulatorProcess& started(sim::EmulatorProcess& emulator, const QStringList& arguments)
+{
+    QString error;
+    if (!emulator.start(arguments, &error))
+        fail(error);
+    return emulator;
+}
+
+// The whole program's wall time; it must succeed.
+double programSeconds(const QString& cliProgram, const QStringList& arguments)
+{
+    QProcess cli;
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(cliProgram, arguments);
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+        fail(QStringLiteral("ardenza-cli %1 failed: %2")
+                 .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(cli.readAllStandardError())));
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// apply+verify of the profiles in turn, through the program, at 115200 baud
+// behind an adapter whose timer is latencyMs.
+QList<double> appliesBehind(const QString& simProgram, const QString& cliProgram, const QStringList& profiles,
+                            int latencyMs)
+{
+    sim::EmulatorProcess emulator(simProgram);
+    started(emulator,
+            {QStringLiteral("--speed-fixed"), QStringLiteral("--wire-speed"), QString::number(FastSpeed),
+             QStringLiteral("--adapter-latency"), QString::number(latencyMs)});
+    QList<double> samples;
+    for (int run = 0; run < 2 * ApplyRuns; ++run)
+        samples << programSeconds(cliProgram,
+                                  {QStringLiteral("-q"), QStringLiteral("--records"), QStringLiteral("none"),
+                                   QStringLiteral("-b"), QString::number(FastSpeed), QStringLiteral("apply"),
+                                   profiles.at(run % 2), QStringLiteral("-p"), emulator.devicePath()});
+    return samples;
+}
+
+// What every opening adds: the adapter's timer and the line's speed looked up.
+double openingChecksSeconds(const QString& device)
+{
+    QSerialPort port(device);
+    port.setBaudRate(FastSpeed);
+    if (!port.open(QIODevice::ReadWrite))
+        fail(QStringLiteral("cannot open %1").arg(device));
+    const int fd = int(port.handle());
+    const QString tty = ttyFolderOf(device);
+    QList<double> samples;
+    for (int run = 0; run < CheckRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const LatencyLowering lowering = lowerAdapterLatency(fd, tty);
+        const std::optional<qint32> speed = terminalSpeed(fd);
+        samples << double(clock.nsecsElapsed()) / 1e9;
+        if (lowering.latencyTimerAfterMs || speed != FastSpeed)
+            fail(QStringLiteral("a pty has no timer and keeps its speed"));
+    }
+    return median(samples);
+}
+
+// The window's 39 transactions of an apply+verify, an opening each.
+double windowApplySeconds(const QString& device)
+{
+    ModuleLink link;
+    const PortSettings port{device, FastSpeed};
+    QList<double> samples;
+    for (int run = 0; run < WindowRuns; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int panel = 0; panel < RegisterCount; ++panel) {
+            const quint8 address = registerEntry(panel).address;
+            const TransactionResult read = link.readRegister(port, address);
+            if (!read.value || !link.writeRegister(port, address, *read.value).acknowledged() ||
+                !link.readRegister(port, address).acknowledged())
+                fail(QStringLiteral("a transaction went unanswered"));
+        }
+        samples << double(clock.nsecsElapsed()) / 1e9;
+    }
+    return median(samples);
+}
+
+} // namespace
+
+void realAdapters(const QString& simProgram, const QString& cliProgram, const QStringList& profiles)
+{
+    // Interleaving would need two emulators per run; the runs alternate
+    // profiles instead, and each figure is a median.
+    const double slow = median(appliesBehind(simProgram, cliProgram, profiles, 16));
+    const double fast = median(appliesBehind(simProgram, cliProgram, profiles, 1));
+    printRow("apply+verify, 115200, FTDI timer 16 vs 1 ms", ms(slow), ms(fast), times(slow / fast),
+             "(model: what low latency gives)");
+
+    sim::EmulatorProcess module(simProgram);
+    started(module, {QStringLiteral("--uart-speed"), QString::number(FastSpeed),
+                     QStringLiteral("--wire-speed"), QString::number(FastSpeed)});
+    const QStringList get{QStringLiteral("-q"), QStringLiteral("-p"), module.devicePath(),
+                          QStringLiteral("get"), QStringLiteral("power")};
+    QList<double> searched;
+    QList<double> known;
+    for (int run = 0; run < SearchRuns; ++run) {
+        searched << programSeconds(cliProgram,
+                                   QStringList{QStringLiteral("-b"), QStringLiteral("auto")} + get);
+        known << programSeconds(cliProgram,
+                                QStringList{QStringLiteral("-b"), QString::number(FastSpeed)} + get);
+    }
+    // 2400, 9600, 19200, 38400 and 57600 come before it.
+    const qsizetype before =
+        std::find(speedSearchOrder.begin(), speedSearchOrder.end(), FastSpeed) - speedSearchOrder.begin();
+    const double allowed = median(known) + double(before) * ReplyTimeLimitMs / 1e3;
+    printRow("get -b auto at 115200 vs -b 115200 + 5 limits", ms(median(searched)), ms(allowed),
+             times(median(searched) / allowed), "target <= 1.01x");
+
+    sim::EmulatorProcess fixed(simProgram);
+    started(fixed,
+            {QStringLiteral("--speed-fixed"), QStringLiteral("--wire-speed"), QString::number(FastSpeed)});
+    const double checks = openingChecksSeconds(fixed.devicePath());
+    const double window = windowApplySeconds(fixed.devicePath());
+    const double openings = 3.0 * RegisterCount;
+    printRow("opening: adapter timer and line speed looked up", ms(checks), QString(), QString(), "");
+    printRow("  window's 39 openings vs the same less those", ms(window), ms(window - openings * checks),
+             times(window / (window - openings * checks)), "target <= 1.02x");
+}
+
+} // namespace ardenza::bench
