@@ -310,10 +310,12 @@ void CliBoardTest::board_postgresShowsTheLinesYieldAsStationsStore()
                                                               "yield 100 %")),
         qPrintable(browser_.texts(bars).value(0)));
 
-    // Another station stores a record: the page shows it without being asked.
-    QCOMPARE(
-        runCli({"--records", store, "--station", "line-2", "apply", profile, "--all", "-p", device}).exitCode,
-        0);
+    // Another station stores a record: the page shows it without being asked. The first apply
+    // set the module's Data Rate, so this station finds its speed.
+    QCOMPARE(runCli({"--records", store, "--station", "line-2", "apply", profile, "--all", "-b", "auto", "-p",
+                     device})
+                 .exitCode,
+             0);
     QTRY_VERIFY_WITH_TIMEOUT(browser_.texts(bars).value(0).contains(QStringLiteral(": 2 units, 2 passed")),
                              PageTimeoutMs);
     QCOMPARE(browser_.count(QStringLiteral("#records tr[data-record]")), 2);

@@ -120,6 +120,7 @@ void TestRecordFormats::json_givesUtcTimesAndEveryField()
 
     ModuleRecord bare = formatRecord();
     bare.adapterVendorId.clear();
+    bare.adapterDriver.clear();
     bare.profilePath.clear();
     bare.profileSha256.clear();
     QCOMPARE(recordJson(bare).value(QStringLiteral("adapter")), QJsonValue(QJsonValue::Null));
