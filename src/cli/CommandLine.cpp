@@ -108,6 +108,14 @@ std::vector<std::string> lineSpeedChoices()
     return choices;
 }
 
+std::string joinedChoices(const std::vector<std::string>& choices)
+{
+    std::string joined;
+    for (const std::string& choice : choices)
+        joined += (joined.empty() ? "{" : ", ") + choice;
+    return joined + "}";
+}
+
 QStringList toQt(const std::vector<std::string>& texts)
 {
     QStringList list;
@@ -193,7 +201,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
                                "2400 first",
                                FactoryLineSpeed))
         ->type_name("BAUD|auto")
-        ->check(CLI::IsMember(lineSpeedChoices()));
+        // The choices with blanks between them, so that the man page can break the line.
+        ->check(CLI::IsMember(lineSpeedChoices()).description(joinedChoices(lineSpeedChoices())));
     app.add_option("--timeout", request.timeoutMs,
                    defaultNote("Reply time limit per transaction", ReplyTimeLimitMs))
         ->type_name("MS")
