@@ -1,7 +1,8 @@
 #include "board/RecordsView.h"
 
-#include "board/RecordsQuery.h"
+#include "board/RecordsParameters.h"
 
+#include "records/CriteriaParser.h"
 #include "records/RecordFormat.h"
 
 #include <QDateTime>
@@ -58,22 +59,24 @@ HttpReply RecordsView::summary(const QUrlQuery& query)
 HttpReply RecordsView::listNow(const QUrlQuery& query)
 {
     QString problem;
-    std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::List, &problem);
+    std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(query, RecordsQuestion::List, zone_, &problem);
     if (!parsed)
         return HttpReply::error(400, problem);
     // One more than asked tells whether there are more.
-    const int limit = *parsed->filter.limit;
-    parsed->filter.limit = limit + 1;
+    const int limit = *parsed->criteria.filter.limit;
+    parsed->criteria.filter.limit = limit + 1;
     records::StoreError error;
-    std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->filter, &error);
+    std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->criteria.filter, &error);
     if (!found)
         return unavailable(error);
     const bool more = found->size() > limit;
     if (more)
         found->removeFirst(); // the oldest
     const QJsonValue next =
-        more ? QJsonValue(RecordsQuery::positionText({found->first().startedMs, found->first().id}))
-             : QJsonValue(QJsonValue::Null);
+        more
+            ? QJsonValue(records::CriteriaParser::positionText({found->first().startedMs, found->first().id}))
+            : QJsonValue(QJsonValue::Null);
     return HttpReply::json(QJsonDocument(QJsonObject{{QStringLiteral("records"), records::listJson(*found)},
                                                      {QStringLiteral("limit"), limit},
                                                      {QStringLiteral("more"), more},
@@ -83,11 +86,12 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
 HttpReply RecordsView::csv(const QUrlQuery& query)
 {
     QString problem;
-    const std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Csv, &problem);
+    const std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(query, RecordsQuestion::Csv, zone_, &problem);
     if (!parsed)
         return HttpReply::error(400, problem);
     records::StoreError error;
-    const std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->filter, &error);
+    const std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->criteria.filter, &error);
     if (!found)
         return unavailable(error);
     return {200,
@@ -113,19 +117,20 @@ HttpReply RecordsView::record(const QString& idText)
 HttpReply RecordsView::summaryNow(const QUrlQuery& query)
 {
     QString problem;
-    std::optional<RecordsQuery> parsed = RecordsQuery::parse(query, RecordsQuestion::Summary, &problem);
+    std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(query, RecordsQuestion::Summary, zone_, &problem);
     if (!parsed || !parsed->boundSummary(QDateTime::currentMSecsSinceEpoch(), zone_, &problem))
         return HttpReply::error(400, problem);
     records::StoreError error;
     const std::optional<QList<records::SummaryRow>> rows =
-        store_.summary(parsed->filter, parsed->grouping, zone_, &error);
+        store_.summary(parsed->criteria.filter, parsed->criteria.grouping, zone_, &error);
     if (!rows)
         return unavailable(error);
-    return HttpReply::json(
-        QJsonDocument(QJsonObject{{QStringLiteral("by"), records::groupingName(parsed->grouping)},
-                                  {QStringLiteral("since"), records::utcText(*parsed->filter.sinceMs)},
-                                  {QStringLiteral("until"), records::utcText(*parsed->filter.untilMs)},
-                                  {QStringLiteral("rows"), records::summaryJson(*rows)}}));
+    return HttpReply::json(QJsonDocument(
+        QJsonObject{{QStringLiteral("by"), records::groupingName(parsed->criteria.grouping)},
+                    {QStringLiteral("since"), records::utcText(*parsed->criteria.filter.sinceMs)},
+                    {QStringLiteral("until"), records::utcText(*parsed->criteria.filter.untilMs)},
+                    {QStringLiteral("rows"), records::summaryJson(*rows)}}));
 }
 
 } // namespace ardenza::board

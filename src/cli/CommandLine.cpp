@@ -4,6 +4,8 @@
 #include "registers/LineDefaults.h"
 
 #include "cli/RecordsSetup.h"
+#include "records/ModuleRecord.h"
+#include "records/RecordSummary.h"
 #include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>
@@ -114,6 +116,21 @@ std::string joinedChoices(const std::vector<std::string>& choices)
     for (const std::string& choice : choices)
         joined += (joined.empty() ? "{" : ", ") + choice;
     return joined + "}";
+}
+
+std::vector<std::string> toStd(const QStringList& texts)
+{
+    std::vector<std::string> list;
+    for (const QString& text : texts)
+        list.push_back(text.toStdString());
+    return list;
+}
+
+// "a, b or c"
+std::string orList(const QStringList& names)
+{
+    return (names.mid(0, names.size() - 1).join(QLatin1String(", ")) + QLatin1String(" or ") + names.last())
+        .toStdString();
 }
 
 QStringList toQt(const std::vector<std::string>& texts)
@@ -308,7 +325,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
             ->add_option("PORT", doctorPort, "The port to examine (default: the -p ports, or every port)")
             ->type_name("");
 
-    RecordsQuery& query = request.query;
+    RecordsOptions& query = request.recordsOptions;
     CLI::App* recordsCommand = subcommands[Command::Records];
     recordsCommand->require_subcommand(0, 1);
     std::string since;
@@ -325,10 +342,9 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         recordsCommand->add_option("--until", until, "Records that began before TIME")->type_name("TIME");
     auto* unitOption =
         recordsCommand->add_option("--unit", recordsUnit, "Records of this unit id")->type_name("ID");
-    auto* statusOption =
-        recordsCommand->add_option("--status", status, "passed, differs, failed or interrupted")
-            ->type_name("STATUS")
-            ->check(CLI::IsMember({"passed", "differs", "failed", "interrupted"}));
+    auto* statusOption = recordsCommand->add_option("--status", status, orList(records::statusNames()))
+                             ->type_name("STATUS")
+                             ->check(CLI::IsMember(toStd(records::statusNames())));
     auto* profileOption =
         recordsCommand
             ->add_option("--profile", profileFilter,
@@ -338,7 +354,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         recordsCommand->add_option("--run", run, "The records of one run (one invocation)")->type_name("ID");
     auto* limitOption = recordsCommand->add_option("--limit", limit, "The newest N only")
                             ->type_name("N")
-                            ->check(CLI::Range(1, 1000000000).description(""));
+                            ->check(CLI::Range(1, MostListed).description(""));
     auto* formatOption =
         recordsCommand
             ->add_option("--format", recordsFormat,
@@ -351,14 +367,15 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
                 "and SHA-256");
     showCommand->add_option("ID", recordId, "The record's id")->type_name("")->required();
     std::string by = "day";
+    const QStringList groupings = records::groupingNames();
     CLI::App* summaryCommand = recordsCommand->add_subcommand(
-        "summary",
-        "records summary [--by hour|day|station|slot|profile] [filters] [--format table|json]: per "
-        "group (default day, local time) the units, passed, failed, first-pass yield (units that "
-        "passed at their first record), median and slowest time");
-    summaryCommand->add_option("--by", by, "hour, day, station, slot or profile (default day)")
+        "summary", "records summary [--by " + groupings.join(QLatin1Char('|')).toStdString() +
+                       "] [filters] [--format table|json]: per group (default day, local time) the units, "
+                       "passed, failed, first-pass yield (units that passed at their first record), median "
+                       "and slowest time");
+    summaryCommand->add_option("--by", by, orList(groupings) + " (default day)")
         ->type_name("GROUP")
-        ->check(CLI::IsMember({"hour", "day", "station", "slot", "profile"}));
+        ->check(CLI::IsMember(toStd(groupings)));
     CLI::App* syncCommand = recordsCommand->add_subcommand(
         "sync", "records sync: forward the records that wait in the spool to the store now");
 

@@ -23,9 +23,12 @@ enum class Verbosity { Quiet, Normal, Verbose };
 
 enum class RecordsAction { List, Show, Summary, Sync };
 
-// records, records show, records summary and records sync, as given; the
-// texts are checked by the records command.
-struct RecordsQuery {
+// The most records --limit asks for.
+constexpr int MostListed = 1000000000;
+
+// The options of records, records show, records summary and records sync, as
+// given; the texts are read by the records command.
+struct RecordsOptions {
     RecordsAction action = RecordsAction::List;
     std::optional<QString> since; // TIME
     std::optional<QString> until;
@@ -65,7 +68,7 @@ struct Request {
     std::optional<QString> unitId;            // apply, set on one port
     bool scan = false;                        // apply --loop: unit ids from stdin
     std::optional<board::BoardAddress> board; // apply --loop --board, board
-    RecordsQuery query;
+    RecordsOptions recordsOptions;
 };
 
 struct ParsedCommandLine {

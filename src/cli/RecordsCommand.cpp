@@ -3,13 +3,13 @@
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
+#include "records/CriteriaParser.h"
 #include "records/RecordFormat.h"
 #include "records/RecordStore.h"
 #include "records/SpoolForwarding.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace ardenza::cli {
 namespace {
@@ -19,13 +19,9 @@ using records::RecordStore;
 enum class Format { Table, Csv, Json };
 
 struct Query {
-    records::RecordFilter filter;
+    records::RecordCriteria criteria;
     Format format = Format::Table;
 };
-
-const QString TimeForms =
-    QStringLiteral("an ISO 8601 date (2026-12-16) or date and time (2026-12-16T08:30, 2026-12-16 08:30:15, "
-                   "2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00)");
 
 ExitCode usage(const QString& problem)
 {
@@ -33,29 +29,38 @@ ExitCode usage(const QString& problem)
     return ExitCode::Usage;
 }
 
-// A date alone stands for the whole day: --since from its start, --until
-// to its end. Without Z or an offset a time is local.
-std::optional<qint64> timeMs(QString text, bool toEndOfDay)
+QString optionOf(records::Criterion criterion)
 {
-    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    static const QRegularExpression dateAndTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
-    if (dateOnly.match(text).hasMatch()) {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        if (!date.isValid())
-            return std::nullopt;
-        return date.addDays(toEndOfDay ? 1 : 0).startOfDay().toMSecsSinceEpoch();
+    using records::Criterion;
+    switch (criterion) {
+    case Criterion::Since:
+        return QStringLiteral("--since");
+    case Criterion::Until:
+        return QStringLiteral("--until");
+    case Criterion::UnitId:
+        return QStringLiteral("--unit");
+    case Criterion::Station:
+        return QStringLiteral("--station");
+    case Criterion::Status:
+        return QStringLiteral("--status");
+    case Criterion::Profile:
+        return QStringLiteral("--profile");
+    case Criterion::RunId:
+        return QStringLiteral("--run");
+    case Criterion::Limit:
+        return QStringLiteral("--limit");
+    case Criterion::Before:
+        return QStringLiteral("--before");
+    case Criterion::Grouping:
+        return QStringLiteral("--by");
     }
-    if (!dateAndTime.match(text).hasMatch())
-        return std::nullopt;
-    text[10] = QLatin1Char('T');
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return time.isValid() ? std::optional(time.toMSecsSinceEpoch()) : std::nullopt;
+    return {};
 }
 
 // The options that choose records, by name, as given.
 QStringList filtersGiven(const Request& request)
 {
-    const RecordsQuery& query = request.query;
+    const RecordsOptions& query = request.recordsOptions;
     QStringList given;
     const auto note = [&given](bool present, const char* name) {
         if (present)
@@ -74,7 +79,7 @@ QStringList filtersGiven(const Request& request)
 
 Outcome<Format> formatOf(const Request& request)
 {
-    const RecordsQuery& query = request.query;
+    const RecordsOptions& query = request.recordsOptions;
     const QString named =
         query.format.value_or(request.json ? QStringLiteral("json") : QStringLiteral("table"));
     if (request.json && named != QLatin1String("json"))
@@ -90,7 +95,7 @@ Outcome<Format> formatOf(const Request& request)
 // What the options say together, and the filter they make.
 Outcome<Query> queryOf(const Request& request)
 {
-    const RecordsQuery& given = request.query;
+    const RecordsOptions& given = request.recordsOptions;
     const QStringList filters = filtersGiven(request);
     if ((given.action == RecordsAction::Show || given.action == RecordsAction::Sync) && !filters.isEmpty())
         return usage(
@@ -103,34 +108,21 @@ Outcome<Query> queryOf(const Request& request)
     const Outcome<Format> format = formatOf(request);
     if (!format)
         return format.failure();
-    Query query{.format = *format};
-    records::RecordFilter& filter = query.filter;
-    for (const auto& [text, toEndOfDay, name, bound] :
-         {std::tuple{given.since, false, "--since", &filter.sinceMs},
-          std::tuple{given.until, true, "--until", &filter.untilMs}}) {
-        if (!text)
-            continue;
-        *bound = timeMs(*text, toEndOfDay);
-        if (!*bound)
-            return usage(
-                QStringLiteral("%1 \"%2\" is no TIME: write %3").arg(QLatin1String(name), *text, TimeForms));
-    }
-    if (filter.sinceMs && filter.untilMs && *filter.untilMs <= *filter.sinceMs)
-        return usage(QStringLiteral("--until %1 is not after --since %2").arg(*given.until, *given.since));
-    filter.unitId = given.unitId;
-    filter.station = request.station;
-    if (given.status)
-        filter.status = records::statusNamed(*given.status);
-    if (given.profile)
-        filter.profile = records::isSha256(*given.profile) ? *given.profile : recordedPath(*given.profile);
-    if (given.runId) {
-        filter.runId = QUuid::fromString(*given.runId);
-        if (filter.runId->isNull())
-            return usage(
-                QStringLiteral("--run \"%1\" is no run id (a UUID, as records show it)").arg(*given.runId));
-    }
-    filter.limit = given.limit;
-    return query;
+    records::CriteriaParser parser(QTimeZone::systemTimeZone(), MostListed, optionOf);
+    const std::optional<QString> profile =
+        given.profile && !records::isSha256(*given.profile) ? recordedPath(*given.profile) : given.profile;
+    const std::optional<QString> limit =
+        given.limit ? std::optional(QString::number(*given.limit)) : std::nullopt;
+    using records::Criterion;
+    for (const auto& [criterion, text] :
+         {std::pair{Criterion::Since, given.since}, std::pair{Criterion::Until, given.until},
+          std::pair{Criterion::UnitId, given.unitId}, std::pair{Criterion::Station, request.station},
+          std::pair{Criterion::Status, given.status}, std::pair{Criterion::Profile, profile},
+          std::pair{Criterion::RunId, given.runId}, std::pair{Criterion::Limit, limit},
+          std::pair{Criterion::Grouping, std::optional(given.by)}})
+        if (text && !parser.take(criterion, *text))
+            return usage(parser.problem());
+    return Query{.criteria = parser.criteria(), .format = *format};
 }
 
 QJsonObject document(const QString& command, const RecordStore& store)
@@ -155,7 +147,7 @@ void printTable(const Request& request, const QString& text)
 ExitCode list(const Request& request, RecordStore& store, const Query& query)
 {
     records::StoreError error;
-    const std::optional<QList<records::ModuleRecord>> found = store.list(query.filter, &error);
+    const std::optional<QList<records::ModuleRecord>> found = store.list(query.criteria.filter, &error);
     if (!found)
         return failed(error);
     switch (query.format) {
@@ -180,17 +172,17 @@ ExitCode list(const Request& request, RecordStore& store, const Query& query)
 
 ExitCode show(const Request& request, RecordStore& store, const Query& query)
 {
-    const QUuid id = QUuid::fromString(request.query.recordId);
+    const QUuid id = QUuid::fromString(request.recordsOptions.recordId);
     if (id.isNull())
         return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)")
-                         .arg(request.query.recordId));
+                         .arg(request.recordsOptions.recordId));
     records::StoreError error;
     const std::optional<records::ModuleRecord> record = store.record(id, &error);
     if (!record && !error.message.isEmpty())
         return failed(error);
     if (!record) {
         printError(QStringLiteral("no record in %1 has the id %2")
-                       .arg(store.location().displayText(), request.query.recordId));
+                       .arg(store.location().displayText(), request.recordsOptions.recordId));
         return ExitCode::NoInput;
     }
     if (query.format == Format::Json) {
@@ -206,16 +198,16 @@ ExitCode show(const Request& request, RecordStore& store, const Query& query)
 
 ExitCode summary(const Request& request, RecordStore& store, const Query& query)
 {
-    const records::SummaryGrouping grouping = *records::groupingNamed(request.query.by);
+    const records::SummaryGrouping grouping = query.criteria.grouping;
     records::StoreError error;
     const std::optional<QList<records::SummaryRow>> summary =
-        store.summary(query.filter, grouping, QTimeZone::systemTimeZone(), &error);
+        store.summary(query.criteria.filter, grouping, QTimeZone::systemTimeZone(), &error);
     if (!summary)
         return failed(error);
     const QList<records::SummaryRow>& rows = *summary;
     if (query.format == Format::Json) {
         QJsonObject object = document(QStringLiteral("records summary"), store);
-        object.insert(QStringLiteral("by"), request.query.by);
+        object.insert(QStringLiteral("by"), records::groupingName(grouping));
         object.insert(QStringLiteral("groups"), records::summaryJson(rows));
         printOut(QJsonDocument(object).toJson());
     } else if (rows.isEmpty()) {
@@ -278,7 +270,7 @@ ExitCode runRecordsCommand(const Request& request)
     records::StoreError error;
     if (!store.open(&error))
         return failed(error);
-    switch (request.query.action) {
+    switch (request.recordsOptions.action) {
     case RecordsAction::List:
         return list(request, store, *query);
     case RecordsAction::Show:

@@ -19,6 +19,11 @@ QString statusName(RecordStatus status)
     return nameIn(statuses, status);
 }
 
+QStringList statusNames()
+{
+    return namesIn(statuses);
+}
+
 std::optional<RecordStatus> statusNamed(QStringView name)
 {
     return valueIn(statuses, name);

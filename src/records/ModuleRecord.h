@@ -20,6 +20,7 @@ enum class RecordStatus { Passed, Differs, Failed, Interrupted };
 
 QString statusName(RecordStatus status); // "passed", "differs", "failed", "interrupted"
 std::optional<RecordStatus> statusNamed(QStringView name);
+QStringList statusNames(); // in the order above
 
 struct RegisterEntry {
     QString name; // "tx-channel"

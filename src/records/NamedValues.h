@@ -2,6 +2,7 @@
 
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -32,6 +33,14 @@ std::optional<Enum> valueIn(const std::array<NamedValue<Enum>, N>& table, QStrin
         if (name == QLatin1String(entry.name))
             return entry.value;
     return std::nullopt;
+}
+
+template <typename Enum, std::size_t N> QStringList namesIn(const std::array<NamedValue<Enum>, N>& table)
+{
+    QStringList names;
+    for (const NamedValue<Enum>& entry : table)
+        names.append(QLatin1String(entry.name));
+    return names;
 }
 
 } // namespace ardenza::records

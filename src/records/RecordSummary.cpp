@@ -22,6 +22,11 @@ QString groupingName(SummaryGrouping grouping)
     return nameIn(groupings, grouping);
 }
 
+QStringList groupingNames()
+{
+    return namesIn(groupings);
+}
+
 std::optional<SummaryGrouping> groupingNamed(QStringView name)
 {
     return valueIn(groupings, name);

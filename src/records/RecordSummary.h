@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -12,6 +13,7 @@ enum class SummaryGrouping { Hour, Day, Station, Slot, Profile };
 
 QString groupingName(SummaryGrouping grouping); // "hour", ...
 std::optional<SummaryGrouping> groupingNamed(QStringView name);
+QStringList groupingNames(); // hour, day, station, slot, profile
 
 struct SummaryRow {
     QString group; // "2026-12-16", "2026-12-16 08:00", a station, "SLOT on STATION", "PATH (SHA-256)"

@@ -60,6 +60,7 @@ private slots:
     void records_registersOnDemand();
     void records_chartPerDay();
     void records_updateWhenAStationStoresOne();
+    void records_findAUnitIdWithABlank();
     void page_reconnectsAfterTheBoardRestarts();
     void screenshot();
 
@@ -340,6 +341,26 @@ void TestBoardInBrowser::records_updateWhenAStationStoresOne()
     storeRecords(store_, {record});
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#records tr[data-record] .unit-id")).value(0),
                               QStringLiteral("LIVE-7"), PageTimeoutMs);
+    removeRecord(store_, record.id);
+}
+
+void TestBoardInBrowser::records_findAUnitIdWithABlank()
+{
+    ModuleRecord record = sampleRecord(51);
+    record.unitId = QStringLiteral("SN 0042");
+    record.startedMs = QueryStartMs + 2000 * Minute;
+    storeRecords(store_, {record});
+    openPage(QStringLiteral("#records"));
+    const QString rows = QStringLiteral("#records tr[data-record]");
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), 9, PageTimeoutMs);
+    browser_.fill(QStringLiteral("input[name=unit]"), QStringLiteral("SN 0042"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")),
+                              QStringList{record.id.toString(QUuid::WithoutBraces)}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(rows + QStringLiteral(" .unit-id")), QStringList{"SN 0042"});
+    // The page writes the blank as a form does.
+    QCOMPARE(browser_.attributes(QStringLiteral("#csv"), QStringLiteral("href")),
+             QStringList{"/api/records.csv?unit=SN+0042"});
+    browser_.fill(QStringLiteral("input[name=unit]"), QString());
     removeRecord(store_, record.id);
 }
 

@@ -704,7 +704,7 @@ void TestBoardServer::records_badFilterNamesTheParameter()
     const HttpAnswer answer = httpGet(port_, "/api/records?status=broken");
     QCOMPARE(answer.status, 400);
     QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
-             QStringLiteral("status: 'broken' is none of passed, differs, failed, interrupted"));
+             QStringLiteral("status \"broken\" is none of passed, differs, failed, interrupted"));
 }
 
 void TestBoardServer::records_sqliteInsertReachesTheEvents()

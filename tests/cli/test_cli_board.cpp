@@ -7,6 +7,9 @@
 #include "support/BoardClient.h"
 #include "support/Browser.h"
 #include "support/PostgresServer.h"
+#include "support/RecordSamples.h"
+
+#include "records/RecordStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,6 +99,7 @@ private slots:
     void loop_showsTheFixtureLive();
     void loop_showsAScannedUnitIdAsText();
     void board_showsTheRecordsAndTheirCsv();
+    void board_csvOfADayIsTheCommandsCsv();
     void board_postgresShowsTheLinesYieldAsStationsStore();
     void badAddresses_areRefusedWithTheReason_data();
     void badAddresses_areRefusedWithTheReason();
@@ -284,6 +288,52 @@ void CliBoardTest::board_showsTheRecordsAndTheirCsv()
     QCOMPARE(csv.exitCode, 0);
     QCOMPARE(downloaded.readAll(), csv.out);
     downloaded.remove();
+
+    ::kill(pid_t(board.process().processId()), SIGTERM);
+    QCOMPARE(board.finish().exitCode, 0);
+}
+
+void CliBoardTest::board_csvOfADayIsTheCommandsCsv()
+{
+    // Around 2026-12-16 in Berlin (UTC+1): the last moment of the day
+    // before, its first and last, and the first of the day after.
+    const QList<std::pair<int, const char*>> started{{0, "2026-12-15T22:59:59.999Z"},
+                                                     {1, "2026-12-15T23:00:00.000Z"},
+                                                     {2, "2026-12-16T12:00:00.000Z"},
+                                                     {3, "2026-12-16T22:59:59.999Z"},
+                                                     {4, "2026-12-16T23:00:00.000Z"}};
+    const QString url = QStringLiteral("sqlite:") + folder_.path("days.sqlite");
+    QString problem;
+    ardenza::records::RecordStore store(*ardenza::records::StoreLocation::parse(url, &problem));
+    for (const auto& [n, time] : started) {
+        ardenza::records::ModuleRecord record = sampleRecord(n);
+        record.startedMs = QDateTime::fromString(QLatin1String(time), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        ardenza::records::StoreError error;
+        QVERIFY2(store.insert(record, &error), qPrintable(error.message));
+    }
+    store.close();
+    QProcessEnvironment berlin = cliEnvironment();
+    berlin.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+
+    CliProcess board({"--records", url, "board", "0"}, {}, berlin);
+    const QUrl boardAddress(boardUrl(board));
+    QVERIFY(boardAddress.isValid());
+    const HttpAnswer day =
+        httpGet(quint16(boardAddress.port()), "/api/records.csv?since=2026-12-16&until=2026-12-16");
+    QCOMPARE(day.status, 200);
+    const CliResult cli = CliProcess({"--records", url, "records", "--since", "2026-12-16", "--until",
+                                      "2026-12-16", "--format", "csv"},
+                                     {}, berlin)
+                              .finish();
+    QCOMPARE(cli.exitCode, 0);
+    QCOMPARE(day.body, cli.out);
+    QStringList ids;
+    for (const QByteArray& line : cli.out.split('\n').mid(1, 3))
+        ids.append(QString::fromLatin1(line.left(36)));
+    QCOMPARE(ids, (QStringList{sampleId(1).toString(QUuid::WithoutBraces),
+                               sampleId(2).toString(QUuid::WithoutBraces),
+                               sampleId(3).toString(QUuid::WithoutBraces)}));
+    QCOMPARE(cli.out.count('\n'), 4);
 
     ::kill(pid_t(board.process().processId()), SIGTERM);
     QCOMPARE(board.finish().exitCode, 0);

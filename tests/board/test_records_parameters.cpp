@@ -1,4 +1,4 @@
-#include "board/RecordsQuery.h"
+#include "board/RecordsParameters.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -8,9 +8,9 @@ using ardenza::records::RecordFilter;
 
 namespace {
 
-QString describe(const RecordsQuery& query)
+QString describe(const RecordsParameters& parameters)
 {
-    const RecordFilter& f = query.filter;
+    const RecordFilter& f = parameters.criteria.filter;
     QStringList parts;
     if (f.sinceMs)
         parts.append(QStringLiteral("since %1").arg(*f.sinceMs));
@@ -28,7 +28,7 @@ QString describe(const RecordsQuery& query)
                          .arg(f.before->id.toString(QUuid::WithoutBraces)));
     if (f.limit)
         parts.append(QStringLiteral("limit %1").arg(*f.limit));
-    parts.append(QStringLiteral("by %1").arg(ardenza::records::groupingName(query.grouping)));
+    parts.append(QStringLiteral("by %1").arg(ardenza::records::groupingName(parameters.criteria.grouping)));
     return parts.join(QLatin1String(", "));
 }
 
@@ -36,7 +36,7 @@ QString describe(const RecordsQuery& query)
 
 Q_DECLARE_METATYPE(RecordsQuestion)
 
-class TestRecordsQuery : public QObject {
+class TestRecordsParameters : public QObject {
     Q_OBJECT
 private slots:
     void parse_givesTheFilter_data();
@@ -47,68 +47,82 @@ private slots:
     void boundSummary_givesTheSpan();
 };
 
-void TestRecordsQuery::parse_givesTheFilter_data()
+void TestRecordsParameters::parse_givesTheFilter_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<RecordsQuestion>("question");
     QTest::addColumn<QString>("filter");
 
-    QTest::newRow("list, nothing") << "" << RecordsQuestion::List << "limit 200, by hour";
-    QTest::newRow("csv, nothing") << "" << RecordsQuestion::Csv << "by hour";
+    QTest::newRow("list, nothing") << "" << RecordsQuestion::List << "limit 200, by day";
+    QTest::newRow("csv, nothing") << "" << RecordsQuestion::Csv << "by day";
+    QTest::newRow("summary, nothing") << "" << RecordsQuestion::Summary << "by hour";
     QTest::newRow("every field") << "since=2025-12-16T08:00:00Z&until=2025-12-16T09:00:00.500Z&station=line-"
                                     "1&unit=A&status=failed&limit=5"
                                  << RecordsQuestion::List
                                  << "since 1765872000000, until 1765875600500, station 'line-1', unit 'A', "
-                                    "status failed, limit 5, by hour";
+                                    "status failed, limit 5, by day";
     QTest::newRow("an offset") << "since=2025-12-16T09:00:00%2B01:00" << RecordsQuestion::Csv
-                               << "since 1765872000000, by hour";
+                               << "since 1765872000000, by day";
     QTest::newRow("empty fields are no condition")
-        << "station=&unit=&status=&since=" << RecordsQuestion::List << "limit 200, by hour";
+        << "station=&unit=&status=&since=" << RecordsQuestion::List << "limit 200, by day";
     QTest::newRow("text as it is") << "station=line%20%221%22%3B%3Cscript%3E&unit=%C3%A9"
                                    << RecordsQuestion::Csv
-                                   << "station 'line \"1\";<script>', unit '\u00e9', by hour";
+                                   << "station 'line \"1\";<script>', unit '\u00e9', by day";
+    QTest::newRow("a day: until its end") << "since=2026-12-16&until=2026-12-16" << RecordsQuestion::Csv
+                                          << "since 1797379200000, until 1797465600000, by day";
+    QTest::newRow("a blank as a form sends it")
+        << "unit=A+1&station=line+2" << RecordsQuestion::Csv << "station 'line 2', unit 'A 1', by day";
+    QTest::newRow("a plus as a form sends it")
+        << "unit=A%2B1" << RecordsQuestion::Csv << "unit 'A+1', by day";
+    QTest::newRow("a date and time with a blank")
+        << "since=2026-12-16+08:30" << RecordsQuestion::Csv << "since 1797409800000, by day";
     QTest::newRow("summary per day") << "by=day&station=line-2" << RecordsQuestion::Summary
                                      << "station 'line-2', by day";
-    QTest::newRow("highest limit") << "limit=1000" << RecordsQuestion::List << "limit 1000, by hour";
+    QTest::newRow("highest limit") << "limit=1000" << RecordsQuestion::List << "limit 1000, by day";
     QTest::newRow("the next page")
         << "before=1765872000000,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a" << RecordsQuestion::List
-        << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, limit 200, by hour";
+        << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, limit 200, by day";
 }
 
-void TestRecordsQuery::parse_givesTheFilter()
+void TestRecordsParameters::parse_givesTheFilter()
 {
     QFETCH(QString, query);
     QFETCH(RecordsQuestion, question);
     QFETCH(QString, filter);
 
     QString error;
-    const std::optional<RecordsQuery> parsed = RecordsQuery::parse(QUrlQuery(query), question, &error);
+    const std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(QUrlQuery(query), question, QTimeZone::utc(), &error);
     QVERIFY2(parsed, qPrintable(error));
     QCOMPARE(describe(*parsed), filter);
 }
 
-void TestRecordsQuery::parse_namesWhatIsWrong_data()
+void TestRecordsParameters::parse_namesWhatIsWrong_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<RecordsQuestion>("question");
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no time") << "since=yesterday" << RecordsQuestion::List
-                             << "since: 'yesterday' is not a time in ISO 8601, such as 2026-12-16T08:00:00Z";
+                             << "since \"yesterday\" is no TIME: write an ISO 8601 date (2026-12-16) or date "
+                                "and time (2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, "
+                                "2026-12-16T08:30+01:00)";
+    QTest::newRow("until before since") << "since=2026-12-16&until=2026-12-15" << RecordsQuestion::Csv
+                                        << "until 2026-12-15 is not after since 2026-12-16";
     QTest::newRow("no status") << "status=broken" << RecordsQuestion::List
-                               << "status: 'broken' is none of passed, differs, failed, interrupted";
+                               << "status \"broken\" is none of passed, differs, failed, interrupted";
     QTest::newRow("limit zero") << "limit=0" << RecordsQuestion::List
-                                << "limit: '0' is not a number from 1 to 1000";
+                                << "limit \"0\" is not a number from 1 to 1000";
     QTest::newRow("limit too high") << "limit=1001" << RecordsQuestion::Csv
-                                    << "limit: '1001' is not a number from 1 to 1000";
+                                    << "limit \"1001\" is not a number from 1 to 1000";
     QTest::newRow("no grouping") << "by=week" << RecordsQuestion::Summary
-                                 << "by: 'week' is none of hour, day, station, slot, profile";
+                                 << "by \"week\" is none of hour, day, station, slot, profile";
     QTest::newRow("unknown")
         << "colour=red" << RecordsQuestion::List
         << "'colour' is not a parameter here; these are: since, until, station, unit, status, "
            "limit, before";
     QTest::newRow("no page's end") << "before=yesterday" << RecordsQuestion::List
-                                   << "before: 'yesterday' is not where a page ended (its \"next\")";
+                                   << "before \"yesterday\" is not where a page ended (its \"next\")";
     QTest::newRow("a page's end in a summary")
         << "before=1,00000000-0000-4000-8000-000000000000" << RecordsQuestion::Summary
         << "'before' is not a parameter here; these are: since, until, station, by";
@@ -118,18 +132,18 @@ void TestRecordsQuery::parse_namesWhatIsWrong_data()
     QTest::newRow("twice") << "station=a&station=b" << RecordsQuestion::List << "station: given twice";
 }
 
-void TestRecordsQuery::parse_namesWhatIsWrong()
+void TestRecordsParameters::parse_namesWhatIsWrong()
 {
     QFETCH(QString, query);
     QFETCH(RecordsQuestion, question);
     QFETCH(QString, message);
 
     QString error;
-    QVERIFY(!RecordsQuery::parse(QUrlQuery(query), question, &error));
+    QVERIFY(!RecordsParameters::parse(QUrlQuery(query), question, QTimeZone::utc(), &error));
     QCOMPARE(error, message);
 }
 
-void TestRecordsQuery::boundSummary_givesTheSpan_data()
+void TestRecordsParameters::boundSummary_givesTheSpan_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("zone");
@@ -156,24 +170,25 @@ void TestRecordsQuery::boundSummary_givesTheSpan_data()
                                     << "since, until: a summary by day covers at most 366 days";
 }
 
-void TestRecordsQuery::boundSummary_givesTheSpan()
+void TestRecordsParameters::boundSummary_givesTheSpan()
 {
     QFETCH(QString, query);
     QFETCH(QByteArray, zone);
     const qint64 nowMs =
         QDateTime::fromString(QStringLiteral("2026-03-29T10:00:00Z"), Qt::ISODate).toMSecsSinceEpoch();
     QString error;
-    std::optional<RecordsQuery> parsed =
-        RecordsQuery::parse(QUrlQuery(query), RecordsQuestion::Summary, &error);
+    std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(QUrlQuery(query), RecordsQuestion::Summary, QTimeZone(zone), &error);
     QVERIFY2(parsed, qPrintable(error));
     const bool bounded = parsed->boundSummary(nowMs, QTimeZone(zone), &error);
     const auto utc = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
     };
-    QTEST(bounded ? QStringLiteral("%1 to %2").arg(utc(*parsed->filter.sinceMs), utc(*parsed->filter.untilMs))
+    QTEST(bounded ? QStringLiteral("%1 to %2")
+                        .arg(utc(*parsed->criteria.filter.sinceMs), utc(*parsed->criteria.filter.untilMs))
                   : error,
           "span");
 }
 
-QTEST_GUILESS_MAIN(TestRecordsQuery)
-#include "test_records_query.moc"
+QTEST_GUILESS_MAIN(TestRecordsParameters)
+#include "test_records_parameters.moc"

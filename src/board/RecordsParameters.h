@@ -1,7 +1,6 @@
 #pragma once
 
-#include "records/RecordFilter.h"
-#include "records/RecordSummary.h"
+#include "records/RecordCriteria.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -9,8 +8,10 @@
 
 #include <optional>
 
-// The records view's questions as URL parameters:
-//   since, until  ISO 8601 times (2026-12-16T08:00:00Z; without a zone, the server's local time)
+// The records view's questions as URL parameters, read as a form sends them
+// (+ is a blank) and meaning what the command line's options of the same
+// names mean (records::CriteriaParser):
+//   since, until  TIME (2026-12-16: since from its start, until to its end)
 //   station, unit, status (passed, differs, failed, interrupted), limit
 //   before        where the last page ended, as its "next" said (lists only)
 //   by            hour, day, station, slot or profile (summaries only)
@@ -23,7 +24,7 @@ enum class RecordsQuestion {
     Summary, // since, until, station and by only
 };
 
-struct RecordsQuery {
+struct RecordsParameters {
     static constexpr int DefaultLimit = 200;
     static constexpr int MaxLimit = 1000;
     // A summary without since covers today by hour, else these last days;
@@ -32,19 +33,16 @@ struct RecordsQuery {
     static constexpr int MostHourDays = 31;
     static constexpr int MostDays = 366;
 
-    records::RecordFilter filter;
-    records::SummaryGrouping grouping = records::SummaryGrouping::Hour;
+    records::RecordCriteria criteria; // a summary is by hour unless by says otherwise
 
-    // Nothing, with the parameter and what was wrong in *error, for a query that asks no such question.
-    static std::optional<RecordsQuery> parse(const QUrlQuery& query, RecordsQuestion question,
-                                             QString* error);
+    // Nothing, with the parameter and what was wrong in *error, for a query
+    // that asks no such question; times without a zone are the zone's.
+    static std::optional<RecordsParameters> parse(const QUrlQuery& query, RecordsQuestion question,
+                                                  const QTimeZone& zone, QString* error);
     // A summary's since and until where they were not given (until: now),
     // in the zone's days; false, with what was wrong in *error, for a span
     // longer than the grouping allows.
     bool boundSummary(qint64 nowMs, const QTimeZone& zone, QString* error);
-
-    // What "before" takes to go on after the record.
-    static QString positionText(const records::RecordPosition& position);
 };
 
 } // namespace ardenza::board
