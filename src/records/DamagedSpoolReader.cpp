@@ -180,36 +180,41 @@ ReadableRecords readableRecords(const QString& path)
         return readable;
 
     QHash<QUuid, QList<ReadRegister>> registers;
-    TableWalk registerWalk(db, schema::RegisterTable,
-                           schema::registerColumns() + QStringLiteral(", record_id, position"));
+    using namespace schema;
+    TableWalk registerWalk(
+        db, RegisterTable,
+        QStringLiteral("%1, %2, %3")
+            .arg(registerColumns(), QLatin1String(column::RecordId), QLatin1String(column::Position)));
+    RegisterReader registerReader;
     registerWalk.walk([&](const QSqlQuery& row, qint64 rowid) {
-        const int fields = row.record().count() - 3;
-        registers[QUuid(row.value(fields).toString())].append(
-            {.position = row.value(fields + 1).toInt(), .rowid = rowid, .entry = schema::registerFrom(row)});
+        registers[QUuid(row.value(QLatin1String(column::RecordId)).toString())].append(
+            {.position = row.value(QLatin1String(column::Position)).toInt(),
+             .rowid = rowid,
+             .entry = registerReader.read(row)});
     });
 
     QList<ModuleRecord> records;
     QSet<QUuid> seen;
-    TableWalk(db, schema::RecordTable, schema::recordColumns(schema::RecordTable))
-        .walk([&](const QSqlQuery& row, qint64) {
-            ModuleRecord record = schema::recordFrom(row);
-            if (record.id.isNull() || seen.contains(record.id))
-                return; // no id to forward it by
-            seen.insert(record.id);
-            QList<ReadRegister> own = registers.value(record.id);
-            std::stable_sort(own.begin(), own.end(), [](const ReadRegister& a, const ReadRegister& b) {
-                return a.position < b.position;
-            });
-            for (const ReadRegister& entry : own)
-                record.registers.append(entry.entry);
-            if (!whole(own, registerWalk)) {
-                record.message = record.message.isEmpty()
-                                     ? RegistersLostNote
-                                     : record.message + QStringLiteral("; ") + RegistersLostNote;
-                ++readable.registersLost;
-            }
-            records.append(std::move(record));
+    RecordReader recordReader;
+    TableWalk(db, RecordTable, recordColumns(RecordTable)).walk([&](const QSqlQuery& row, qint64) {
+        ModuleRecord record = recordReader.read(row);
+        if (record.id.isNull() || seen.contains(record.id))
+            return; // no id to forward it by
+        seen.insert(record.id);
+        QList<ReadRegister> own = registers.value(record.id);
+        std::stable_sort(own.begin(), own.end(), [](const ReadRegister& a, const ReadRegister& b) {
+            return a.position < b.position;
         });
+        for (const ReadRegister& entry : own)
+            record.registers.append(entry.entry);
+        if (!whole(own, registerWalk)) {
+            record.message = record.message.isEmpty()
+                                 ? RegistersLostNote
+                                 : record.message + QStringLiteral("; ") + RegistersLostNote;
+            ++readable.registersLost;
+        }
+        records.append(std::move(record));
+    });
     std::stable_sort(records.begin(), records.end(),
                      [](const ModuleRecord& a, const ModuleRecord& b) { return a.startedMs < b.startedMs; });
     readable.records = std::move(records);

@@ -15,31 +15,34 @@ bool isSha256(const QString& text)
 
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values)
 {
+    using namespace schema;
     QStringList conditions;
-    const auto require = [&](const char* condition, const QVariant& value) {
-        conditions.append(alias + QLatin1Char('.') + QLatin1String(condition));
+    const auto named = [&alias](const char* name) { return alias + QLatin1Char('.') + QLatin1String(name); };
+    const auto require = [&](const char* name, const char* comparison, const QVariant& value) {
+        conditions.append(named(name) + QLatin1Char(' ') + QLatin1String(comparison) + QStringLiteral(" ?"));
         values.append(value);
     };
     if (filter.sinceMs)
-        require("started_ms >= ?", *filter.sinceMs);
+        require(column::StartedMs, ">=", *filter.sinceMs);
     if (filter.untilMs)
-        require("started_ms < ?", *filter.untilMs);
+        require(column::StartedMs, "<", *filter.untilMs);
     if (filter.unitId)
-        require("unit_id = ?", schema::textValue(*filter.unitId));
+        require(column::UnitId, "=", textValue(*filter.unitId));
     if (filter.station)
-        require("station = ?", schema::textValue(*filter.station));
+        require(column::Station, "=", textValue(*filter.station));
     if (filter.status)
-        require("status = ?", statusName(*filter.status));
+        require(column::Status, "=", statusName(*filter.status));
     if (filter.profile && isSha256(*filter.profile))
-        require("profile_sha256 = ?", filter.profile->toLower());
+        require(column::ProfileSha256, "=", filter.profile->toLower());
     else if (filter.profile)
-        require("profile_path = ?", schema::textValue(*filter.profile));
+        require(column::ProfilePath, "=", textValue(*filter.profile));
     if (filter.runId)
-        require("run_id = ?", schema::idText(*filter.runId));
+        require(column::RunId, "=", idText(*filter.runId));
     if (filter.before) {
         // As the start index orders them, so that a page begins in the index.
-        conditions.append(QStringLiteral("(%1.started_ms, %1.id) < (?, ?)").arg(alias));
-        values << filter.before->startedMs << schema::idText(filter.before->id);
+        conditions.append(
+            QStringLiteral("(%1, %2) < (?, ?)").arg(named(column::StartedMs), named(column::Id)));
+        values << filter.before->startedMs << idText(filter.before->id);
     }
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
@@ -51,7 +54,8 @@ Statement listStatement(const RecordFilter& filter)
     statement.sql = QStringLiteral("SELECT %1 FROM %2 r")
                         .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
                     whereClause(filter, QStringLiteral("r"), statement.values) +
-                    QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC");
+                    QStringLiteral(" ORDER BY r.%1 DESC, r.%2 DESC")
+                        .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id));
     if (filter.limit) {
         statement.sql += QStringLiteral(" LIMIT ?");
         statement.values.append(*filter.limit);
@@ -61,15 +65,17 @@ Statement listStatement(const RecordFilter& filter)
 
 Statement recordStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.id = ?")
-                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable),
+    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.%3 = ?")
+                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable,
+                     QLatin1String(schema::column::Id)),
             {schema::idText(id)}};
 }
 
 Statement registersStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 WHERE record_id = ? ORDER BY position")
-                .arg(schema::registerColumns(), schema::RegisterTable),
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4")
+                .arg(schema::registerColumns(), schema::RegisterTable,
+                     QLatin1String(schema::column::RecordId), QLatin1String(schema::column::Position)),
             {schema::idText(id)}};
 }
 

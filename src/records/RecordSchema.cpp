@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <algorithm>
@@ -21,12 +22,12 @@ template <typename Row> struct Column {
 };
 
 const auto recordFields = std::to_array<Column<ModuleRecord>>({
-    {"id", &ModuleRecord::id},
-    {"run_id", &ModuleRecord::runId},
+    {column::Id, &ModuleRecord::id},
+    {column::RunId, &ModuleRecord::runId},
     {"tool_version", &ModuleRecord::toolVersion},
-    {"station", &ModuleRecord::station},
+    {column::Station, &ModuleRecord::station},
     {"operator_name", &ModuleRecord::operatorName},
-    {"slot", &ModuleRecord::slot},
+    {column::Slot, &ModuleRecord::slot},
     {"slot_position", &ModuleRecord::slotPosition},
     {"device", &ModuleRecord::device},
     {"by_path", &ModuleRecord::byPath},
@@ -36,14 +37,14 @@ const auto recordFields = std::to_array<Column<ModuleRecord>>({
     {"adapter_driver", &ModuleRecord::adapterDriver},
     {"latency_timer_ms", &ModuleRecord::latencyTimerMs},
     {"line_speed", &ModuleRecord::lineSpeed},
-    {"unit_id", &ModuleRecord::unitId},
-    {"profile_path", &ModuleRecord::profilePath},
-    {"profile_sha256", &ModuleRecord::profileSha256},
+    {column::UnitId, &ModuleRecord::unitId},
+    {column::ProfilePath, &ModuleRecord::profilePath},
+    {column::ProfileSha256, &ModuleRecord::profileSha256},
     {"profile_bytes", &ModuleRecord::profileBytes},
     {"overrides", &ModuleRecord::overrides},
-    {"started_ms", &ModuleRecord::startedMs},
-    {"duration_ms", &ModuleRecord::durationMs},
-    {"status", &ModuleRecord::status},
+    {column::StartedMs, &ModuleRecord::startedMs},
+    {column::DurationMs, &ModuleRecord::durationMs},
+    {column::Status, &ModuleRecord::status},
     {"exit_code", &ModuleRecord::exitCode},
     {"message", &ModuleRecord::message},
 });
@@ -186,12 +187,26 @@ void appendFields(QVariantList& values, const std::array<Column<Row>, N>& fields
 }
 
 template <typename Row, std::size_t N>
-Row rowFrom(const QSqlQuery& query, const std::array<Column<Row>, N>& fields)
+Row rowFrom(const QSqlQuery& query, const std::array<Column<Row>, N>& fields, QList<int>& positions)
 {
+    if (positions.isEmpty()) {
+        const QSqlRecord columns = query.record();
+        for (const Column<Row>& column : fields)
+            positions.append(columns.indexOf(QLatin1String(column.name)));
+    }
     Row row;
     for (std::size_t i = 0; i < N; ++i)
-        std::visit([&](auto member) { fromSql(query.value(int(i)), row.*member); }, fields[i].member);
+        std::visit([&](auto member) { fromSql(query.value(positions[qsizetype(i)]), row.*member); },
+                   fields[i].member);
     return row;
+}
+
+QString joined(std::initializer_list<const char*> names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list.append(QLatin1String(name));
+    return list.join(QLatin1String(", "));
 }
 
 } // namespace
@@ -215,16 +230,18 @@ QStringList creationStatements(const SqlDialect& dialect)
             .arg(VersionTable),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (id))")
             .arg(RecordTable, columnDefinitions(recordFields, dialect)),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, position INTEGER NOT NULL, %2, "
-            "PRIMARY KEY (record_id, position), FOREIGN KEY (record_id) REFERENCES %3 (id))")
-            .arg(RegisterTable, columnDefinitions(registerFields, dialect), RecordTable),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 INTEGER NOT NULL, %4, "
+                       "PRIMARY KEY (%2, %3), FOREIGN KEY (%2) REFERENCES %5 (%6))")
+            .arg(RegisterTable, QLatin1String(column::RecordId), QLatin1String(column::Position),
+                 columnDefinitions(registerFields, dialect), RecordTable, QLatin1String(column::Id)),
         // Each ends in the order the queries sort by, so that the newest few
         // are read straight from the index.
-        index.arg(RecordTable, QStringLiteral("started"), QStringLiteral("started_ms, id")),
-        index.arg(RecordTable, QStringLiteral("unit"), QStringLiteral("unit_id, started_ms, id")),
-        index.arg(RecordTable, QStringLiteral("station"), QStringLiteral("station, started_ms, id")),
-        index.arg(RecordTable, QStringLiteral("run"), QStringLiteral("run_id, started_ms, id")),
+        index.arg(RecordTable, QStringLiteral("started"), joined({column::StartedMs, column::Id})),
+        index.arg(RecordTable, QStringLiteral("unit"),
+                  joined({column::UnitId, column::StartedMs, column::Id})),
+        index.arg(RecordTable, QStringLiteral("station"),
+                  joined({column::Station, column::StartedMs, column::Id})),
+        index.arg(RecordTable, QStringLiteral("run"), joined({column::RunId, column::StartedMs, column::Id})),
     };
 }
 
@@ -279,9 +296,9 @@ QString registerColumns()
 QString recordInsertion(qsizetype count)
 {
     const QString row = QStringLiteral("(%1)").arg(placeholders(recordFields.size()));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (id) DO NOTHING")
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (%4) DO NOTHING")
         .arg(RecordTable, columnNames(recordFields).join(QLatin1String(", ")),
-             QStringList(count, row).join(QLatin1String(", ")));
+             QStringList(count, row).join(QLatin1String(", ")), QLatin1String(column::Id));
 }
 
 QVariantList recordValues(const ModuleRecord& record)
@@ -294,8 +311,9 @@ QVariantList recordValues(const ModuleRecord& record)
 QString registerInsertion(qsizetype count)
 {
     const QString row = QStringLiteral("(?, ?, %1)").arg(placeholders(registerFields.size()));
-    return QStringLiteral("INSERT INTO %1 (record_id, position, %2) VALUES %3")
-        .arg(RegisterTable, registerColumns(), QStringList(count, row).join(QLatin1String(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES %4")
+        .arg(RegisterTable, joined({column::RecordId, column::Position}), registerColumns(),
+             QStringList(count, row).join(QLatin1String(", ")));
 }
 
 QVariantList registerValues(const ModuleRecord& record)
@@ -311,32 +329,32 @@ QVariantList registerValues(const ModuleRecord& record)
 QString recordWithRegistersInsertion(qsizetype registerCount, const QString& channel)
 {
     // A record stored before has its registers: they conflict, and stay as they are.
-    const QString registers = registerCount == 0
-                                  ? QString()
-                                  : QStringLiteral(", g AS (%1 ON CONFLICT (record_id, position) DO NOTHING)")
-                                        .arg(registerInsertion(registerCount));
-    return QStringLiteral("WITH r AS (%1 RETURNING id)%2 SELECT pg_notify('%3', id) FROM r")
-        .arg(recordInsertion(), registers, channel);
+    const QString registers = registerCount == 0 ? QString()
+                                                 : QStringLiteral(", g AS (%1 ON CONFLICT (%2) DO NOTHING)")
+                                                       .arg(registerInsertion(registerCount),
+                                                            joined({column::RecordId, column::Position}));
+    return QStringLiteral("WITH r AS (%1 RETURNING %4)%2 SELECT pg_notify('%3', %4) FROM r")
+        .arg(recordInsertion(), registers, channel, QLatin1String(column::Id));
 }
 
 QString registerRemoval()
 {
-    return QStringLiteral("DELETE FROM %1 WHERE record_id = ?").arg(RegisterTable);
+    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(RegisterTable, QLatin1String(column::RecordId));
 }
 
 QString recordRemoval()
 {
-    return QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(RecordTable);
+    return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(RecordTable, QLatin1String(column::Id));
 }
 
-ModuleRecord recordFrom(const QSqlQuery& query)
+ModuleRecord RecordReader::read(const QSqlQuery& row)
 {
-    return rowFrom(query, recordFields);
+    return rowFrom(row, recordFields, positions_);
 }
 
-RegisterEntry registerFrom(const QSqlQuery& query)
+RegisterEntry RegisterReader::read(const QSqlQuery& row)
 {
-    return rowFrom(query, registerFields);
+    return rowFrom(row, registerFields, positions_);
 }
 
 } // namespace ardenza::records::schema

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 class QSqlQuery;
+class QSqlRecord;
 
 // The tables, and how a record's fields map onto their columns: the one
 // place that knows both.
@@ -21,6 +22,22 @@ inline const QString VersionTable = QStringLiteral("ardenza_schema");
 inline const QString RecordTable = QStringLiteral("ardenza_records");
 inline const QString RegisterTable = QStringLiteral("ardenza_registers");
 
+// The columns that statements beyond a record's own name.
+namespace column {
+inline constexpr char Id[] = "id";
+inline constexpr char RunId[] = "run_id";
+inline constexpr char Station[] = "station";
+inline constexpr char Slot[] = "slot";
+inline constexpr char UnitId[] = "unit_id";
+inline constexpr char ProfilePath[] = "profile_path";
+inline constexpr char ProfileSha256[] = "profile_sha256";
+inline constexpr char StartedMs[] = "started_ms";
+inline constexpr char DurationMs[] = "duration_ms";
+inline constexpr char Status[] = "status";
+inline constexpr char RecordId[] = "record_id"; // a register's record
+inline constexpr char Position[] = "position";  // a register's place in its record
+} // namespace column
+
 // Tables and indexes, each made only where it is missing.
 QStringList creationStatements(const SqlDialect& dialect);
 QString versionQuery(); // gives the version, or no row
@@ -28,9 +45,9 @@ QString versionQuery(); // gives the version, or no row
 QStringList migrationStatements(int from, const SqlDialect& dialect);
 QString versionInsertion(); // one bound value: the version
 
-// "r.id, r.run_id, ..." in the order that recordFrom reads.
+// "r.id, r.run_id, ...": every column of a record.
 QString recordColumns(const QString& alias);
-QString registerColumns(); // in the order that registerFrom reads
+QString registerColumns(); // every column of a register but its record and position
 
 // Adds nothing for an id the store holds already; count records at once
 // take count times recordValues.
@@ -46,9 +63,25 @@ QString recordWithRegistersInsertion(qsizetype registerCount, const QString& cha
 QString registerRemoval(); // one bound value: the record's id
 QString recordRemoval();   // one bound value: the record's id
 
-// From the current row, beginning at its first column; no registers.
-ModuleRecord recordFrom(const QSqlQuery& query);
-RegisterEntry registerFrom(const QSqlQuery& query);
+// A record, without its registers, from the current row of a query that
+// selects recordColumns, read by the columns' names; where they are is
+// looked up at the first row.
+class RecordReader {
+public:
+    ModuleRecord read(const QSqlQuery& row);
+
+private:
+    QList<int> positions_;
+};
+
+// A register from the current row of a query that selects registerColumns.
+class RegisterReader {
+public:
+    RegisterEntry read(const QSqlQuery& row);
+
+private:
+    QList<int> positions_;
+};
 
 QString idText(const QUuid& id);
 // A text as it is bound: Qt would bind a null QString as NULL, but an empty text is ''.

@@ -302,9 +302,10 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
     const bool done = attempt(
         [&] {
             records.clear();
+            schema::RecordReader reader;
             return forEachRow(
-                listStatement(filter),
-                [&](const QSqlQuery& row) { records.prepend(schema::recordFrom(row)); }, error);
+                listStatement(filter), [&](const QSqlQuery& row) { records.prepend(reader.read(row)); },
+                error);
         },
         error);
     return done ? std::optional(records) : std::nullopt;
@@ -316,14 +317,15 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
     const bool done = attempt(
         [&] {
             found.reset();
+            schema::RecordReader records;
+            schema::RegisterReader registers;
             return forEachRow(
-                       recordStatement(id), [&](const QSqlQuery& row) { found = schema::recordFrom(row); },
+                       recordStatement(id), [&](const QSqlQuery& row) { found = records.read(row); },
                        error) &&
                    (!found ||
                     forEachRow(
                         registersStatement(id),
-                        [&](const QSqlQuery& row) { found->registers.append(schema::registerFrom(row)); },
-                        error));
+                        [&](const QSqlQuery& row) { found->registers.append(registers.read(row)); }, error));
         },
         error);
     return done ? found : std::nullopt;

@@ -3,7 +3,10 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
+#include "records/RecordSchema.h"
 #include "records/RecordStore.h"
+
+#include <QSqlQuery>
 
 #include <QTest>
 
@@ -32,6 +35,7 @@ private slots:
     void open_notARegularFile_refused();
     void remove_takesRecordAndRegisters();
     void none_keepsNothing();
+    void readers_takeColumnsByName();
 };
 
 void TestSqliteStore::insert_anyRecord_readsBackEveryField_data()
@@ -330,6 +334,42 @@ void TestSqliteStore::none_keepsNothing()
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message, QStringLiteral("the records store none keeps no records"));
+}
+
+void TestSqliteStore::readers_takeColumnsByName()
+{
+    const TestFolder folder;
+    const QString path = folder.path("records.sqlite");
+    const ModuleRecord record = ardenza::testing::sampleRecord(7);
+    {
+        RecordStore store(sqliteAt(path));
+        StoreError error;
+        QVERIFY2(store.insert(record, &error), qPrintable(error.message));
+    }
+    // The columns the other way round, as no statement of the store has them.
+    QStringList recordColumns = schema::recordColumns(QStringLiteral("r")).split(QStringLiteral(", "));
+    std::reverse(recordColumns.begin(), recordColumns.end());
+    QStringList registerColumns = schema::registerColumns().split(QStringLiteral(", "));
+    std::reverse(registerColumns.begin(), registerColumns.end());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("by-name"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    {
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT %1 FROM ardenza_records r").arg(recordColumns.join(u','))));
+        QVERIFY(query.next());
+        schema::RecordReader records;
+        ModuleRecord read = records.read(query);
+        QVERIFY(query.exec(QStringLiteral("SELECT %1 FROM ardenza_registers ORDER BY position")
+                               .arg(registerColumns.join(u','))));
+        schema::RegisterReader registers;
+        while (query.next())
+            read.registers.append(registers.read(query));
+        ardenza::testing::compareRecords(read, record);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("by-name"));
 }
 
 QTEST_GUILESS_MAIN(TestSqliteStore)
