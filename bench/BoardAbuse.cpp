@@ -1,11 +1,10 @@
 #include "BoardAbuse.h"
 
+#include "support/BoardClient.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ardenza::bench {
@@ -111,26 +110,8 @@ void BoardAbuse::feedStream(Client& client)
 
 void BoardAbuse::openStalled()
 {
-    // A small receive buffer that is never read, as a browser tab that has stopped.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return;
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port_);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return;
-    }
-    const QByteArray handshake =
-        "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
-        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    ::send(fd, handshake.constData(), std::size_t(handshake.size()), MSG_NOSIGNAL);
-    stalled_.push_back(fd);
+    if (const int fd = testing::openStalledEventSocket(port_); fd >= 0)
+        stalled_.push_back(fd);
 }
 
 } // namespace ardenza::bench

@@ -6,13 +6,15 @@
 #include "board/Pacer.h"
 #include "board/RecordsView.h"
 #include "board/RecordsWatcher.h"
+#include "board/WebSocketConnection.h"
+#include "board/WebSocketHandshake.h"
 
 #include <QFile>
 #include <QTcpSocket>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <array>
+#include <variant>
 
 namespace ardenza::board {
 namespace {
@@ -57,13 +59,11 @@ QString hostPart(const QByteArray& header)
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
-      listener_(new HttpListener(settings_.connections, this)),
-      webSockets_(QStringLiteral("ardenza"), QWebSocketServer::NonSecureMode), events_(settings_.events)
+      listener_(new HttpListener(settings_.connections, this)), events_(settings_.events)
 {
     connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
     connect(&refusals_, &RefusalTally::told, this, &BoardServer::refused);
-    connect(&webSockets_, &QWebSocketServer::newConnection, this, &BoardServer::acceptEventSockets);
     if (settings_.records && settings_.records->kind != records::StoreKind::None) {
         records_ =
             std::make_unique<RecordsView>(*settings_.records, settings_.zone,
@@ -143,34 +143,31 @@ bool BoardServer::hostAllowed(const QByteArray& host) const
 
 void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
 {
-    // The WebSocket server reads the head itself, and the page's origin is checked once it is one.
-    if (head.asksForWebSocket()) {
-        QTcpSocket* socket = connection->handOver();
-        // Qt's WebSocket does not own the socket it runs on: the board keeps it until it closes.
-        socket->setParent(this);
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        webSockets_.handleConnection(socket);
-        return;
-    }
-    connection->answer(route(head));
+    if (head.asksForWebSocket())
+        openEvents(connection, head);
+    else
+        connection->answer(route(head));
 }
 
-void BoardServer::acceptEventSockets()
+void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
 {
-    while (webSockets_.hasPendingConnections()) {
-        std::unique_ptr<QWebSocket> socket(webSockets_.nextPendingConnection());
-        const QByteArray host = socket->request().rawHeader("Host");
-        // A page of another site may open a WebSocket here; only the board's own page is served.
-        const QString origin = socket->origin();
-        const bool sameOrigin =
-            origin.isEmpty() || origin == QLatin1String("http://") + QString::fromLatin1(host);
-        if (socket->requestUrl().path() != QLatin1String("/events") || !hostAllowed(host) || !sameOrigin) {
-            EventHub::refuse(std::move(socket), QStringLiteral("only the board's own page, at /events"));
-            refusals_.note(Refusal::OtherPage);
-            continue;
-        }
-        if (!events_.take(std::move(socket)))
-            refusals_.note(Refusal::TooManyEventClients);
+    const std::variant<QByteArray, HttpReply> handshake = WebSocketHandshake::answer(head);
+    if (const auto* refusal = std::get_if<HttpReply>(&handshake)) {
+        refusals_.note(Refusal::Malformed);
+        connection->answer(*refusal);
+        return;
+    }
+    auto socket =
+        std::make_unique<WebSocketConnection>(connection->handOver(), std::get<QByteArray>(handshake));
+    // A page of another site may open a WebSocket here; only the board's own page is served.
+    const QByteArray host = head.value("host");
+    const QByteArray origin = head.value("origin");
+    const bool sameOrigin = origin.isEmpty() || origin == "http://" + host;
+    if (head.url().path() != QLatin1String("/events") || !hostAllowed(host) || !sameOrigin) {
+        events_.refuse(std::move(socket), QStringLiteral("only the board's own page, at /events"));
+        refusals_.note(Refusal::OtherPage);
+    } else if (!events_.take(std::move(socket))) {
+        refusals_.note(Refusal::TooManyEventClients);
     }
 }
 

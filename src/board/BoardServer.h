@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QTimeZone>
 #include <QUrl>
-#include <QWebSocketServer>
 
 #include <memory>
 #include <optional>
@@ -69,7 +68,7 @@ signals:
 private:
     void serve(HttpConnection* connection, const HttpHead& head);
     HttpReply route(const HttpHead& head);
-    void acceptEventSockets();
+    void openEvents(HttpConnection* connection, const HttpHead& head);
     bool hostAllowed(const QByteArray& host) const;
     void publishFixture();
     void publishRecords();
@@ -77,7 +76,6 @@ private:
     BoardSettings settings_;
     RefusalTally refusals_;
     HttpListener* listener_;
-    QWebSocketServer webSockets_;
     EventHub events_;
     std::unique_ptr<RecordsView> records_;
     std::unique_ptr<RecordsWatcher> watcher_;

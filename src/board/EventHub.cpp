@@ -1,6 +1,6 @@
 #include "board/EventHub.h"
 
-#include <QWebSocket>
+#include "board/WebSocketConnection.h"
 
 #include <algorithm>
 
@@ -13,11 +13,6 @@ std::size_t indexOf(EventTopic topic)
 {
     return topic == EventTopic::Fixture ? 0 : 1;
 }
-
-// What a page might send is never read; a small bound keeps it from costing memory.
-constexpr quint64 IncomingLimitBytes = 1024;
-
-constexpr int RefusalTimeoutMs = 5000;
 
 } // namespace
 
@@ -33,17 +28,15 @@ EventHub::~EventHub()
         client->socket->disconnect(this);
 }
 
-bool EventHub::take(std::unique_ptr<QWebSocket> socket)
+bool EventHub::take(std::unique_ptr<WebSocketConnection> socket)
 {
     if (int(clients_.size()) >= limits_.maxClients) {
         refuse(std::move(socket), QStringLiteral("too many boards are open at this station"));
         return false;
     }
-    socket->setMaxAllowedIncomingFrameSize(IncomingLimitBytes);
-    socket->setMaxAllowedIncomingMessageSize(IncomingLimitBytes);
-    QWebSocket* raw = socket.get();
-    connect(raw, &QWebSocket::disconnected, this, [this, raw] { drop(raw); });
-    connect(raw, &QWebSocket::bytesWritten, this, [this, raw] { catchUp(raw); });
+    WebSocketConnection* raw = socket.get();
+    connect(raw, &WebSocketConnection::disconnected, this, [this, raw] { drop(raw); });
+    connect(raw, &WebSocketConnection::bytesWritten, this, [this, raw] { catchUp(raw); });
     clients_.push_back(std::make_unique<Client>(Client{std::move(socket), {}, {}}));
     Client& client = *clients_.back();
     for (EventTopic topic : topics)
@@ -52,18 +45,18 @@ bool EventHub::take(std::unique_ptr<QWebSocket> socket)
     return true;
 }
 
-void EventHub::refuse(std::unique_ptr<QWebSocket> socket, const QString& reason)
+void EventHub::refuse(std::unique_ptr<WebSocketConnection> socket, const QString& reason)
 {
-    QWebSocket* raw = socket.release();
-    connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
-    // A peer that does not answer the close is cut off.
-    QTimer::singleShot(RefusalTimeoutMs, raw, &QWebSocket::abort);
-    raw->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    // Kept until the client has gone, or the closing time is over.
+    WebSocketConnection* raw = socket.release();
+    raw->setParent(this);
+    connect(raw, &WebSocketConnection::disconnected, raw, &QObject::deleteLater);
+    raw->close(CloseCode::PolicyViolated, reason);
 }
 
 void EventHub::publish(EventTopic topic, const QString& message)
 {
-    latest_[indexOf(topic)] = message;
+    latest_[indexOf(topic)] = message.toUtf8();
     for (const std::unique_ptr<Client>& client : clients_)
         send(*client, topic);
 }
@@ -80,10 +73,10 @@ void EventHub::send(Client& client, EventTopic topic)
         return;
     }
     client.missed[indexOf(topic)] = false;
-    client.socket->sendTextMessage(latest_[indexOf(topic)]);
+    client.socket->sendText(latest_[indexOf(topic)]);
 }
 
-void EventHub::catchUp(QWebSocket* socket)
+void EventHub::catchUp(WebSocketConnection* socket)
 {
     const auto found = clientOf(socket);
     if (found == clients_.end())
@@ -99,11 +92,11 @@ void EventHub::catchUp(QWebSocket* socket)
 
 void EventHub::dropStalled()
 {
-    std::vector<QWebSocket*> stalled;
+    std::vector<WebSocketConnection*> stalled;
     for (const std::unique_ptr<Client>& client : clients_)
         if (client->behind.isValid() && client->behind.hasExpired(limits_.stallTimeoutMs))
             stalled.push_back(client->socket.get());
-    for (QWebSocket* socket : stalled) {
+    for (WebSocketConnection* socket : stalled) {
         socket->abort();
         drop(socket);
     }
@@ -112,7 +105,7 @@ void EventHub::dropStalled()
         stallCheck_.stop();
 }
 
-void EventHub::drop(QWebSocket* socket)
+void EventHub::drop(WebSocketConnection* socket)
 {
     const auto found = clientOf(socket);
     if (found == clients_.end())
@@ -123,7 +116,7 @@ void EventHub::drop(QWebSocket* socket)
     clients_.erase(found);
 }
 
-std::vector<std::unique_ptr<EventHub::Client>>::iterator EventHub::clientOf(QWebSocket* socket)
+std::vector<std::unique_ptr<EventHub::Client>>::iterator EventHub::clientOf(WebSocketConnection* socket)
 {
     return std::find_if(clients_.begin(), clients_.end(), [socket](const std::unique_ptr<Client>& client) {
         return client->socket.get() == socket;

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-class QWebSocket;
-
 // The board's event connections: a bounded number of WebSockets, each sent
 // the latest message of each topic. A client that does not read falls
 // behind instead of holding anything up: while its socket holds more than
@@ -20,6 +18,8 @@ class QWebSocket;
 // time is dropped (the page connects again and starts from the current
 // state).
 namespace ardenza::board {
+
+class WebSocketConnection;
 
 enum class EventTopic { Fixture, Records };
 
@@ -37,28 +37,28 @@ public:
 
     // Keeps the connection, or closes it when there are too many (false).
     // Sends it the latest message of every topic that has one.
-    bool take(std::unique_ptr<QWebSocket> socket);
+    bool take(std::unique_ptr<WebSocketConnection> socket);
     void publish(EventTopic topic, const QString& message);
     // Closes a connection that is not to be kept, telling the page why.
-    static void refuse(std::unique_ptr<QWebSocket> socket, const QString& reason);
+    void refuse(std::unique_ptr<WebSocketConnection> socket, const QString& reason);
     int clientCount() const { return int(clients_.size()); }
 
 private:
     struct Client {
-        std::unique_ptr<QWebSocket> socket;
+        std::unique_ptr<WebSocketConnection> socket;
         std::array<bool, 2> missed{};
         QElapsedTimer behind; // valid while it missed something
     };
 
     void send(Client& client, EventTopic topic);
-    void catchUp(QWebSocket* socket);
-    void drop(QWebSocket* socket);
+    void catchUp(WebSocketConnection* socket);
+    void drop(WebSocketConnection* socket);
     void dropStalled();
-    std::vector<std::unique_ptr<Client>>::iterator clientOf(QWebSocket* socket);
+    std::vector<std::unique_ptr<Client>>::iterator clientOf(WebSocketConnection* socket);
 
     EventLimits limits_;
     std::vector<std::unique_ptr<Client>> clients_;
-    std::array<QString, 2> latest_;
+    std::array<QByteArray, 2> latest_; // in UTF-8
     QTimer stallCheck_;
 };
 

@@ -44,6 +44,7 @@ QTcpSocket* HttpConnection::handOver()
     deadline_.stop();
     socket_->disconnect(this);
     socket_->setParent(nullptr);
+    socket_->skip(headBytes_);
     QTcpSocket* socket = std::exchange(socket_, nullptr);
     deleteLater();
     return socket;
@@ -75,6 +76,7 @@ void HttpConnection::readHead()
         refuse(Refusal::Body, HttpReply::error(413, QStringLiteral("the board reads no request body")));
     } else {
         stage_ = Stage::Handling;
+        headBytes_ = end + EndOfHead.size();
         deadline_.start(limits_.replyTimeoutMs);
         emit headRead(*head);
     }

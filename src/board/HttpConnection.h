@@ -26,7 +26,7 @@ public:
 
     // Sends the answer and ends the connection once the client has it.
     void answer(const HttpReply& reply);
-    // The socket with the head still unread in it, for another protocol; the
+    // The socket read up to the end of the head, for another protocol; the
     // connection is over, the caller owns the socket.
     QTcpSocket* handOver();
 
@@ -47,6 +47,7 @@ private:
     QTcpSocket* socket_;
     ConnectionLimits limits_;
     Stage stage_ = Stage::ReadingHead;
+    qsizetype headBytes_ = 0; // with the blank line, once read
     QTimer deadline_;
 };
 

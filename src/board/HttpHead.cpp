@@ -46,6 +46,7 @@ std::optional<HttpHead> HttpHead::parse(const QByteArray& bytes)
                 return std::nullopt;
             head.method = parts[0];
             head.target = parts[1];
+            head.version = parts[2];
             continue;
         }
         // No folded lines, no blank before the colon.

@@ -16,6 +16,7 @@ namespace ardenza::board {
 struct HttpHead {
     QByteArray method;
     QByteArray target;                               // as sent, in origin form: /path?query
+    QByteArray version;                              // HTTP/1.1 or HTTP/1.0
     QList<std::pair<QByteArray, QByteArray>> fields; // names in lower case, values trimmed
 
     // The head's bytes without the blank line that ends it; none when it is malformed.

@@ -9,8 +9,8 @@
 namespace ardenza::board {
 namespace {
 
-// A child of the socket, counting it as long as it lives: Qt's WebSocket
-// takes every signal of the socket it runs on away, its destroyed() too.
+// A child of the socket, counting it as long as it lives, whoever holds it
+// once it has become an event connection.
 class SocketCounter : public QObject {
 public:
     SocketCounter(QObject* socket, std::shared_ptr<int> count) : QObject(socket), count_(std::move(count))

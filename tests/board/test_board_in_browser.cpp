@@ -62,6 +62,7 @@ private slots:
     void records_updateWhenAStationStoresOne();
     void records_findAUnitIdWithABlank();
     void page_reconnectsAfterTheBoardRestarts();
+    void page_showsWhyTheBoardRefusedItsEvents();
     void screenshot();
 
 private:
@@ -378,6 +379,31 @@ void TestBoardInBrowser::page_reconnectsAfterTheBoardRestarts()
                               PageTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(4, ".unit-id")), QStringList{"U-after"}, PageTimeoutMs);
     QCOMPARE(browser_.attributes(QStringLiteral("#banner"), QStringLiteral("hidden")).size(), 1);
+}
+
+void TestBoardInBrowser::page_showsWhyTheBoardRefusedItsEvents()
+{
+    // Every event connection the board keeps is taken before the page opens.
+    browser_.open(QStringLiteral("about:blank"));
+    QVERIFY(spinUntil([&] { return board_->eventClientCount() == 0; }, PageTimeoutMs));
+    std::vector<std::unique_ptr<EventClient>> others;
+    for (int n = 0; n < EventLimits{}.maxClients; ++n) {
+        others.push_back(std::make_unique<EventClient>());
+        QVERIFY(others.back()->open(port_));
+    }
+    QVERIFY(spinUntil([&] { return board_->eventClientCount() == EventLimits{}.maxClients; }));
+    browser_.open(board_->url().toString());
+    // The reason came in the board's close frame.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        browser_.texts(QStringLiteral("#banner")),
+        QStringList{"The connection to the station is lost (too many boards are open at "
+                    "this station); this page reconnects by itself. What it shows may be "
+                    "out of date."},
+        PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#connection")), QStringList{"Reconnecting…"});
+    others.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Live"},
+                              PageTimeoutMs);
 }
 
 // A picture of the fixture as an operator sees it: docs/board.png when

@@ -17,9 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace ardenza::board;
@@ -573,23 +570,9 @@ void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()
                     .fixtureIntervalMs = 1});
     const quint16 port = board->address().port;
 
-    // A client that asks for the events and then never reads them, with a
-    // small receive buffer, as a browser that has stopped.
-    const int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int stalled = openStalledEventSocket(port);
     QVERIFY(stalled >= 0);
     const auto closeStalled = qScopeGuard([stalled] { ::close(stalled); });
-    const int small = 4096;
-    QCOMPARE(::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::connect(stalled, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const QByteArray handshake =
-        "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    QCOMPARE(::send(stalled, handshake.constData(), std::size_t(handshake.size()), 0), handshake.size());
     EventClient reader;
     QVERIFY(reader.open(port));
     QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));

@@ -13,6 +13,11 @@
 
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Clients of the board over real sockets, waiting in an event loop so that
 // a server in the same thread goes on serving.
 namespace ardenza::testing {
@@ -116,6 +121,38 @@ inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByt
 inline HttpAnswer httpGet(quint16 port, const QByteArray& path)
 {
     return httpRequest(port, "GET", path);
+}
+
+// An event connection's handshake as a page on the board's own origin sends it.
+inline QByteArray eventHandshake(quint16 port)
+{
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    return "GET /events HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// An event connection that never reads, with a small receive buffer, as a
+// browser tab that has stopped: its descriptor, with the handshake sent, or
+// -1. The caller closes it.
+inline int openStalledEventSocket(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    const int small = 4096;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray handshake = eventHandshake(port);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, handshake.constData(), std::size_t(handshake.size()), MSG_NOSIGNAL) != handshake.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A page's event connection: every message it was sent, in order.

@@ -1,0 +1,115 @@
+#include "board/WebSocketConnection.h"
+
+#include <QTcpSocket>
+
+namespace ardenza::board {
+namespace {
+
+constexpr int ClosingTimeMs = 5000;
+// Pongs are answered while less than this waits to be sent; beyond it the
+// client's pings wait in the kernel until it reads.
+constexpr qint64 UnsentLimitBytes = 64 * 1024;
+// A few of the largest frames a client may send.
+constexpr qint64 ReadBufferBytes = 8 * WebSocketFrame::MaxClientFrameBytes;
+
+} // namespace
+
+WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& handshakeAnswer,
+                                         QObject* parent)
+    : QObject(parent), socket_(socket)
+{
+    socket_->setParent(this);
+    socket_->setReadBufferSize(ReadBufferBytes);
+    connect(socket_, &QTcpSocket::readyRead, this, &WebSocketConnection::readFrames);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &WebSocketConnection::written);
+    connect(socket_, &QTcpSocket::disconnected, this, &WebSocketConnection::disconnected);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, &WebSocketConnection::abort);
+    socket_->write(handshakeAnswer);
+    // Frames that came with the head are in the socket already.
+    QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
+}
+
+void WebSocketConnection::sendText(const QByteArray& utf8)
+{
+    if (state_ != State::Open)
+        return;
+    socket_->write(WebSocketFrame::textHeader(utf8.size()));
+    socket_->write(utf8);
+}
+
+qint64 WebSocketConnection::bytesToWrite() const
+{
+    return socket_->bytesToWrite();
+}
+
+void WebSocketConnection::close(CloseCode code, const QString& reason)
+{
+    if (state_ != State::Open)
+        return;
+    socket_->write(WebSocketFrame::close(code, reason));
+    state_ = State::Closing;
+    deadline_.start(ClosingTimeMs);
+}
+
+void WebSocketConnection::abort()
+{
+    socket_->abort();
+}
+
+void WebSocketConnection::readFrames()
+{
+    while (state_ != State::Ending && socket_->bytesToWrite() < UnsentLimitBytes) {
+        const ClientFrameRead read =
+            ClientFrameRead::from(socket_->peek(WebSocketFrame::MaxClientFrameBytes));
+        if (read.outcome == ClientFrameRead::Outcome::Incomplete)
+            return;
+        if (read.outcome == ClientFrameRead::Outcome::Refused) {
+            fail(read.refusal);
+            return;
+        }
+        socket_->skip(read.size);
+        take(read.frame);
+    }
+}
+
+void WebSocketConnection::take(const WebSocketFrame& frame)
+{
+    switch (frame.opcode) {
+    case WebSocketOpcode::Ping:
+        if (state_ == State::Open)
+            socket_->write(WebSocketFrame::encode(WebSocketOpcode::Pong, frame.payload));
+        return;
+    case WebSocketOpcode::Close:
+        // Answered with the client's own code; an empty close with an empty one.
+        if (state_ == State::Open)
+            socket_->write(WebSocketFrame::encode(WebSocketOpcode::Close, frame.payload.left(2)));
+        end();
+        return;
+    default: // a pong the board never asked for, or nothing a client may send
+        return;
+    }
+}
+
+void WebSocketConnection::fail(CloseCode code)
+{
+    if (state_ == State::Open)
+        socket_->write(WebSocketFrame::close(code));
+    end();
+}
+
+void WebSocketConnection::end()
+{
+    state_ = State::Ending;
+    if (!deadline_.isActive())
+        deadline_.start(ClosingTimeMs);
+    socket_->disconnectFromHost();
+}
+
+void WebSocketConnection::written()
+{
+    emit bytesWritten();
+    readFrames();
+}
+
+} // namespace ardenza::board

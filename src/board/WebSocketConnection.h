@@ -1,0 +1,53 @@
+#pragma once
+
+#include "board/WebSocketFrame.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// One event connection once its handshake is answered. The board sends it
+// text messages; of what the page sends, a ping is answered with a pong and
+// a close with a close, and any other frame ends the connection with the
+// code that says why. While the client leaves the answers unread, nothing
+// more of its is read. Once a close is sent the client has a few seconds to
+// answer it and go.
+namespace ardenza::board {
+
+class WebSocketConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes the socket, read up to the end of the handshake's head, and sends it the answer.
+    WebSocketConnection(QTcpSocket* socket, const QByteArray& handshakeAnswer, QObject* parent = nullptr);
+
+    // Nothing once a close has been sent or received.
+    void sendText(const QByteArray& utf8);
+    qint64 bytesToWrite() const;
+    // The page is told the reason.
+    void close(CloseCode code, const QString& reason);
+    void abort();
+
+signals:
+    void bytesWritten();
+    void disconnected();
+
+private:
+    enum class State {
+        Open,
+        Closing, // the board's close is sent, the client's awaited
+        Ending,  // the connection goes once the client has what was sent
+    };
+
+    void readFrames();
+    void take(const WebSocketFrame& frame);
+    void fail(CloseCode code);
+    void end();
+    void written();
+
+    QTcpSocket* socket_;
+    State state_ = State::Open;
+    QTimer deadline_; // for a client that does not go
+};
+
+} // namespace ardenza::board
