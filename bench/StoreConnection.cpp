@@ -109,11 +109,11 @@ void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
             QStringLiteral(
                 "INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
                 "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
-                "unit_id, profile_path, profile_sha256, profile_bytes, overrides, started_ms, "
+                "adapter_driver, latency_timer_ms, line_speed, unit_id, profile_path, profile_sha256, profile_bytes, overrides, started_ms, "
                 "duration_ms, status, exit_code, message) "
                 "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
                 "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "
-                "'/dev/ttyUSB' || (n % 16), '', '', '', '', %4, '/srv/line.qcf', "
+                "'/dev/ttyUSB' || (n % 16), '', '', '', '', '', NULL, 2400, %4, '/srv/line.qcf', "
                 "'86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e', NULL, '[]', "
                 "%5 + CAST(n AS BIGINT) * %6, 1060 + n % 50, CASE WHEN n % 20 = 0 THEN 'failed' ELSE "
                 "'passed' END, 0, ''")
