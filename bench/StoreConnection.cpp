@@ -4,10 +4,10 @@
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/SqlDialect.h"
+#include "records/StatementText.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 
 namespace ardenza::bench {
@@ -60,19 +60,7 @@ int StoreConnection::run(const records::Statement& statement) const
 
 QString StoreConnection::whole(const records::Statement& statement) const
 {
-    QString sql;
-    qsizetype next = 0;
-    for (const QChar c : statement.sql) {
-        if (c != QLatin1Char('?')) {
-            sql += c;
-            continue;
-        }
-        const QVariant& value = statement.values.at(next++);
-        QSqlField field(QString(), value.metaType());
-        field.setValue(value);
-        sql += database().driver()->formatValue(field);
-    }
-    return sql;
+    return records::statementText(*database().driver(), statement);
 }
 
 void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
@@ -109,7 +97,8 @@ void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
             QStringLiteral(
                 "INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
                 "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
-                "adapter_driver, latency_timer_ms, line_speed, unit_id, profile_path, profile_sha256, profile_bytes, overrides, started_ms, "
+                "adapter_driver, latency_timer_ms, line_speed, unit_id, profile_path, profile_sha256, "
+                "profile_bytes, overrides, started_ms, "
                 "duration_ms, status, exit_code, message) "
                 "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
                 "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "

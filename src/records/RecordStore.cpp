@@ -1,6 +1,7 @@
 #include "records/RecordStore.h"
 
 #include "records/RecordSchema.h"
+#include "records/StatementText.h"
 #include "records/SummaryStatement.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -269,14 +269,11 @@ bool RecordStore::insertInOneStatement(const ModuleRecord& record, StoreError* e
             return false;
         preparedOnServer_.insert(name);
     }
-    // The values written as the driver writes those it binds.
-    QStringList values;
-    for (const QVariant& value : schema::recordValues(record) + schema::registerValues(record)) {
-        QSqlField field(QString(), value.metaType());
-        field.setValue(value);
-        values.append(database().driver()->formatValue(field));
-    }
-    return exec(query, {QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(QLatin1String(", "))), {}},
+    const QVariantList values = schema::recordValues(record) + schema::registerValues(record);
+    return exec(query,
+                {QStringLiteral("EXECUTE %1 (%2)")
+                     .arg(name, QStringList(values.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+                 values},
                 error);
 }
 
@@ -397,6 +394,8 @@ bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError*
     // PostgreSQL prepares no table definitions; they carry no values anyway.
     if (statement.values.isEmpty())
         return query.exec(statement.sql) || fail(query, error);
+    if (location_.kind == StoreKind::Postgresql)
+        return query.exec(statementText(*database().driver(), statement)) || fail(query, error);
     if (!query.prepare(statement.sql))
         return fail(query, error);
     for (const QVariant& value : statement.values)
