@@ -4,6 +4,7 @@
 
 #include "board/BoardServer.h"
 #include "board/FixtureState.h"
+#include "board/RecordsParameters.h"
 
 #include "records/QuerySamples.h"
 #include "records/RecordFormat.h"
@@ -41,6 +42,13 @@ QString idOf(int n)
     return ardenza::records::schema::idText(sampleId(n));
 }
 
+// Ids whose text sorts as their numbers do: of two records started at the
+// same moment, the list shows the higher number first.
+QUuid pagingId(int n)
+{
+    return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
 } // namespace
 
 class TestBoardInBrowser : public QObject {
@@ -61,6 +69,7 @@ private slots:
     void records_chartPerDay();
     void records_updateWhenAStationStoresOne();
     void records_findAUnitIdWithABlank();
+    void records_olderRecordsGoOnWhereThePageEnded();
     void page_reconnectsAfterTheBoardRestarts();
     void page_showsWhyTheBoardRefusedItsEvents();
     void screenshot();
@@ -363,6 +372,46 @@ void TestBoardInBrowser::records_findAUnitIdWithABlank()
              QStringList{"/api/records.csv?unit=SN+0042"});
     browser_.fill(QStringLiteral("input[name=unit]"), QString());
     removeRecord(store_, record.id);
+}
+
+void TestBoardInBrowser::records_olderRecordsGoOnWhereThePageEnded()
+{
+    // More than a page, newer than the samples, two records to each start:
+    // the first page ends between 50 and 49, which started together.
+    constexpr int Paging = RecordsParameters::DefaultLimit + 50;
+    QList<ModuleRecord> paging;
+    QStringList newestFirst;
+    for (int n = 0; n < Paging; ++n) {
+        ModuleRecord record = sampleRecord(n);
+        record.id = pagingId(n);
+        record.unitId = QStringLiteral("PAGE-%1").arg(n);
+        record.startedMs = QueryStartMs + 3000 * Minute + qint64((n + 1) / 2) * Minute;
+        paging.append(record);
+        newestFirst.prepend(ardenza::records::schema::idText(record.id));
+    }
+    storeRecords(store_, paging);
+    for (const int sample : {7, 6, 5, 4, 3, 2, 1, 0})
+        newestFirst.append(idOf(sample));
+
+    openPage(QStringLiteral("#records"));
+    const QString rows = QStringLiteral("#records tr[data-record]");
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), RecordsParameters::DefaultLimit, PageTimeoutMs);
+    QCOMPARE(browser_.attributes(rows, QStringLiteral("data-record")),
+             newestFirst.mid(0, RecordsParameters::DefaultLimit));
+    QCOMPARE(browser_.texts(QStringLiteral("#records-count")),
+             QStringList{"The newest 200 records that match."});
+    QCOMPARE(browser_.count(QStringLiteral("#older:not([hidden])")), 1);
+
+    browser_.click(QStringLiteral("#older"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), newestFirst.size(), PageTimeoutMs);
+    QCOMPARE(browser_.attributes(rows, QStringLiteral("data-record")), newestFirst);
+    QCOMPARE(browser_.texts(QStringLiteral("#records-count")), QStringList{"258 records match."});
+    QCOMPARE(browser_.count(QStringLiteral("#older[hidden]")), 1);
+
+    RecordStore store(store_);
+    StoreError error;
+    for (const ModuleRecord& record : paging)
+        QVERIFY2(store.remove(record.id, &error), qPrintable(error.message));
 }
 
 void TestBoardInBrowser::page_reconnectsAfterTheBoardRestarts()
