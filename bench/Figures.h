@@ -6,14 +6,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 // How every figure of the bench is printed: one row, measured against a
 // reference, with the ratio and its target.
 namespace ardenza::bench {
 
+// What a failing bench must stop first: the servers it started, which
+// would otherwise outlive it.
+inline std::function<void()>& onFailure()
+{
+    static std::function<void()> stop;
+    return stop;
+}
+
 [[noreturn]] inline void fail(const QString& message)
 {
     std::fprintf(stderr, "ardenza-bench: %s\n", qPrintable(message));
+    if (onFailure())
+        onFailure()();
     std::exit(1);
 }
 

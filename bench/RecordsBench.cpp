@@ -70,15 +70,17 @@ double loopRun(const QString& cliProgram, const QStringList& devices, const QStr
     return seconds;
 }
 
-double programRun(const QString& cliProgram, const QStringList& arguments)
+double programRun(const QString& program, const QStringList& arguments)
 {
-    QProcess cli;
+    QProcess process;
     QElapsedTimer clock;
     clock.start();
-    cli.start(cliProgram, arguments);
-    if (!cli.waitForFinished(1800000) || cli.exitCode() != 0 || cli.readAllStandardOutput().isEmpty())
-        fail(QStringLiteral("ardenza-cli %1 failed: %2")
-                 .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(cli.readAllStandardError())));
+    process.start(program, arguments);
+    if (!process.waitForFinished(1800000) || process.exitCode() != 0 ||
+        process.readAllStandardOutput().isEmpty())
+        fail(QStringLiteral("%1 %2 failed: %3")
+                 .arg(program, arguments.join(QLatin1Char(' ')),
+                      QString::fromLocal8Bit(process.readAllStandardError())));
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -150,14 +152,26 @@ void summariesThroughTheProgram(const QString& cliProgram, const StoreUnderTest&
     printAgainstFloor("  records summary --by day, every record", program, floor, "target <= 1.5x");
     program.clear();
     floor.clear();
+    // Each program's start alone, so that a short question can be judged
+    // without it: ardenza-cli loads Qt, sqlite3 and psql load little.
+    QList<double> programStart;
+    QList<double> clientStart;
     for (int run = 0; run < QueryRuns; ++run) {
         program << programRun(
             cliProgram, summary + QStringList{QStringLiteral("--since"), lastDay.toString(Qt::ISODate)});
         floor << clientRun(store, connection.whole(oneDay));
+        programStart << programRun(cliProgram, {QStringLiteral("--version")});
+        clientStart << programRun(store.client.first(), {QStringLiteral("--version")});
     }
+    const bool postgres = location.kind == records::StoreKind::Postgresql;
     printAgainstFloor("  records summary --by day --since the last day", program, floor,
-                      location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
-                                                                      : "target <= 1.5x");
+                      postgres ? "target <= 1.5x, <= 100 ms" : "target <= 1.5x");
+    printRow("    each program's start alone (--version)", ms(median(programStart)), ms(median(clientStart)),
+             times(median(programStart) / median(clientStart)), "");
+    const double ownProgram = median(program) - median(programStart);
+    const double ownFloor = median(floor) - median(clientStart);
+    printRow("    the same less each program's start", ms(ownProgram), ms(ownFloor),
+             times(ownProgram / ownFloor), postgres ? "target <= 1.5x, <= 100 ms" : "target <= 1.5x");
     printPlan(store.url, oneDay, QStringLiteral("ardenza_records_started"));
 }
 
@@ -203,17 +217,24 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
         {"  board /api/records, the first page", "/api/records",
          [&] { return records::listStatement({.limit = 201}); }},
     };
+    // The floor of an answer: its statement in a warm connection of the
+    // bench's own, every value taken, and the board's answer of a file it
+    // keeps in memory, which is the HTTP alone.
     for (const Question& question : questions) {
         QList<double> answers;
-        QList<double> floor;
+        QList<double> statements;
+        QList<double> bare;
         for (int run = 0; run < QueryRuns; ++run) {
             QThread::msleep(board::RecordsView::ReplyLifetimeMs + 100); // past the answer it keeps
             answers << board.get(question.path);
-            floor << statementRun(connection, question.floor());
+            statements << statementRun(connection, question.floor());
+            bare << board.get("/favicon.svg");
         }
-        printAgainstFloor(question.figure, answers, floor,
-                          location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
-                                                                          : "target <= 1.5x");
+        const double floor = median(statements) + median(bare);
+        printRow(question.figure, ms(median(answers)), ms(floor), times(median(answers) / floor),
+                 location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
+                                                                 : "target <= 1.5x");
+        printRow("    of the floor, the board's bare answer", ms(median(bare)), QString(), QString(), "");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace ardenza::bench {
 
@@ -42,9 +43,12 @@ int StoreConnection::run(const records::Statement& statement) const
 {
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    // As the program runs it: PostgreSQL's in one round trip, SQLite's bound.
+    const bool postgres =
+        database().driverName() == records::dialectOf(records::StoreKind::Postgresql).driver;
     bool done = false;
-    if (statement.values.isEmpty()) {
-        done = query.exec(statement.sql);
+    if (statement.values.isEmpty() || postgres) {
+        done = query.exec(whole(statement));
     } else if (query.prepare(statement.sql)) {
         for (const QVariant& value : statement.values)
             query.addBindValue(value);
@@ -52,9 +56,14 @@ int StoreConnection::run(const records::Statement& statement) const
     }
     if (!done)
         fail(QStringLiteral("%1: %2").arg(statement.sql, query.lastError().text()));
+    // Every value taken, as any client that shows the rows must.
+    const int columns = query.record().count();
     int rows = 0;
-    while (query.next())
+    while (query.next()) {
+        for (int column = 0; column < columns; ++column)
+            query.value(column);
         ++rows;
+    }
     return rows;
 }
 

@@ -21,7 +21,8 @@ public:
     StoreConnection& operator=(const StoreConnection&) = delete;
 
     QSqlDatabase database() const { return QSqlDatabase::database(name_); }
-    // Runs it with fails on an error; gives how many rows it gave.
+    // Runs it as the program does, taking every value of every row; fails
+    // on an error; gives how many rows it gave.
     int run(const records::Statement& statement) const;
     // The statement with its values written in as the driver writes them.
     QString whole(const records::Statement& statement) const;

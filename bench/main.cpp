@@ -544,8 +544,10 @@ int main(int argc, char* argv[])
         testing::PostgresServer server;
         if (!server.start())
             fail(server.error());
+        onFailure() = [&server] { server.stop(); };
         loopWithRecords(simProgram, cliProgram, profiles.first(), server);
         queriesOverManyRecords(cliProgram, server, records);
+        onFailure() = nullptr;
     }
     if (wanted("board")) {
         loopWithBoard(simProgram, cliProgram, profiles.first(), modules);
