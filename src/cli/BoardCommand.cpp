@@ -1,5 +1,6 @@
 #include "cli/BoardCommand.h"
 
+#include "cli/CommandOptions.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
 #include "cli/SignalWatcher.h"
@@ -9,6 +10,16 @@
 #include <csignal>
 
 namespace ardenza::cli {
+
+void declareBoardOptions(CLI::App& board, Request& request)
+{
+    board
+        .add_option("ADDRESS", "[ADDRESS:]PORT to serve on: 127.0.0.1 unless an IP address is given; port 0: "
+                               "any free one; the board's address is printed on standard error")
+        ->type_name("[ADDRESS:]PORT")
+        ->check(boardAddress(&request.board))
+        ->required();
+}
 
 Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, board::BoardSettings settings)
 {

@@ -10,7 +10,14 @@
 
 // The station board as ardenza-cli serves it: the records view alone
 // (board), or with the fixture of apply --loop --board.
+namespace CLI {
+class App;
+}
+
 namespace ardenza::cli {
+
+// board [ADDRESS:]PORT.
+void declareBoardOptions(CLI::App& board, Request& request);
 
 // Serves the board and says where on standard error, with a warning when it
 // can be seen beyond this machine. Unavailable, reported, when it cannot

@@ -39,7 +39,7 @@ struct RecordsOptions {
     std::optional<int> limit;
     std::optional<QString> format; // table, csv, json
     QString recordId;              // show
-    QString by;                    // summary
+    QString by = QStringLiteral("day"); // summary
 };
 
 struct Request {

@@ -1,5 +1,6 @@
 #include "cli/DoctorCommand.h"
 
+#include "cli/CommandOptions.h"
 #include "cli/Doctor.h"
 #include "cli/Output.h"
 #include "cli/PortReport.h"
@@ -11,6 +12,16 @@
 #include <QJsonDocument>
 
 namespace ardenza::cli {
+
+void declareDoctorOptions(CLI::App& doctor, Request& request)
+{
+    // doctor "" is a port that names none, not every port.
+    doctor
+        .add_option_function<std::string>(
+            "PORT", [&request](const std::string& port) { request.ports.append(qtText(port)); },
+            "The port to examine (default: the -p ports, or every port)")
+        ->type_name("");
+}
 
 ExitCode runDoctorCommand(const Request& request)
 {

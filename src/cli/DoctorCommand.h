@@ -5,7 +5,14 @@
 
 // doctor: every -p port, or every port present, examined; exits with the
 // code of the worst problem found.
+namespace CLI {
+class App;
+}
+
 namespace ardenza::cli {
+
+// doctor [PORT]: the port joins the -p ports.
+void declareDoctorOptions(CLI::App& doctor, Request& request);
 
 ExitCode runDoctorCommand(const Request& request);
 

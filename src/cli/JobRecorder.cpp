@@ -1,5 +1,6 @@
 #include "cli/JobRecorder.h"
 
+#include "cli/CommandTable.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
@@ -25,7 +26,7 @@ Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request,
                                                                     .ports = request.ports,
                                                                     .profile = job.profile,
                                                                     .overrides = request.assignments}));
-    if (job.plan.kind != JobKind::Set && job.plan.kind != JobKind::Apply)
+    if (!commandEntry(request.command).needs.store)
         return recorder;
     const Outcome<records::StoreLocation> store = chosenStore(request);
     if (!store)

@@ -1,10 +1,13 @@
 #include "cli/RecordsCommand.h"
 
+#include "cli/CommandOptions.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
 #include "records/CriteriaParser.h"
+#include "records/ModuleRecord.h"
 #include "records/RecordFormat.h"
+#include "records/RecordSummary.h"
 #include "records/RecordStore.h"
 #include "records/SpoolForwarding.h"
 
@@ -281,6 +284,71 @@ ExitCode runRecordsCommand(const Request& request)
         return sync(request, store, *query);
     }
     return ExitCode::Success;
+}
+
+void declareRecordsOptions(CLI::App& records, Request& request)
+{
+    RecordsOptions& query = request.recordsOptions;
+    const auto text = [](std::optional<QString>& field) {
+        return [&field](const std::string& value) { field = qtText(value); };
+    };
+    records.require_subcommand(0, 1);
+    records
+        .add_option_function<std::string>("--since", text(query.since), "Records that began at TIME or later")
+        ->type_name("TIME");
+    records.add_option_function<std::string>("--until", text(query.until), "Records that began before TIME")
+        ->type_name("TIME");
+    records.add_option_function<std::string>("--unit", text(query.unitId), "Records of this unit id")
+        ->type_name("ID");
+    records
+        .add_option_function<std::string>("--status", text(query.status), orList(records::statusNames()))
+        ->type_name("STATUS")
+        ->check(CLI::IsMember(stdTexts(records::statusNames())));
+    records
+        .add_option_function<std::string>(
+            "--profile", text(query.profile),
+            "Records made with this profile: its SHA-256, or its path as recorded (resolved)")
+        ->type_name("SHA256|PATH");
+    records
+        .add_option_function<std::string>("--run", text(query.runId),
+                                          "The records of one run (one invocation)")
+        ->type_name("ID");
+    records
+        .add_option_function<int>(
+            "--limit", [&query](int limit) { query.limit = limit; }, "The newest N only")
+        ->type_name("N")
+        ->check(CLI::Range(1, MostListed).description(""));
+    records
+        .add_option_function<std::string>(
+            "--format", text(query.format),
+            "table (local times), csv (RFC 4180, UTC ISO 8601 times) or json (UTC)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+
+    CLI::App* show = records.add_subcommand(
+        "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
+                "and SHA-256");
+    show->add_option_function<std::string>(
+            "ID", [&query](const std::string& id) { query.recordId = qtText(id); }, "The record's id")
+        ->type_name("")
+        ->required();
+    show->callback([&query] { query.action = RecordsAction::Show; });
+    const QStringList groupings = records::groupingNames();
+    CLI::App* summary = records.add_subcommand(
+        "summary", "records summary [--by " + groupings.join(QLatin1Char('|')).toStdString() +
+                       "] [filters] [--format table|json]: per group (default day, local time) the units, "
+                       "passed, failed, first-pass yield (units that passed at their first record), median "
+                       "and slowest time");
+    summary
+        ->add_option_function<std::string>(
+            "--by", [&query](const std::string& by) { query.by = qtText(by); },
+            orList(groupings) + " (default day)")
+        ->type_name("GROUP")
+        ->check(CLI::IsMember(stdTexts(groupings)));
+    summary->callback([&query] { query.action = RecordsAction::Summary; });
+    records
+        .add_subcommand("sync", "records sync: forward the records that wait in the spool to the store now")
+        ->callback([&query] { query.action = RecordsAction::Sync; });
 }
 
 } // namespace ardenza::cli

@@ -1,0 +1,16 @@
+#include "cli/GetCommand.h"
+
+#include "cli/CommandOptions.h"
+
+namespace ardenza::cli {
+
+void declareGetOptions(CLI::App& get, Request& request)
+{
+    get.add_option_function<std::vector<std::string>>(
+           "REG", [&request](const std::vector<std::string>& names) { request.registers = qtTexts(names); },
+           "Registers to read")
+        ->type_name("")
+        ->required();
+}
+
+} // namespace ardenza::cli
