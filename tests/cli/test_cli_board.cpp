@@ -2,7 +2,6 @@
 // against ardenza-sim modules that come and go, and board serving the
 // records of a station alone.
 #include "CliRun.h"
-#include "cli/ExitCode.h"
 #include "sim/EmulatorProcess.h"
 #include "support/BoardClient.h"
 #include "support/Browser.h"
@@ -27,7 +26,6 @@
 #include <unistd.h>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
 namespace {
@@ -222,7 +220,7 @@ void CliBoardTest::loop_showsTheFixtureLive()
 
     ::kill(pid_t(loop.process().processId()), SIGINT);
     const CliResult result = loop.finish();
-    QVERIFY2(result.exitCode == int(ExitCode::DeviceFailed), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 74, qPrintable(result.describe()));
     const QString out = QString::fromUtf8(result.out);
     // The tile's reason is the module's own line.
     QVERIFY2(out.contains(QStringLiteral("%1 module 1: refused: %2").arg(refusing[0], reason)),
@@ -269,7 +267,7 @@ void CliBoardTest::board_showsTheRecordsAndTheirCsv()
     const QString store = QStringLiteral("sqlite:") + folder_.path("station.sqlite");
     const CliResult apply =
         runCli({"--records", store, "apply", profile, "-p", devices[0], "-p", devices[1], "-p", refusing[0]});
-    QCOMPARE(apply.exitCode, int(ExitCode::DeviceFailed));
+    QCOMPARE(apply.exitCode, 74);
 
     CliProcess board({"--records", store, "board", "0"});
     openPage(boardUrl(board) + QStringLiteral("#records"));
@@ -400,7 +398,7 @@ void CliBoardTest::badAddresses_areRefusedWithTheReason()
     QFETCH(QStringList, arguments);
     QFETCH(QString, said);
     const CliResult result = runCli(arguments);
-    QVERIFY2(result.exitCode == int(ExitCode::Usage), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 64, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(said.toUtf8()), qPrintable(result.describe()));
     QVERIFY(!result.err.contains("the board: http"));
 }
@@ -414,7 +412,7 @@ void CliBoardTest::addressInUse_isReportedAndNothingIsTouched()
     const QString address = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
     const CliResult result =
         runCli({"--records", "none", "apply", profile, "--loop", "--board", address, "-p", device});
-    QVERIFY2(result.exitCode == int(ExitCode::Unavailable), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 69, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(QStringLiteral("cannot serve the board on %1: ").arg(address).toUtf8()),
              qPrintable(result.describe()));
     QVERIFY2(!sims_.diagnostics().contains("rx "), "no frame reaches the module");

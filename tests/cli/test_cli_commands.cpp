@@ -1,7 +1,6 @@
 // Every command of ardenza-cli as a user runs it, against ardenza-sim.
 #include "CliRun.h"
 #include "ardenza/Version.h"
-#include "cli/ExitCode.h"
 #include "sim/EmulatorProcess.h"
 
 #include <QCryptographicHash>
@@ -13,7 +12,6 @@
 #include <unistd.h>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
 namespace {
@@ -64,7 +62,7 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     const QString profile = folder_.write("line.qcf", profileText());
 
     const CliResult before = runCli({"--json", "diff", profile, "-p", device});
-    QVERIFY2(before.exitCode == int(ExitCode::Differs), qPrintable(before.describe()));
+    QVERIFY2(before.exitCode == 1, qPrintable(before.describe()));
     QCOMPARE(namesWhere(before.json()["ports"][0].toObject(), "result", "differs").size(), 13);
 
     const CliResult applied = runCli({"--json", "apply", profile, "-p", device});
@@ -289,29 +287,29 @@ void CliCommandsTest::doctor_data()
     QTest::addColumn<QString>("holder"); // the name a port holder runs under; empty: none
     QTest::addColumn<bool>("nobody");
     QTest::addColumn<QString>("port"); // @port: the emulated module's; @node: a node for it in group dialout
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("failedCheck");
     QTest::addColumn<QString>("fix");
     const QStringList none;
     // clang-format off
-    QTest::newRow("all well") << none << "" << false << "@port" << ExitCode::Success << "" << "";
-    QTest::newRow("missing device") << none << "" << false << "/dev/ardenza-missing" << ExitCode::Unavailable
+    QTest::newRow("all well") << none << "" << false << "@port" << 0 << "" << "";
+    QTest::newRow("missing device") << none << "" << false << "/dev/ardenza-missing" << 69
                                     << "device" << "plug the adapter in";
-    QTest::newRow("held by another program") << none << "port_holder" << false << "@port" << ExitCode::Busy
+    QTest::newRow("held by another program") << none << "port_holder" << false << "@port" << 75
                                              << "holders" << "end port_holder (pid ";
-    QTest::newRow("held by ModemManager") << none << "ModemManager" << false << "@port" << ExitCode::Busy
+    QTest::newRow("held by ModemManager") << none << "ModemManager" << false << "@port" << 75
                                           << "holders" << "sudo systemctl stop ModemManager";
-    QTest::newRow("held by brltty") << none << "brltty" << false << "@port" << ExitCode::Busy
+    QTest::newRow("held by brltty") << none << "brltty" << false << "@port" << 75
                                     << "holders" << "sudo apt remove brltty";
     QTest::newRow("not in the device's group") << none << "" << true << "@node"
-                                               << ExitCode::PermissionDenied << "permission"
+                                               << 77 << "permission"
                                                << "sudo usermod -aG dialout nobody, then log out and in again";
     // A pty lets its group write only.
     QTest::newRow("group may not read either") << none << "" << true << "@port"
-                                               << ExitCode::PermissionDenied << "permission"
+                                               << 77 << "permission"
                                                << "a udev rule with GROUP=\"dialout\", MODE=\"0660\"";
     QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << "" << false << "@port"
-                                       << ExitCode::Unavailable << "module" << "check the wiring";
+                                       << 69 << "module" << "check the wiring";
     // clang-format on
 }
 
@@ -321,7 +319,7 @@ void CliCommandsTest::doctor()
     QFETCH(QString, holder);
     QFETCH(bool, nobody);
     QFETCH(QString, port);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     QFETCH(QString, failedCheck);
     QFETCH(QString, fix);
     if (nobody && ::geteuid() != 0)
@@ -352,7 +350,7 @@ void CliCommandsTest::doctor()
     holding.closeWriteChannel();
     holding.waitForFinished(10000);
 
-    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     const QJsonArray checks = result.json()["ports"][0]["checks"].toArray();
     QVERIFY(!checks.isEmpty());
     for (int index = 0; index + 1 < checks.size(); ++index)
@@ -390,15 +388,31 @@ void CliCommandsTest::versionHelpAndManualPage()
     QCOMPARE(runCli({"--version"}).out, QByteArray("ardenza-cli " ARDENZA_VERSION "\n"));
     const CliResult help = runCli({"--help"});
     QCOMPARE(help.exitCode, 0);
-    for (const ardenza::cli::ExitCodeMeaning& meaning : ardenza::cli::exitCodeMeanings())
-        QVERIFY2(help.out.contains(
-                     QStringLiteral("%1  %2\n").arg(int(meaning.code), 3).arg(meaning.meaning).toUtf8()),
-                 qPrintable(meaning.meaning));
+    const QByteArray exitStatus =
+        "Exit status:\n"
+        "    0  all well\n"
+        "    1  a module differs from the profile, or a read-back after a write differs\n"
+        "   64  bad usage\n"
+        "   65  a bad profile or value\n"
+        "   66  the profile cannot be read, or no record has the id asked for\n"
+        "   69  no reply, or the port is not present; or the records store cannot be reached, or the board "
+        "cannot listen on its address\n"
+        "   74  the device failed during the job (it vanished, refused or cut short a reply), an output file "
+        "could not be written, or a module's record was not stored (not even in the spool)\n"
+        "   75  the port is busy (another program holds it)\n"
+        "   77  permission denied\n"
+        "   78  the records store is refused, and left as it is: the file is not a database, its schema is "
+        "newer than this program knows, or the server refuses the login (no such database or role, a wrong "
+        "or missing password)\n"
+        "  130  interrupted (SIGINT or SIGTERM)\n"
+        "With several ports the most severe code wins (77 > 75 > 74 > 69 > 1); --json gives each port's "
+        "own.\n";
+    QVERIFY2(help.out.endsWith(exitStatus), help.out.right(exitStatus.size()).constData());
     QFile manual(QStringLiteral(ARDENZA_CLI_MAN_PAGE));
     QVERIFY(manual.open(QIODevice::ReadOnly));
     const QByteArray page = manual.readAll();
     QVERIFY(page.contains(".TH ARDENZA-CLI \"1\""));
-    QVERIFY(page.contains("ardenza-cli 0.10") || page.contains(ARDENZA_VERSION));
+    QVERIFY(page.contains("\"ardenza-cli " ARDENZA_VERSION "\" \"User Commands\"\n"));
     QVERIFY(page.contains("permission denied"));
     // The commands' own options are in it too, and those of records' own commands.
     for (const char* text : {"\\-\\-loop", "\\-\\-scan", "\\-\\-records", "\\-\\-since",

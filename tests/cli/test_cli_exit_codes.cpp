@@ -1,7 +1,6 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
 // processes.
 #include "CliRun.h"
-#include "cli/ExitCode.h"
 #include "sim/EmulatorProcess.h"
 
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
 namespace {
@@ -38,92 +36,92 @@ void CliExitCodesTest::exitCode_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QStringList>("arguments"); // @port, @profile, @bad, @nul, @escape, @folder, @missing,
                                                 // @secret, @store, @notdb, @away
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("message"); // on stderr
     QTest::addColumn<bool>("framesSent"); // by this run, as its trace shows
 
     const QStringList none;
     const Setup plain = Setup::None;
     // clang-format off
-    QTest::newRow("all well") << none << plain << QStringList{"read", "-p", "@port"} << ExitCode::Success << ""
+    QTest::newRow("all well") << none << plain << QStringList{"read", "-p", "@port"} << 0 << ""
                               << true;
     QTest::newRow("module differs from the profile")
-        << none << plain << QStringList{"diff", "@profile", "-p", "@port"} << ExitCode::Differs
+        << none << plain << QStringList{"diff", "@profile", "-p", "@port"} << 1
         << "tx-channel holds 0, not 1" << true;
     QTest::newRow("read-back after a write differs")
         << QStringList{"--stuck", "0x09"} << plain << QStringList{"set", "mtu=60", "-p", "@port"}
-        << ExitCode::Differs << "mtu read back 64, not 60" << true;
+        << 1 << "mtu read back 64, not 60" << true;
     QTest::newRow("unknown option") << none << plain << QStringList{"read", "--bogus", "-p", "@port"}
-                                    << ExitCode::Usage << "--bogus" << false;
-    QTest::newRow("no port") << none << plain << QStringList{"read"} << ExitCode::Usage << "read needs a port"
+                                    << 64 << "--bogus" << false;
+    QTest::newRow("no port") << none << plain << QStringList{"read"} << 64 << "read needs a port"
                              << false;
     QTest::newRow("unknown register") << none << plain << QStringList{"get", "nonsense", "-p", "@port"}
-                                      << ExitCode::Usage << "no register is named nonsense" << false;
+                                      << 64 << "no register is named nonsense" << false;
     QTest::newRow("bad value") << none << plain << QStringList{"set", "sleep-mode=3", "-p", "@port"}
-                               << ExitCode::BadData << "sleep-mode takes Wake (0), Sleep (1), Standby (2), not \"3\""
+                               << 65 << "sleep-mode takes Wake (0), Sleep (1), Standby (2), not \"3\""
                                << false;
     QTest::newRow("bad profile") << none << plain << QStringList{"apply", "@bad", "-p", "@port"}
-                                 << ExitCode::BadData << "bad.qcf: [OPTIONS] para_0D = \"5\": names no option"
+                                 << 65 << "bad.qcf: [OPTIONS] para_0D = \"5\": names no option"
                                  << false;
     QTest::newRow("profile missing") << none << plain << QStringList{"apply", "@missing", "-p", "@port"}
-                                     << ExitCode::NoInput << "missing.qcf: no such file" << false;
+                                     << 66 << "missing.qcf: no such file" << false;
     QTest::newRow("profile is a folder") << none << plain << QStringList{"diff", "@folder", "-p", "@port"}
-                                         << ExitCode::NoInput << "not a regular file" << false;
+                                         << 66 << "not a regular file" << false;
     QTest::newRow("profile unreadable") << none << Setup::AsNobody << QStringList{"apply", "@secret", "-p", "@port"}
-                                        << ExitCode::NoInput << "secret.qcf: cannot be read" << false;
+                                        << 66 << "secret.qcf: cannot be read" << false;
     QTest::newRow("no reply") << QStringList{"--fault", "no-reply"} << plain << QStringList{"read", "-p", "@port"}
-                              << ExitCode::Unavailable << "no reply to the read of tx-channel (3 attempts)" << true;
+                              << 69 << "no reply to the read of tx-channel (3 attempts)" << true;
     QTest::newRow("port not present") << none << plain << QStringList{"read", "-p", "/dev/ardenza-missing"}
-                                      << ExitCode::Unavailable << "no such device" << false;
+                                      << 69 << "no such device" << false;
     QTest::newRow("COM number naming nothing") << none << plain << QStringList{"read", "-p", "COM0"}
-                                               << ExitCode::Unavailable << "COM0 names no device" << false;
+                                               << 69 << "COM0 names no device" << false;
     QTest::newRow("NAK") << QStringList{"--fault", "nak"} << plain << QStringList{"read", "-p", "@port"}
-                         << ExitCode::DeviceFailed << "was answered with 15 00 00 (3 attempts)" << true;
+                         << 74 << "was answered with 15 00 00 (3 attempts)" << true;
     // The read before the write is no attempt of the write.
     QTest::newRow("write refused") << QStringList{"--refuse", "0x09"} << plain << QStringList{"apply", "@profile", "-p", "@port"}
-                                   << ExitCode::DeviceFailed << "the write of mtu was answered with 15 (3 attempts)" << true;
+                                   << 74 << "the write of mtu was answered with 15 (3 attempts)" << true;
     QTest::newRow("short reply") << QStringList{"--fault", "short"} << plain << QStringList{"get", "mtu", "-p", "@port"}
-                                 << ExitCode::DeviceFailed << "was answered with 06 09 (3 attempts)" << true;
+                                 << 74 << "was answered with 06 09 (3 attempts)" << true;
     // 13 reads, then the third write finds the adapter gone.
     QTest::newRow("module vanishes mid-apply")
         << QStringList{"--vanish-at-frame", "16"} << plain << QStringList{"apply", "@profile", "-p", "@port"}
-        << ExitCode::DeviceFailed << "the device failed during the write of tx-timeout" << true;
+        << 74 << "the device failed during the write of tx-timeout" << true;
     QTest::newRow("port busy") << none << Setup::PortHeldByAnother << QStringList{"read", "-p", "@port"}
-                               << ExitCode::Busy << "in use by another program" << false;
+                               << 75 << "in use by another program" << false;
     QTest::newRow("permission denied") << none << Setup::AsNobody << QStringList{"read", "-p", "@port"}
-                                       << ExitCode::PermissionDenied << "permission denied" << false;
+                                       << 77 << "permission denied" << false;
     QTest::newRow("--unit on several ports") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1", "-p", "@port", "-p", "/dev/ardenza-missing"}
-                                             << ExitCode::Usage << "--unit names the module on one port, not on 2" << false;
+                                             << 64 << "--unit names the module on one port, not on 2" << false;
     QTest::newRow("--scan on several ports") << none << plain << QStringList{"apply", "@profile", "--loop", "--scan", "-p", "@port", "-p", "/dev/ardenza-missing"}
-                                             << ExitCode::Usage << "--scan reads unit ids for one port, not for 2" << false;
+                                             << 64 << "--scan reads unit ids for one port, not for 2" << false;
     QTest::newRow("--scan without --loop") << none << plain << QStringList{"apply", "@profile", "--scan", "-p", "@port"}
-                                           << ExitCode::Usage << "--scan requires --loop" << false;
+                                           << 64 << "--scan requires --loop" << false;
     QTest::newRow("unit id with a line end") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN\n1", "-p", "@port"}
-                                             << ExitCode::Usage << "may not hold control characters" << false;
+                                             << 64 << "may not hold control characters" << false;
     QTest::newRow("unit id with a right-to-left override") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1\u202E2", "-p", "@port"}
-                                                           << ExitCode::Usage << "may not hold U+202E, which alters how a text shows" << false;
+                                                           << 64 << "may not hold U+202E, which alters how a text shows" << false;
     QTest::newRow("unit id with a line separator") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1\u20282", "-p", "@port"}
-                                                   << ExitCode::Usage << "may not hold U+2028" << false;
+                                                   << 64 << "may not hold U+2028" << false;
     QTest::newRow("unit id that is no UTF-8") << none << Setup::UnitIdNotUtf8 << QStringList{"set", "mtu=50", "-p", "@port"}
-                                              << ExitCode::Usage << "is not UTF-8 text" << false;
+                                              << 64 << "is not UTF-8 text" << false;
     QTest::newRow("station with a zero-width space") << none << plain << QStringList{"--station", "line\u200B1", "set", "mtu=50", "-p", "@port"}
-                                                     << ExitCode::Usage << "may not hold U+200B" << false;
+                                                     << 64 << "may not hold U+200B" << false;
     QTest::newRow("blank port") << none << plain << QStringList{"set", "mtu=50", "-p", ""}
-                                << ExitCode::Usage << "port \"\" is blank" << false;
+                                << 64 << "port \"\" is blank" << false;
     QTest::newRow("COM without its number") << none << plain << QStringList{"read", "-p", "@port", "-p", "COM"}
-                                            << ExitCode::Usage << "port \"COM\" lacks its number" << false;
+                                            << 64 << "port \"COM\" lacks its number" << false;
     QTest::newRow("profile value with a NUL") << none << plain << QStringList{"apply", "@nul", "-p", "@port"}
-                                              << ExitCode::BadData << "[VALUES] para_00 = \"1\\x00 2\": not a whole number 0..255" << false;
+                                              << 65 << "[VALUES] para_00 = \"1\\x00 2\": not a whole number 0..255" << false;
     QTest::newRow("profile value with an escape sequence") << none << plain << QStringList{"apply", "@escape", "-p", "@port"}
-                                                           << ExitCode::BadData << "[VALUES] para_01 = \"\\x1B[2J\": not a whole number" << false;
+                                                           << 65 << "[VALUES] para_01 = \"\\x1B[2J\": not a whole number" << false;
     QTest::newRow("TIME that is none") << none << plain << QStringList{"--records", "@store", "records", "--since", "yesterday"}
-                                       << ExitCode::Usage << "--since \"yesterday\" is no TIME" << false;
+                                       << 64 << "--since \"yesterday\" is no TIME" << false;
     QTest::newRow("no record has the id") << none << plain << QStringList{"--records", "@store", "records", "show", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"}
-                                          << ExitCode::NoInput << "has the id 6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d" << false;
+                                          << 66 << "has the id 6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d" << false;
     QTest::newRow("records store cannot be reached") << none << plain << QStringList{"--records", "@away", "records"}
-                                                     << ExitCode::Unavailable << "cannot be opened" << false;
+                                                     << 69 << "cannot be opened" << false;
     QTest::newRow("records store refused") << none << plain << QStringList{"--records", "@notdb", "set", "mtu=50", "-p", "@port"}
-                                           << ExitCode::StoreRefused << "is not a SQLite database" << false;
+                                           << 78 << "is not a SQLite database" << false;
     // clang-format on
 }
 
@@ -132,7 +130,7 @@ void CliExitCodesTest::exitCode()
     QFETCH(QStringList, simArguments);
     QFETCH(Setup, setup);
     QFETCH(QStringList, arguments);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     QFETCH(QString, message);
     QFETCH(bool, framesSent);
     if (setup == Setup::AsNobody && ::geteuid() != 0)
@@ -183,7 +181,7 @@ void CliExitCodesTest::exitCode()
         QVERIFY(holder.waitForFinished(10000));
     }
 
-    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     QVERIFY2(QString::fromUtf8(result.err).contains(message), qPrintable(result.describe()));
     QFile traced(trace);
     traced.open(QIODevice::ReadOnly);
@@ -196,16 +194,16 @@ void CliExitCodesTest::failedOpening_jobAndDoctorAgree_data()
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("device"); // @port: the emulator's, @folder: a folder
     QTest::addColumn<QStringList>("wrapper");
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     // clang-format off
-    QTest::newRow("no such device") << Setup::None << "/dev/ardenza-missing" << QStringList() << ExitCode::Unavailable;
-    QTest::newRow("not a serial device") << Setup::None << "/dev/null" << QStringList() << ExitCode::Unavailable;
-    QTest::newRow("a folder") << Setup::None << "@folder" << QStringList() << ExitCode::Unavailable;
-    QTest::newRow("in use by another program") << Setup::PortHeldByAnother << "@port" << QStringList() << ExitCode::Busy;
-    QTest::newRow("permission denied") << Setup::AsNobody << "@port" << QStringList() << ExitCode::PermissionDenied;
+    QTest::newRow("no such device") << Setup::None << "/dev/ardenza-missing" << QStringList() << 69;
+    QTest::newRow("not a serial device") << Setup::None << "/dev/null" << QStringList() << 69;
+    QTest::newRow("a folder") << Setup::None << "@folder" << QStringList() << 69;
+    QTest::newRow("in use by another program") << Setup::PortHeldByAnother << "@port" << QStringList() << 75;
+    QTest::newRow("permission denied") << Setup::AsNobody << "@port" << QStringList() << 77;
     // Without a controlling terminal /dev/tty fails with ENXIO, which has no plainer wording.
     QTest::newRow("another reason") << Setup::None << "/dev/tty" << QStringList{"setsid", "--wait"}
-                                    << ExitCode::DeviceFailed;
+                                    << 74;
     // clang-format on
 }
 
@@ -214,7 +212,7 @@ void CliExitCodesTest::failedOpening_jobAndDoctorAgree()
     QFETCH(Setup, setup);
     QFETCH(QString, device);
     QFETCH(QStringList, wrapper);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     if (setup == Setup::AsNobody) {
         if (::geteuid() != 0)
             QSKIP("running the tool as another user needs root");
@@ -239,8 +237,8 @@ void CliExitCodesTest::failedOpening_jobAndDoctorAgree()
         QVERIFY(holder.waitForFinished(10000));
     }
 
-    QVERIFY2(job.exitCode == int(expected), qPrintable(job.describe()));
-    QVERIFY2(doctor.exitCode == int(expected), qPrintable(doctor.describe()));
+    QVERIFY2(job.exitCode == expected, qPrintable(job.describe()));
+    QVERIFY2(doctor.exitCode == expected, qPrintable(doctor.describe()));
     QVERIFY2(doctor.out.contains("PROBLEM"), qPrintable(doctor.describe()));
 }
 

@@ -2,7 +2,6 @@
 // the speed of their Data Rate: found by -b auto and named by doctor, and
 // followed when a profile changes it, once and in production mode.
 #include "CliRun.h"
-#include "cli/ExitCode.h"
 #include "sim/EmulatorProcess.h"
 #include "support/TestFolder.h"
 #include "support/TestProfiles.h"
@@ -12,7 +11,6 @@
 #include <csignal>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
 class CliLineSpeedTest : public QObject {
@@ -71,7 +69,7 @@ void CliLineSpeedTest::autoAndDoctorFindTheModulesSpeed()
         QVERIFY2(doctor.out.contains("ok      module: a module answers at 2400 baud"),
                  doctor.out.constData());
     } else {
-        QVERIFY2(doctor.exitCode == int(ExitCode::Unavailable), qPrintable(doctor.describe()));
+        QVERIFY2(doctor.exitCode == 69, qPrintable(doctor.describe()));
         QVERIFY2(doctor.out.contains(
                      QStringLiteral("PROBLEM module: no module answers at 2400 baud within 200 ms").toUtf8()),
                  doctor.out.constData());
@@ -94,7 +92,7 @@ void CliLineSpeedTest::noSpeedAnswers_eachIsNamed()
 {
     const QString device = startSim({"--fault", "no-reply"});
     const CliResult result = runCli({"-b", "auto", "get", "mtu", "-p", device});
-    QVERIFY2(result.exitCode == int(ExitCode::Unavailable), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 69, qPrintable(result.describe()));
     QVERIFY2(result.out.contains(
                  QStringLiteral("== %1, no speed answers: no-reply: no module answers at 2400, 9600, "
                                 "19200, 38400, 57600, 115200, 10400 or 31250 baud")
@@ -198,15 +196,14 @@ void CliLineSpeedTest::speedTheAdapterCannotReach_saidAndNothingWritten_data()
     QTest::addColumn<QStringList>("arguments"); // PROFILE stands for a profile that sets Data Rate 31.250
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
-    QTest::newRow("-b 31250") << "31250" << QStringList{"-b", "31250", "get", "mtu"}
-                              << int(ExitCode::DeviceFailed)
+    QTest::newRow("-b 31250") << "31250" << QStringList{"-b", "31250", "get", "mtu"} << 74
                               << "open-failed: the adapter cannot reach 31250 baud (it sets 38400)";
     QTest::newRow("-b auto")
-        << "31250" << QStringList{"-b", "auto", "get", "mtu"} << int(ExitCode::Unavailable)
+        << "31250" << QStringList{"-b", "auto", "get", "mtu"} << 69
         << "no-reply: no module answers at 2400, 9600, 19200, 38400, 57600, 115200 or 10400 "
            "baud; the adapter cannot reach 31250 baud";
     QTest::newRow("a profile's Data Rate")
-        << "2400" << QStringList{"apply", "PROFILE"} << int(ExitCode::Unavailable)
+        << "2400" << QStringList{"apply", "PROFILE"} << 69
         << "speed-unreachable: data-rate 7 makes the module talk at 31250 baud, which the adapter cannot "
            "reach: "
            "nothing was written";

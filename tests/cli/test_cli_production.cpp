@@ -1,7 +1,6 @@
 // ardenza-cli on several ports at once, interrupted, and in production mode
 // with modules that come and go, against ardenza-sim.
 #include "CliRun.h"
-#include "cli/ExitCode.h"
 #include "sim/EmulatorProcess.h"
 
 #include <QJsonArray>
@@ -9,7 +8,6 @@
 #include <csignal>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::sim::EmulatorProcess;
 
 class CliProductionTest : public QObject {
@@ -46,7 +44,7 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
         arguments << "-p" << device;
 
     const CliResult json = runCli(QStringList{"--json"} + arguments);
-    QVERIFY2(json.exitCode == int(ExitCode::Unavailable), qPrintable(json.describe()));
+    QVERIFY2(json.exitCode == 69, qPrintable(json.describe()));
     const QJsonArray ports = json.json()["ports"].toArray();
     QCOMPARE(ports.size(), 4);
     for (int index = 0; index < 4; ++index) {
@@ -59,7 +57,7 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
 
     // Again as tables: one block per port, in the order given, none mixed into another.
     const CliResult tables = runCli(arguments);
-    QCOMPARE(tables.exitCode, int(ExitCode::Unavailable));
+    QCOMPARE(tables.exitCode, 69);
     const QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList headers;
     for (const QString& line : lines)
@@ -103,7 +101,7 @@ void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort()
         ::kill(pid_t(apply.process().processId()), signalNumber);
     const CliResult result = apply.finish();
 
-    QVERIFY2(result.exitCode == int(ExitCode::Interrupted), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 130, qPrintable(result.describe()));
     const QJsonObject document = result.json();
     QCOMPARE(document["interrupted"].toBool(), true);
     QCOMPARE(document["exit_code"].toInt(), 130);
@@ -181,7 +179,7 @@ void CliProductionTest::loop_countsAFailedModule()
     QVERIFY(loop.waitForOutput(" module 1: "));
     ::kill(pid_t(loop.process().processId()), SIGTERM);
     const CliResult result = loop.finish();
-    QVERIFY2(result.exitCode == int(ExitCode::Differs), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 1, qPrintable(result.describe()));
     const QString out = QString::fromUtf8(result.out);
     QVERIFY2(out.contains(QStringLiteral(
                               "%1 module 1: differs: mtu read back 64, not 48, now at 19200 baud, 13 written")

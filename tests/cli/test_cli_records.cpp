@@ -1,7 +1,6 @@
 // The records that ardenza-cli keeps in SQLite, and how it shows them,
 // against ardenza-sim.
 #include "RecordedRuns.h"
-#include "cli/ExitCode.h"
 #include "support/SpoolDamage.h"
 #include "support/SqliteConnection.h"
 
@@ -12,7 +11,6 @@
 #include <unistd.h>
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::records::ModuleRecord;
 using ardenza::records::RecordStatus;
 using ardenza::records::RegisterEntry;
@@ -227,8 +225,7 @@ void CliRecordsTest::jobsThatWriteNothing_recordNothing()
     const QString profile = folder_->write("line.qcf", profileText());
     arguments.replaceInStrings("@profile", profile);
     const CliResult result = runIn(*folder_, arguments + QStringList{"-p", device});
-    QVERIFY2(result.exitCode == 0 || result.exitCode == int(ExitCode::Differs),
-             qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 0 || result.exitCode == 1, qPrintable(result.describe()));
     QCOMPARE(folder_->entries(), QStringList{"line.qcf"}); // no store, no spool
 }
 
@@ -237,16 +234,16 @@ void CliRecordsTest::jobsWhosePortNeverOpened_recordNothing_data()
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<bool>("held");         // another program holds the emulator's port
     QTest::addColumn<QStringList>("ports"); // -p each; @port: the emulator's
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     QTest::addColumn<QStringList>("recorded"); // the slots that get a record
     const QString missing = QStringLiteral("/dev/ardenza-missing");
     // clang-format off
-    QTest::newRow("COM number naming no device") << QStringList() << false << QStringList{"COM99"} << ExitCode::Unavailable << QStringList();
-    QTest::newRow("device missing") << QStringList() << false << QStringList{missing} << ExitCode::Unavailable << QStringList();
-    QTest::newRow("port busy") << QStringList() << true << QStringList{"@port"} << ExitCode::Busy << QStringList();
-    QTest::newRow("the first of two ports opens") << QStringList() << false << QStringList{"@port", missing} << ExitCode::Unavailable << QStringList{"@port"};
+    QTest::newRow("COM number naming no device") << QStringList() << false << QStringList{"COM99"} << 69 << QStringList();
+    QTest::newRow("device missing") << QStringList() << false << QStringList{missing} << 69 << QStringList();
+    QTest::newRow("port busy") << QStringList() << true << QStringList{"@port"} << 75 << QStringList();
+    QTest::newRow("the first of two ports opens") << QStringList() << false << QStringList{"@port", missing} << 69 << QStringList{"@port"};
     // The port opened: the module on it failed.
-    QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << false << QStringList{"@port"} << ExitCode::Unavailable << QStringList{"@port"};
+    QTest::newRow("no module answers") << QStringList{"--fault", "no-reply"} << false << QStringList{"@port"} << 69 << QStringList{"@port"};
     // clang-format on
 }
 
@@ -255,7 +252,7 @@ void CliRecordsTest::jobsWhosePortNeverOpened_recordNothing()
     QFETCH(QStringList, simArguments);
     QFETCH(bool, held);
     QFETCH(QStringList, ports);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     QFETCH(QStringList, recorded);
     const QString device = startSims(simArguments).first();
     ports.replaceInStrings("@port", device);
@@ -274,7 +271,7 @@ void CliRecordsTest::jobsWhosePortNeverOpened_recordNothing()
     for (const QString& port : ports)
         arguments << "-p" << port;
     const CliResult result = runIn(*folder_, arguments);
-    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     // Each port's block in the order of -p, its record kept or not.
     qsizetype at = 0;
     for (const QString& port : ports)
@@ -390,7 +387,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
         arguments << "-p" << device;
 
     const CliResult result = runIn(*folder_, QStringList{"--records", "sqlite:" + path} + arguments);
-    QVERIFY2(result.exitCode == int(ExitCode::StoreRefused), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 78, qPrintable(result.describe()));
     QCOMPARE(QString::fromUtf8(result.err),
              QStringLiteral("ardenza-cli: the records store sqlite:%1 %2\n").arg(path, message));
     QCOMPARE(TestFolder::bytes(path), before);
@@ -519,7 +516,7 @@ void CliRecordsTest::spoolUnwritable_moduleFails_loopGoesOn()
     QVERIFY(driveRounds(loop, sim_, {device}, 2));
     const CliResult result = interruptLoop(loop);
 
-    QVERIFY2(result.exitCode == int(ExitCode::DeviceFailed), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == 74, qPrintable(result.describe()));
     const QList<QJsonObject> lines = jsonLines(result.out);
     QCOMPARE(lines.size(), 3);
     for (int module = 0; module < 2; ++module) {

@@ -2,11 +2,9 @@
 // ardenza-sim: a line's loop, an outage in the middle of it, two stations
 // at once, and passwords that never show.
 #include "RecordedRuns.h"
-#include "cli/ExitCode.h"
 #include "support/PostgresServer.h"
 
 using namespace ardenza::testing;
-using ardenza::cli::ExitCode;
 using ardenza::records::ModuleRecord;
 using ardenza::sim::EmulatorProcess;
 
@@ -189,19 +187,19 @@ void CliRecordsPostgresTest::twoStationsAtOnce_everyRecordOnce()
 void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort_data()
 {
     QTest::addColumn<QString>("url"); // @server: 127.0.0.1 and the server's port
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("message"); // on stderr
     // clang-format off
-    QTest::newRow("no such database") << "postgresql://ardenza@@server/nonesuch" << ExitCode::StoreRefused
+    QTest::newRow("no such database") << "postgresql://ardenza@@server/nonesuch" << 78
                                       << "refuses this login: connection to server at \"127.0.0.1\", port @port failed: FATAL: database \"nonesuch\" does not exist";
-    QTest::newRow("no such role") << "postgresql://nobody_here@@server/masked" << ExitCode::StoreRefused
+    QTest::newRow("no such role") << "postgresql://nobody_here@@server/masked" << 78
                                   << "FATAL: role \"nobody_here\" does not exist; check the database, the user and the password";
-    QTest::newRow("wrong password") << "postgresql://guarded:wrong@@server/masked" << ExitCode::StoreRefused
+    QTest::newRow("wrong password") << "postgresql://guarded:wrong@@server/masked" << 78
                                     << "FATAL: password authentication failed for user \"guarded\"";
-    QTest::newRow("no password") << "postgresql://guarded@@server/masked" << ExitCode::StoreRefused
+    QTest::newRow("no password") << "postgresql://guarded@@server/masked" << 78
                                  << "fe_sendauth: no password supplied";
     // Nobody listens there: an outage, the records wait in the spool.
-    QTest::newRow("server away") << "postgresql://ardenza@127.0.0.1:1/masked" << ExitCode::Success
+    QTest::newRow("server away") << "postgresql://ardenza@127.0.0.1:1/masked" << 0
                                  << "waits in the spool";
     // clang-format on
 }
@@ -209,7 +207,7 @@ void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort_data()
 void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort()
 {
     QFETCH(QString, url);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     QFETCH(QString, message);
     url.replace("@server", QStringLiteral("127.0.0.1:%1").arg(server_.port()));
     message.replace("@port", QString::number(server_.port()));
@@ -220,9 +218,9 @@ void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort()
                                         {}, environmentIn(own))
                                  .finish();
 
-    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(message.toUtf8()), qPrintable(result.describe()));
-    const bool refused = expected == ExitCode::StoreRefused;
+    const bool refused = expected == 78;
     QFile traced(trace);
     QCOMPARE(traced.open(QIODevice::ReadOnly) && traced.readAll().contains(" open "), !refused);
     QCOMPARE(own.entries().contains("state"), !refused); // the spool's folder
@@ -260,16 +258,16 @@ void CliRecordsPostgresTest::password_maskedWhereverTheStoreIsShown_data()
 {
     QTest::addColumn<QString>("store"); // live: the server; away: a port nobody listens on; bad: no URL
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<ExitCode>("expected");
+    QTest::addColumn<int>("expected");
     // clang-format off
-    QTest::newRow("set, JSON and trace") << "live" << QStringList{"--json", "--trace", "-", "set", "mtu=50", "-p", "@port"} << ExitCode::Success;
-    QTest::newRow("set, store away: warnings") << "away" << QStringList{"--json", "set", "mtu=50", "-p", "@port"} << ExitCode::Success;
-    QTest::newRow("loop, store away") << "away" << QStringList{"--json", "--trace", "-", "apply", "@profile", "--loop", "-p", "@port"} << ExitCode::Success;
-    QTest::newRow("records as JSON") << "live" << QStringList{"--json", "records"} << ExitCode::Success;
-    QTest::newRow("records summary as JSON") << "live" << QStringList{"records", "summary", "--format", "json"} << ExitCode::Success;
-    QTest::newRow("records, store away") << "away" << QStringList{"records"} << ExitCode::Unavailable;
-    QTest::newRow("records sync, store away") << "away" << QStringList{"records", "sync"} << ExitCode::Unavailable;
-    QTest::newRow("no URL") << "bad" << QStringList{"records"} << ExitCode::Usage;
+    QTest::newRow("set, JSON and trace") << "live" << QStringList{"--json", "--trace", "-", "set", "mtu=50", "-p", "@port"} << 0;
+    QTest::newRow("set, store away: warnings") << "away" << QStringList{"--json", "set", "mtu=50", "-p", "@port"} << 0;
+    QTest::newRow("loop, store away") << "away" << QStringList{"--json", "--trace", "-", "apply", "@profile", "--loop", "-p", "@port"} << 0;
+    QTest::newRow("records as JSON") << "live" << QStringList{"--json", "records"} << 0;
+    QTest::newRow("records summary as JSON") << "live" << QStringList{"records", "summary", "--format", "json"} << 0;
+    QTest::newRow("records, store away") << "away" << QStringList{"records"} << 69;
+    QTest::newRow("records sync, store away") << "away" << QStringList{"records", "sync"} << 69;
+    QTest::newRow("no URL") << "bad" << QStringList{"records"} << 64;
     // clang-format on
 }
 
@@ -277,7 +275,7 @@ void CliRecordsPostgresTest::password_maskedWhereverTheStoreIsShown()
 {
     QFETCH(QString, store);
     QFETCH(QStringList, arguments);
-    QFETCH(ExitCode, expected);
+    QFETCH(int, expected);
     const QString device = startEmulator(sim_, {}).first();
     // The server trusts its user, so the password is never asked for.
     const QString url = store == "live" ? QString(maskedDatabase_).replace("ardenza@", "ardenza:s3cret@")
@@ -294,7 +292,7 @@ void CliRecordsPostgresTest::password_maskedWhereverTheStoreIsShown()
     }
     const CliResult result = run.finish();
 
-    QVERIFY2(result.exitCode == int(expected), qPrintable(result.describe()));
+    QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     const QByteArray everything = result.out + result.err;
     QVERIFY2(!everything.contains("s3cret"), qPrintable(result.describe()));
     QVERIFY2(everything.contains(masked.toUtf8()), qPrintable(result.describe()));

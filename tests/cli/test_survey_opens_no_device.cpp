@@ -5,7 +5,6 @@
 // a survey that asks the driver opens, and USB adapters; the devices it names
 // do not exist, so even a wrong opening touches nothing real.
 #include "CliRun.h"
-#include "cli/ExitCode.h"
 #include "support/FakeSerialTree.h"
 #include "support/MountNamespace.h"
 
@@ -146,7 +145,7 @@ void SurveyOpensNoDeviceTest::doctorOpensOnlyThePortItExamines()
     // A COM number is found through the survey; its device is not in this /dev.
     const Traced numbered = run(ARDENZA_CLI_PROGRAM, {"doctor", "-p", "COM2"});
     QCOMPARE(serialNodes(numbered.opened), QStringList{});
-    QCOMPARE(numbered.exitCode, int(cli::ExitCode::Unavailable));
+    QCOMPARE(numbered.exitCode, 69);
     QVERIFY2(numbered.opened.contains("/sys/class/tty/ttyS90/type"), "the survey ran in the traced program");
 }
 
@@ -192,7 +191,7 @@ void SurveyOpensNoDeviceTest::portThatNamesNone_badUsageAndNothingOpened()
     QFETCH(QStringList, arguments);
     const Traced traced = run(ARDENZA_CLI_PROGRAM, arguments);
     QCOMPARE(serialNodes(traced.opened), QStringList{});
-    QCOMPARE(traced.exitCode, int(cli::ExitCode::Usage));
+    QCOMPARE(traced.exitCode, 64);
 }
 
 QTEST_GUILESS_MAIN(SurveyOpensNoDeviceTest)
