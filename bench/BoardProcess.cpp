@@ -38,8 +38,7 @@ double BoardProcess::get(const QByteArray& path) const
     socket.connectToHost(QStringLiteral("127.0.0.1"), port_);
     if (!socket.waitForConnected(30000))
         fail(QStringLiteral("cannot reach the board: %1").arg(socket.errorString()));
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) +
-                 "\r\n\r\n");
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_) + "\r\n\r\n");
     // Until the whole body that the head announces is in.
     QByteArray answer;
     const auto complete = [&] {
@@ -49,9 +48,11 @@ double BoardProcess::get(const QByteArray& path) const
         const qsizetype length = answer.indexOf("\r\nContent-Length: ");
         const qsizetype lineEnd = answer.indexOf("\r\n", length + 2);
         return length >= 0 && length < headEnd &&
-               answer.size() - headEnd - 4 >= answer.mid(length + 18, lineEnd - length - 18).trimmed().toLongLong();
+               answer.size() - headEnd - 4 >=
+                   answer.mid(length + 18, lineEnd - length - 18).trimmed().toLongLong();
     };
-    while (!complete() && socket.waitForReadyRead(30000))
+    // As long as a summary through the program may take: a month of a large store is slow.
+    while (!complete() && socket.waitForReadyRead(1800000))
         answer += socket.readAll();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (!answer.startsWith("HTTP/1.1 200"))

@@ -39,35 +39,58 @@ constexpr int LargeStore = 5000000;
 constexpr qint64 DayMs = 86400000;
 constexpr qint64 YearMs = 365 * DayMs;
 
-// From the start of the program to its eighth module line.
-double loopRun(const QString& cliProgram, const QStringList& devices, const QString& profile,
-               const QString& records, sim::EmulatorProcess& emulator)
+// The loop's first round, from the program's start to its eighth module
+// line: the store's opening is in it, once a run. The second, from fresh
+// modules put in to their lines: what the records cost each module.
+struct LoopRounds {
+    double first = 0;
+    double second = 0;
+};
+
+LoopRounds loopRun(const QString& cliProgram, const QStringList& devices, const QString& profile,
+                   const QString& records, sim::EmulatorProcess& emulator)
 {
     // Fresh modules, so that every run writes all thirteen registers of each.
     emulator.control(QStringLiteral("out"));
     emulator.control(QStringLiteral("in"));
-    QStringList arguments{
-        QStringLiteral("--json"), QStringLiteral("--records"), records, QStringLiteral("apply"), profile,
-        QStringLiteral("--loop")};
+    QStringList arguments{QStringLiteral("--json"),    QStringLiteral("-v"),
+                          QStringLiteral("--records"), records,
+                          QStringLiteral("apply"),     profile,
+                          QStringLiteral("--loop")};
     for (const QString& device : devices)
         arguments << QStringLiteral("-p") << device;
     QProcess loop;
+    loop.setProcessChannelMode(QProcess::MergedChannels); // the module lines and what the ports wait for
+    QByteArray out;
+    const auto waitFor = [&](const char* text, qsizetype count) {
+        while (out.count(text) < count) {
+            if (!loop.waitForReadyRead(30000))
+                fail(QStringLiteral("apply --loop with records %1 printed no more lines: %2")
+                         .arg(records, QString::fromLocal8Bit(out)));
+            out += loop.readAll();
+        }
+    };
+    constexpr const char* ModuleLine = "\"event\":\"module\"";
+    constexpr const char* Waiting = ": waiting for a module";
+    LoopRounds rounds;
     QElapsedTimer clock;
     clock.start();
     loop.start(cliProgram, arguments);
-    QByteArray out;
-    while (out.count("\"event\":\"module\"") < LoopModules) {
-        if (!loop.waitForReadyRead(30000))
-            fail(QStringLiteral("apply --loop with records %1 printed no more lines: %2")
-                     .arg(records, QString::fromLocal8Bit(out + loop.readAllStandardError())));
-        out += loop.readAllStandardOutput();
-    }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    waitFor(ModuleLine, LoopModules);
+    rounds.first = double(clock.nsecsElapsed()) / 1e9;
+    const qsizetype waitedBefore = out.count(Waiting);
+    emulator.control(QStringLiteral("out"));
+    waitFor(Waiting, waitedBefore + LoopModules);
+    clock.start();
+    emulator.control(QStringLiteral("in"));
+    waitFor(ModuleLine, 2 * LoopModules);
+    rounds.second = double(clock.nsecsElapsed()) / 1e9;
     ::kill(pid_t(loop.processId()), SIGINT);
-    if (!loop.waitForFinished(30000) || loop.exitCode() != 0 || out.count("\"status\":\"ok\"") != LoopModules)
+    if (!loop.waitForFinished(30000) || loop.exitCode() != 0 ||
+        out.count("\"status\":\"ok\"") != 2 * LoopModules)
         fail(QStringLiteral("apply --loop with records %1 did not pass every module: %2")
-                 .arg(records, QString::fromLocal8Bit(out + loop.readAllStandardError())));
-    return seconds;
+                 .arg(records, QString::fromLocal8Bit(out + loop.readAll())));
+    return rounds;
 }
 
 double programRun(const QString& program, const QStringList& arguments)
@@ -258,16 +281,26 @@ void loopWithRecords(const QString& simProgram, const QString& cliProgram, const
     const std::array<QString, KindCount> stores{
         QStringLiteral("none"), QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("loop.sqlite")),
         server.url(QStringLiteral("loop"))};
-    std::array<QList<double>, KindCount> samples;
+    std::array<QList<double>, KindCount> first;
+    std::array<QList<double>, KindCount> second;
     for (int run = 0; run < LoopRuns; ++run)
-        for (std::size_t kind = 0; kind < KindCount; ++kind)
-            samples[kind] << loopRun(cliProgram, emulator.devicePaths(), profile, stores[kind], emulator);
-    const double off = median(samples[Off]);
-    printRow("apply --loop, 8 modules, 2400 baud: records off", ms(off), QString(), QString(), "");
-    printRow("  records in SQLite vs off", ms(median(samples[Sqlite])), ms(off),
-             times(median(samples[Sqlite]) / off), "target <= 1.02x");
-    printRow("  records in PostgreSQL vs off", ms(median(samples[Postgresql])), ms(off),
-             times(median(samples[Postgresql]) / off), "target <= 1.02x");
+        for (std::size_t kind = 0; kind < KindCount; ++kind) {
+            const LoopRounds rounds =
+                loopRun(cliProgram, emulator.devicePaths(), profile, stores[kind], emulator);
+            first[kind] << rounds.first;
+            second[kind] << rounds.second;
+        }
+    const auto printRounds = [&](const char* title, const std::array<QList<double>, KindCount>& samples,
+                                 const char* target) {
+        const double off = median(samples[Off]);
+        printRow(title, ms(off), QString(), QString(), "");
+        printRow("  records in SQLite vs off", ms(median(samples[Sqlite])), ms(off),
+                 times(median(samples[Sqlite]) / off), target);
+        printRow("  records in PostgreSQL vs off", ms(median(samples[Postgresql])), ms(off),
+                 times(median(samples[Postgresql]) / off), target);
+    };
+    printRounds("apply --loop, 8 modules, 2400 baud: records off", first, "(the store's opening in it)");
+    printRounds("  its second round of 8: records off", second, "target <= 1.02x");
 }
 
 void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server,
