@@ -44,7 +44,6 @@ public:
     // start values.
     void takeOut();
     void putIn();
-    bool isPresent() const { return present_; }
     // The speed its UART talks at now.
     qint32 moduleSpeed() const { return moduleSpeed_; }
 

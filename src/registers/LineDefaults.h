@@ -49,14 +49,6 @@ inline constexpr int DefaultRetries = 2;
 // The window offers COM 1 to COM ComPortCount.
 inline constexpr int ComPortCount = 16;
 
-constexpr bool isLineSpeed(qint32 speed)
-{
-    for (const LineSpeed& entry : lineSpeeds)
-        if (entry.speed == speed)
-            return true;
-    return false;
-}
-
 // A module at this Data Rate value talks at that speed; nothing for a value past the list.
 constexpr std::optional<qint32> dataRateSpeed(int dataRate)
 {
