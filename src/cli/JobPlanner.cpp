@@ -22,9 +22,15 @@ JobKind jobKind(Command command)
         return JobKind::Apply;
     case Command::Diff:
         return JobKind::Diff;
-    default:
-        return JobKind::Read;
+    case Command::Ports:
+    case Command::Read:
+    case Command::Get:
+    case Command::Doctor:
+    case Command::Records:
+    case Command::Board:
+        break;
     }
+    return JobKind::Read;
 }
 
 QList<int> everyRegister()
@@ -128,10 +134,15 @@ Outcome<PlannedJob> planJob(const Request& request)
         plan.registers = everyRegister();
         return job;
     }
-    default:
-        plan.registers = everyRegister();
-        return job;
+    case Command::Ports:
+    case Command::Read:
+    case Command::Doctor:
+    case Command::Records:
+    case Command::Board:
+        break;
     }
+    plan.registers = everyRegister();
+    return job;
 }
 
 ExitCode printDryRun(const Request& request, const PlannedJob& job)

@@ -16,9 +16,18 @@ records::RecordStatus recordStatus(PortStatus status)
         return records::RecordStatus::Differs;
     case PortStatus::Interrupted:
         return records::RecordStatus::Interrupted;
-    default:
-        return records::RecordStatus::Failed;
+    case PortStatus::NotPresent:
+    case PortStatus::NoReply:
+    case PortStatus::DeviceFailed:
+    case PortStatus::Refused:
+    case PortStatus::Busy:
+    case PortStatus::PermissionDenied:
+    case PortStatus::OpenFailed:
+    case PortStatus::SpeedUnreachable:
+    case PortStatus::RecordNotStored:
+        break;
     }
+    return records::RecordStatus::Failed;
 }
 
 QString byPathName(const QString& device)

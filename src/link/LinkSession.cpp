@@ -23,7 +23,14 @@ OpenFailureCause causeOf(const OpenFailure& failure)
         return OpenFailureCause::InUse;
     case QSerialPort::UnsupportedOperationError:
         return OpenFailureCause::NotSerialDevice;
-    default:
+    case QSerialPort::NoError:
+    case QSerialPort::OpenError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::UnknownError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::NotOpenError:
         break;
     }
     // A folder fails with the system's own words; it is no serial device either.

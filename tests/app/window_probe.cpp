@@ -51,23 +51,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            focus.append(QStringLiteral("%1 %2").arg(event->type() == QEvent::FocusIn ? "in" : "out",
-                                                     watched->objectName()));
-            break;
-        case QEvent::KeyPress:
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+            focus.append(
+                QStringLiteral("%1 %2").arg(type == QEvent::FocusIn ? "in" : "out", watched->objectName()));
+        } else if (type == QEvent::KeyPress) {
             if (const QString text = static_cast<QKeyEvent*>(event)->text(); !text.isEmpty())
                 typed.append(QStringLiteral("key ") + text);
-            break;
-        case QEvent::InputMethod:
+        } else if (type == QEvent::InputMethod) {
             if (const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
                 !commit.isEmpty())
                 typed.append(QStringLiteral("commit ") + commit);
-            break;
-        default:
-            break;
         }
         return false;
     }
