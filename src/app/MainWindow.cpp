@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "ardenza/Version.h"
+
 #include "app/Artwork.h"
 #include "app/ComPortToolTip.h"
 #include "app/DropDownList.h"
@@ -70,7 +72,9 @@ MainWindow::MainWindow(PresentPorts present, QWidget* parent)
       comPorts_(std::move(present))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V0.10\u00DF)"));
+    // The version is the project's own, from CMake.
+    setWindowTitle(QStringLiteral("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V%1\u00DF)")
+                       .arg(QLatin1String(ARDENZA_VERSION)));
     setWindowIcon(QIcon(QPixmap::fromImage(drawIcon())));
     setFixedSize(layout::clientArea.pixels().size());
     // The places are made for a narrow 8-point dialog font; Qt's 9-point
@@ -93,7 +97,7 @@ MainWindow::MainWindow(PresentPorts present, QWidget* parent)
 
 void MainWindow::buildPanel(int panel)
 {
-    const RegisterEntry& entry = registerEntry(panel);
+    const CatalogueEntry& entry = registerEntry(panel);
     PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
     controls.frame = place(new QGroupBox(QString::fromUtf8(entry.title), this), indexedName("Frame", panel),
                            layout::panelFrame(panel));
@@ -124,7 +128,7 @@ void MainWindow::addCommandsAndReadBack(int panel, PanelControls& controls, cons
 
 void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 {
-    const RegisterEntry& entry = registerEntry(panel);
+    const CatalogueEntry& entry = registerEntry(panel);
     const FieldRange& range = entry.fieldRange;
     const layout::NumericPanel& places = layout::numericPanel;
     QWidget* frame = controls.frame;
@@ -140,7 +144,7 @@ void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 
 void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
 {
-    const RegisterEntry& entry = registerEntry(panel);
+    const CatalogueEntry& entry = registerEntry(panel);
     QWidget* frame = controls.frame;
     const int count = static_cast<int>(entry.optionCaptions.size());
 
@@ -211,7 +215,7 @@ void MainWindow::runStartUpSequence()
     baudList_->setCurrentIndex(0);
 
     for (int panel = 0; panel < RegisterCount; ++panel) {
-        const RegisterEntry& entry = registerEntry(panel);
+        const CatalogueEntry& entry = registerEntry(panel);
         if (entry.kind != EditorKind::List)
             continue;
         QComboBox* list = panels_[static_cast<std::size_t>(panel)].list;
