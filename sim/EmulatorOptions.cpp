@@ -41,7 +41,7 @@ std::optional<int> number(QStringView text, int base)
 std::optional<int> address(QStringView text, QString* error)
 {
     const std::optional<int> found = number(text, 16);
-    if (!found || *found < 0 || *found >= RegisterCount) {
+    if (!found || *found < 0 || *found >= AddressCount) {
         *error = QStringLiteral("%1 is no register address (00 to 0E)").arg(text);
         return std::nullopt;
     }

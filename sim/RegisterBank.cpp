@@ -24,7 +24,7 @@ QByteArray RegisterBank::answer(const QByteArray& frame)
     const bool isRead = frame.size() == 4 && byteAt(frame, 2) == HighValueMarker;
     if (isRead) {
         const quint8 address = byteAt(frame, 3);
-        if (address >= RegisterCount)
+        if (address >= AddressCount)
             return QByteArray(1, NotAcknowledge);
         return QByteArray(1, Acknowledge) + char(address) + char(value(address));
     }
@@ -32,7 +32,7 @@ QByteArray RegisterBank::answer(const QByteArray& frame)
     const quint8 address = byteAt(frame, 2);
     const bool highValue = frame.size() == 5;
     const quint8 lowBits = byteAt(frame, highValue ? 4 : 3);
-    if (address >= RegisterCount || lowBits > 0x7F || (highValue && byteAt(frame, 3) != HighValueMarker) ||
+    if (address >= AddressCount || lowBits > 0x7F || (highValue && byteAt(frame, 3) != HighValueMarker) ||
         refusing_.test(address))
         return QByteArray(1, NotAcknowledge);
     if (!stuck_.test(address))

@@ -9,7 +9,8 @@
 // The module's registers 0x00..0x0E and its answers to whole frames.
 namespace ardenza::sim {
 
-inline constexpr int RegisterCount = 0x0F;
+// The addresses the bank answers for, 0x00..0x0E; the catalogue uses 13 of them.
+inline constexpr int AddressCount = 0x0F;
 
 class RegisterBank {
 public:
@@ -37,9 +38,9 @@ public:
     QByteArray answer(const QByteArray& frame);
 
 private:
-    std::array<quint8, RegisterCount> registers_;
-    std::bitset<RegisterCount> stuck_;
-    std::bitset<RegisterCount> refusing_;
+    std::array<quint8, AddressCount> registers_;
+    std::bitset<AddressCount> stuck_;
+    std::bitset<AddressCount> refusing_;
 };
 
 } // namespace ardenza::sim

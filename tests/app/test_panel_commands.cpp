@@ -328,7 +328,7 @@ void PanelCommandsTest::commandButtonsAreLockedForTheTransactionOnly()
 
 void PanelCommandsTest::writeAllSendsThirteenFramesInPanelOrder()
 {
-    for (int address = 0; address < sim::RegisterCount; ++address)
+    for (int address = 0; address < sim::AddressCount; ++address)
         emulator_->registers().setValue(address, 0x33);
     click("Command1");
 
