@@ -86,7 +86,7 @@ QString ConfigFileCommands::loadedValue(const QString& path, const QString& sect
 // A value that names no button or list position leaves the editor as it is.
 void ConfigFileCommands::applyLoadedValue(int panel, const QString& value)
 {
-    const RegisterEntry& entry = registerEntry(panel);
+    const CatalogueEntry& entry = registerEntry(panel);
     if (entry.kind == EditorKind::Numeric) {
         editors_.setFieldText(panel, value);
         return;

@@ -37,7 +37,7 @@ bool PanelCommands::write(int panel)
 void PanelCommands::read(int panel)
 {
     lockCommands();
-    const RegisterEntry& entry = registerEntry(panel);
+    const CatalogueEntry& entry = registerEntry(panel);
     const ChosenPort port = view_.chosenPort();
     const TransactionResult result = link_.readRegister(port.settings, entry.address);
     noteOpening(result, port);

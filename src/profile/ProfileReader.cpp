@@ -41,7 +41,7 @@ bool isDecimalDigits(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QString range(const RegisterEntry& entry)
+QString range(const CatalogueEntry& entry)
 {
     return entry.kind == EditorKind::Option ? QStringLiteral("0 to %1").arg(entry.optionCaptions.size() - 1)
                                             : QStringLiteral("-1 to %1").arg(entry.listItems.size() - 1);
@@ -66,7 +66,7 @@ std::optional<QString> whyNothingLoaded(ProfileValue::Status status)
 // What is wrong with a value that Load took; nothing when it is sound.
 std::optional<QString> problemWith(int index, const QString& value, EditorState& editors)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     if (entry.kind == EditorKind::Numeric) {
         editors.setFieldText(index, value);
     } else if (const std::optional<int> selection = loadedSelection(entry, value)) {

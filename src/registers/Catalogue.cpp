@@ -39,42 +39,42 @@ constexpr std::array<ListItem, 8> dataRateItems{{
     {"31.250", 7},
 }};
 
-constexpr RegisterEntry numeric(const char* title, const char* shortName, quint8 address, const char* caption,
-                                const char* startText, FieldRange range)
+constexpr CatalogueEntry numeric(const char* title, const char* shortName, quint8 address,
+                                 const char* caption, const char* startText, FieldRange range)
 {
-    return RegisterEntry{.title = title,
-                         .shortName = shortName,
-                         .address = address,
-                         .kind = EditorKind::Numeric,
-                         .fieldCaption = caption,
-                         .startText = startText,
-                         .fieldRange = range};
+    return CatalogueEntry{.title = title,
+                          .shortName = shortName,
+                          .address = address,
+                          .kind = EditorKind::Numeric,
+                          .fieldCaption = caption,
+                          .startText = startText,
+                          .fieldRange = range};
 }
 
-constexpr RegisterEntry options(const char* title, const char* shortName, quint8 address,
-                                std::span<const char* const> captions, int startOption)
+constexpr CatalogueEntry options(const char* title, const char* shortName, quint8 address,
+                                 std::span<const char* const> captions, int startOption)
 {
-    return RegisterEntry{.title = title,
-                         .shortName = shortName,
-                         .address = address,
-                         .kind = EditorKind::Option,
-                         .optionCaptions = captions,
-                         .startSelection = startOption};
+    return CatalogueEntry{.title = title,
+                          .shortName = shortName,
+                          .address = address,
+                          .kind = EditorKind::Option,
+                          .optionCaptions = captions,
+                          .startSelection = startOption};
 }
 
-constexpr RegisterEntry list(const char* title, const char* shortName, quint8 address,
-                             std::span<const ListItem> items, int startPosition)
+constexpr CatalogueEntry list(const char* title, const char* shortName, quint8 address,
+                              std::span<const ListItem> items, int startPosition)
 {
-    return RegisterEntry{.title = title,
-                         .shortName = shortName,
-                         .address = address,
-                         .kind = EditorKind::List,
-                         .listItems = items,
-                         .startSelection = startPosition};
+    return CatalogueEntry{.title = title,
+                          .shortName = shortName,
+                          .address = address,
+                          .kind = EditorKind::List,
+                          .listItems = items,
+                          .startSelection = startPosition};
 }
 
 // The group id field keeps an empty text empty when it loses the focus.
-constexpr std::array<RegisterEntry, RegisterCount> catalogue{
+constexpr std::array<CatalogueEntry, RegisterCount> catalogue{
     numeric("Transmit Channel Register", "tx-channel", 0x00, "Channel", "0", {5, true}),
     numeric("Receive Channel Register", "rx-channel", 0x01, "Channel", "0", {5, true}),
     numeric("UART TX Timeout Register", "tx-timeout", 0x05, "1ms Ticks", "16", {255, true}),
@@ -92,12 +92,12 @@ constexpr std::array<RegisterEntry, RegisterCount> catalogue{
 
 } // namespace
 
-const RegisterEntry& registerEntry(int index)
+const CatalogueEntry& registerEntry(int index)
 {
     return catalogue.at(static_cast<std::size_t>(index));
 }
 
-std::optional<QString> readBackText(const RegisterEntry& entry, qint16 value)
+std::optional<QString> readBackText(const CatalogueEntry& entry, qint16 value)
 {
     if (value < 0)
         return std::nullopt;
@@ -122,7 +122,7 @@ qint16 optionRegisterValue(int selectedOption)
     return static_cast<qint16>(selectedOption > 0 ? selectedOption : 0);
 }
 
-std::optional<qint16> listRegisterValue(const RegisterEntry& entry, int position)
+std::optional<qint16> listRegisterValue(const CatalogueEntry& entry, int position)
 {
     if (position < 0 || position >= static_cast<int>(entry.listItems.size()))
         return std::nullopt;

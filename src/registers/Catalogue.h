@@ -26,7 +26,7 @@ struct FieldRange {
     bool emptyBecomesZero = true;
 };
 
-struct RegisterEntry {
+struct CatalogueEntry {
     const char* title;
     // What the command line calls the register, e.g. "tx-channel".
     const char* shortName;
@@ -44,23 +44,24 @@ struct RegisterEntry {
     int startSelection = -1;
 };
 
+// The registers the catalogue holds, one per panel; the module has more addresses.
 inline constexpr int RegisterCount = 13;
 
 // Read to learn whether a module answers at all.
 inline constexpr int ProbeRegister = 0;
 
-const RegisterEntry& registerEntry(int index);
+const CatalogueEntry& registerEntry(int index);
 
 // Text the read-back label takes for a Read result; nothing when the label
 // must keep its text (no value, or a value the register's table lacks).
-std::optional<QString> readBackText(const RegisterEntry& entry, qint16 value);
+std::optional<QString> readBackText(const CatalogueEntry& entry, qint16 value);
 
 // Register value of an option register: the selected button's index, and 0 when
 // none is selected (so "nothing selected" reads like button 0).
 qint16 optionRegisterValue(int selectedOption);
 
 // Register value of a list position; nothing for -1 or a position past the end.
-std::optional<qint16> listRegisterValue(const RegisterEntry& entry, int position);
+std::optional<qint16> listRegisterValue(const CatalogueEntry& entry, int position);
 
 // Register value of a numeric field's value: nearest whole number, halves to
 // even; nothing when it does not fit a signed 16-bit integer.

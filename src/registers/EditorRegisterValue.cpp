@@ -8,7 +8,7 @@ namespace {
 
 std::optional<qint16> encodedValue(const PanelEditors& editors, int index)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     switch (entry.kind) {
     case EditorKind::Numeric:
         return numericRegisterValue(fieldValue(editors.fieldText(index)));

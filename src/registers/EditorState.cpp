@@ -6,7 +6,7 @@ namespace ardenza {
 
 bool EditorState::setRegisterValue(int index, quint8 value)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     switch (entry.kind) {
     case EditorKind::Numeric:
         setFieldText(index, QString::number(value));

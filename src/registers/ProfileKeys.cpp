@@ -30,13 +30,13 @@ std::array<ProfileKey, RegisterCount> keysInFileOrder()
     std::iota(indices.begin(), indices.end(), 0);
     // Sections follow the editor kinds' order; keys within one go by address.
     std::sort(indices.begin(), indices.end(), [](int a, int b) {
-        const RegisterEntry& x = registerEntry(a);
-        const RegisterEntry& y = registerEntry(b);
+        const CatalogueEntry& x = registerEntry(a);
+        const CatalogueEntry& y = registerEntry(b);
         return x.kind != y.kind ? x.kind < y.kind : x.address < y.address;
     });
     std::array<ProfileKey, RegisterCount> keys;
     std::transform(indices.begin(), indices.end(), keys.begin(), [](int index) {
-        const RegisterEntry& entry = registerEntry(index);
+        const CatalogueEntry& entry = registerEntry(index);
         return ProfileKey{sectionName(entry.kind), keyName(entry.address), index};
     });
     return keys;

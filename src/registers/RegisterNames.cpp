@@ -17,7 +17,7 @@ struct NamedValue {
 
 // The values an option or list register knows under their captions; with
 // readBackTexts, also under the window's read-back text where it differs.
-QList<NamedValue> namedValues(const RegisterEntry& entry, bool readBackTexts)
+QList<NamedValue> namedValues(const CatalogueEntry& entry, bool readBackTexts)
 {
     QList<NamedValue> values;
     for (std::size_t index = 0; index < entry.optionCaptions.size(); ++index)
@@ -84,7 +84,7 @@ QString registerNameList()
 
 std::optional<quint8> registerValue(int index, QStringView text, QString* error)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     const std::optional<int> number = decimalOrHexNumber(text);
     if (entry.kind == EditorKind::Numeric) {
         if (number && *number <= 255)
@@ -108,7 +108,7 @@ std::optional<QString> valueMeaning(int index, quint8 value)
 
 QString acceptedValues(int index)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     if (entry.kind == EditorKind::Numeric)
         return QStringLiteral("0..255");
     QStringList choices;

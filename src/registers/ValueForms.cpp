@@ -21,7 +21,7 @@ std::optional<int> signedDecimalNumber(const QString& text)
 
 QString savedValueText(const PanelEditors& editors, int index)
 {
-    const RegisterEntry& entry = registerEntry(index);
+    const CatalogueEntry& entry = registerEntry(index);
     switch (entry.kind) {
     case EditorKind::Numeric:
         return editors.fieldText(index);
@@ -34,7 +34,7 @@ QString savedValueText(const PanelEditors& editors, int index)
     return {};
 }
 
-std::optional<int> loadedSelection(const RegisterEntry& entry, const QString& value)
+std::optional<int> loadedSelection(const CatalogueEntry& entry, const QString& value)
 {
     const std::optional<int> number = signedDecimalNumber(value);
     if (!number)

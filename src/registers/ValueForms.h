@@ -18,6 +18,6 @@ QString savedValueText(const PanelEditors& editors, int index);
 // The option button or list position (-1: none) that Load selects for a
 // value; nothing when Load leaves the editor as it is: not an optional minus
 // sign and decimal digits, or naming no button or position of the register.
-std::optional<int> loadedSelection(const RegisterEntry& entry, const QString& value);
+std::optional<int> loadedSelection(const CatalogueEntry& entry, const QString& value);
 
 } // namespace ardenza

@@ -139,7 +139,7 @@ QStringList PanelCommandsTest::editorStates()
 {
     QStringList states;
     for (int panel = 0; panel < RegisterCount; ++panel) {
-        const RegisterEntry& entry = registerEntry(panel);
+        const CatalogueEntry& entry = registerEntry(panel);
         if (entry.kind == EditorKind::Numeric)
             states << window().fieldText(panel);
         else

@@ -13,7 +13,7 @@ public:
     FakePanelEditors()
     {
         for (int panel = 0; panel < RegisterCount; ++panel) {
-            const RegisterEntry& entry = registerEntry(panel);
+            const CatalogueEntry& entry = registerEntry(panel);
             if (entry.kind == EditorKind::Numeric)
                 fields[panel] = QString::fromLatin1(entry.startText);
             else
