@@ -13,34 +13,20 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 #include <variant>
 
 namespace ardenza::board {
 namespace {
 
-struct Page {
-    const char* path;
-    const char* resource;
-    const char* type;
-};
-
-constexpr std::array<Page, 4> pages{{
-    {"/", ":/board/board.html", "text/html; charset=utf-8"},
-    {"/board.js", ":/board/board.js", "text/javascript; charset=utf-8"},
-    {"/board.css", ":/board/board.css", "text/css; charset=utf-8"},
-    {"/favicon.svg", ":/board/favicon.svg", "image/svg+xml"},
-}};
-
-const QString RecordPathPrefix = QStringLiteral("/api/records/");
-
-HttpReply resource(const Page& page)
+HttpReply resource(const QString& path)
 {
-    QFile file(QLatin1String(page.resource));
+    QFile file(QStringLiteral(":/board/") +
+               (path == QLatin1String("/") ? QStringLiteral("board.html") : path.mid(1)));
     if (!file.open(QIODevice::ReadOnly))
-        return HttpReply::error(500,
-                                QStringLiteral("the page %1 is missing from the program").arg(page.path));
-    return {200, page.type, file.readAll(), {}};
+        return HttpReply::error(500, QStringLiteral("the page %1 is missing from the program").arg(path));
+    return {200, {}, file.readAll(), {}};
 }
 
 // The host part of a Host header: "127.0.0.1" of "127.0.0.1:8080", "::1" of "[::1]:8080".
@@ -141,12 +127,81 @@ bool BoardServer::hostAllowed(const QByteArray& host) const
     return name == QLatin1String("localhost") || QHostAddress(name).isLoopback();
 }
 
+// What the board serves, and nothing else. A path that ends in / stands
+// for every path under it.
+const BoardServer::Route BoardServer::routes_[] = {
+    {"/", "GET", "text/html; charset=utf-8", &BoardServer::page},
+    {"/board.js", "GET", "text/javascript; charset=utf-8", &BoardServer::page},
+    {"/board.css", "GET", "text/css; charset=utf-8", &BoardServer::page},
+    {"/favicon.svg", "GET", "image/svg+xml", &BoardServer::page},
+    {"/api/info", "GET", "application/json", &BoardServer::info},
+    {"/api/fixture", "GET", "application/json", &BoardServer::fixture},
+    {"/api/records", "GET", "application/json", &BoardServer::recordList},
+    {"/api/records.csv", "GET", "text/csv; charset=utf-8", &BoardServer::recordsCsv},
+    {"/api/records/", "GET", "application/json", &BoardServer::oneRecord},
+    {"/api/summary", "GET", "application/json", &BoardServer::summary},
+    // A WebSocket's request is handed over before routing.
+    {"/events", "GET", "application/json", &BoardServer::eventsWithoutUpgrade},
+};
+
+bool BoardServer::Route::matches(const QString& requestPath) const
+{
+    const QLatin1String own(path);
+    return own.size() > 1 && own.endsWith(QLatin1Char('/')) ? requestPath.startsWith(own)
+                                                            : requestPath == own;
+}
+
+QByteArrayList BoardServer::methodsFor(const QString& path)
+{
+    QByteArrayList methods;
+    for (const Route& route : routes_)
+        if ((path.isNull() || route.matches(path)) && !methods.contains(route.method))
+            methods.append(route.method);
+    return methods;
+}
+
 void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
 {
-    if (head.asksForWebSocket())
+    const QUrl requestUrl = head.url();
+    const QString path = requestUrl.path();
+    // A method no route of the path takes, or none at all; a HEAD's answer has no body.
+    const QByteArrayList known = methodsFor(path);
+    const QByteArrayList allowed = known.isEmpty() ? methodsFor() : known;
+    if (!allowed.contains(head.method)) {
+        refusals_.note(Refusal::Method);
+        const QByteArray allow = allowed.join(", ");
+        HttpReply reply = HttpReply::error(
+            405, QStringLiteral("the board is read-only: %1 only").arg(QString::fromLatin1(allow)));
+        reply.headers.append({"Allow", allow});
+        connection->answer(reply, head.method != "HEAD");
+        return;
+    }
+    if (head.announcesBody()) {
+        refusals_.note(Refusal::Body);
+        connection->answer(HttpReply::error(413, QStringLiteral("the board reads no request body")));
+        return;
+    }
+    if (head.asksForWebSocket()) {
         openEvents(connection, head);
-    else
-        connection->answer(route(head));
+        return;
+    }
+    if (!hostAllowed(head.value("host"))) {
+        refusals_.note(Refusal::OtherHost);
+        connection->answer(
+            HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString())));
+        return;
+    }
+    const auto route = std::find_if(std::begin(routes_), std::end(routes_), [&](const Route& r) {
+        return r.method == head.method && r.matches(path);
+    });
+    if (route == std::end(routes_)) {
+        connection->answer(noPage(requestUrl));
+        return;
+    }
+    HttpReply reply = (this->*route->handler)(requestUrl);
+    if (reply.status == 200)
+        reply.contentType = route->contentType;
+    connection->answer(reply);
 }
 
 void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
@@ -171,44 +226,64 @@ void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
     }
 }
 
-HttpReply BoardServer::route(const HttpHead& head)
+HttpReply BoardServer::page(const QUrl& requestUrl)
 {
-    if (!hostAllowed(head.value("host"))) {
-        refusals_.note(Refusal::OtherHost);
-        return HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString()));
-    }
-    const QUrl requestUrl = head.url();
-    const QString path = requestUrl.path();
-    for (const Page& page : pages)
-        if (path == QLatin1String(page.path))
-            return resource(page);
-    if (path == QLatin1String("/api/info"))
-        return HttpReply::json(QJsonDocument(
-            QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
-                        {QStringLiteral("records"), records_ != nullptr},
-                        {QStringLiteral("recordsUpdates"),
-                         !records_ ? QJsonValue(QJsonValue::Null)
-                                   : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
-                                                    ? QStringLiteral("notify")
-                                                    : QStringLiteral("poll"))}}));
-    if (path == QLatin1String("/api/fixture") && settings_.fixture)
-        return HttpReply::json(QJsonDocument(fixtureJson(settings_.fixture->snapshot())));
-    if (path == QLatin1String("/events"))
-        return HttpReply::error(426, QStringLiteral("/events is a WebSocket"));
-    if (path.startsWith(QLatin1String("/api/records")) || path == QLatin1String("/api/summary")) {
-        if (!records_)
-            return HttpReply::error(404, QStringLiteral("this board shows no records"));
-        const QUrlQuery query(requestUrl);
-        if (path == QLatin1String("/api/records"))
-            return records_->list(query);
-        if (path == QLatin1String("/api/records.csv"))
-            return records_->csv(query);
-        if (path == QLatin1String("/api/summary"))
-            return records_->summary(query);
-        if (path.startsWith(RecordPathPrefix))
-            return records_->record(path.mid(RecordPathPrefix.size()));
-    }
-    return HttpReply::error(404, QStringLiteral("the board has no page %1").arg(path));
+    return resource(requestUrl.path());
+}
+
+HttpReply BoardServer::info(const QUrl&)
+{
+    return HttpReply::json(QJsonDocument(
+        QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
+                    {QStringLiteral("records"), records_ != nullptr},
+                    {QStringLiteral("recordsUpdates"),
+                     !records_ ? QJsonValue(QJsonValue::Null)
+                               : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
+                                                ? QStringLiteral("notify")
+                                                : QStringLiteral("poll"))}}));
+}
+
+HttpReply BoardServer::fixture(const QUrl& requestUrl)
+{
+    if (!settings_.fixture)
+        return noPage(requestUrl);
+    return HttpReply::json(QJsonDocument(fixtureJson(settings_.fixture->snapshot())));
+}
+
+HttpReply BoardServer::recordList(const QUrl& requestUrl)
+{
+    return records_ ? records_->list(QUrlQuery(requestUrl)) : noRecords();
+}
+
+HttpReply BoardServer::recordsCsv(const QUrl& requestUrl)
+{
+    return records_ ? records_->csv(QUrlQuery(requestUrl)) : noRecords();
+}
+
+HttpReply BoardServer::oneRecord(const QUrl& requestUrl)
+{
+    static const QString prefix = QStringLiteral("/api/records/");
+    return records_ ? records_->record(requestUrl.path().mid(prefix.size())) : noRecords();
+}
+
+HttpReply BoardServer::summary(const QUrl& requestUrl)
+{
+    return records_ ? records_->summary(QUrlQuery(requestUrl)) : noRecords();
+}
+
+HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)
+{
+    return HttpReply::error(426, QStringLiteral("/events is a WebSocket"));
+}
+
+HttpReply BoardServer::noRecords()
+{
+    return HttpReply::error(404, QStringLiteral("this board shows no records"));
+}
+
+HttpReply BoardServer::noPage(const QUrl& requestUrl)
+{
+    return HttpReply::error(404, QStringLiteral("the board has no page %1").arg(requestUrl.path()));
 }
 
 } // namespace ardenza::board

@@ -17,7 +17,8 @@
 
 // The station board: a read-only web page of the fixture and of the
 // records, served by the program itself. Its page, script and style come
-// from the program's resources. GET only (anything else is 405); the data
+// from the program's resources; what it serves is a table of routes (path,
+// method, handler, type of the answer). GET only (anything else is 405); the data
 // as JSON snapshots under /api/, live changes over a WebSocket at /events.
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
@@ -66,8 +67,28 @@ signals:
     void refused(const QString& summary);
 
 private:
+    struct Route {
+        const char* path;
+        QByteArray method;
+        const char* contentType; // of the answer when it is no error
+        HttpReply (BoardServer::*handler)(const QUrl& url);
+        bool matches(const QString& requestPath) const;
+    };
+    static const Route routes_[];
+    // The methods the routes of the path take; without a path, those of any route.
+    static QByteArrayList methodsFor(const QString& path = {});
+
     void serve(HttpConnection* connection, const HttpHead& head);
-    HttpReply route(const HttpHead& head);
+    HttpReply page(const QUrl& url);
+    HttpReply info(const QUrl& url);
+    HttpReply fixture(const QUrl& url);
+    HttpReply recordList(const QUrl& url);
+    HttpReply recordsCsv(const QUrl& url);
+    HttpReply oneRecord(const QUrl& url);
+    HttpReply summary(const QUrl& url);
+    HttpReply eventsWithoutUpgrade(const QUrl& url);
+    static HttpReply noRecords();
+    static HttpReply noPage(const QUrl& url);
     void openEvents(HttpConnection* connection, const HttpHead& head);
     bool hostAllowed(const QByteArray& host) const;
     void publishFixture();

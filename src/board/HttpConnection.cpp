@@ -31,11 +31,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ConnectionLimits& limit
     deadline_.start(limits_.headTimeoutMs);
 }
 
-void HttpConnection::answer(const HttpReply& reply)
+void HttpConnection::answer(const HttpReply& reply, bool withBody)
 {
     if (stage_ != Stage::Handling)
         return;
-    send(reply.wire());
+    send(reply.wire(withBody));
 }
 
 QTcpSocket* HttpConnection::handOver()
@@ -67,13 +67,6 @@ void HttpConnection::readHead()
     if (!head) {
         refuse(Refusal::Malformed,
                HttpReply::error(400, QStringLiteral("that is no HTTP request the board reads")));
-    } else if (head->method != "GET") {
-        HttpReply reply = HttpReply::error(405, QStringLiteral("the board is read-only: GET only"));
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Allow", "GET"));
-        // A HEAD is refused like any other method, and its answer has no body.
-        refuse(Refusal::Method, reply, head->method != "HEAD");
-    } else if (head->announcesBody()) {
-        refuse(Refusal::Body, HttpReply::error(413, QStringLiteral("the board reads no request body")));
     } else {
         stage_ = Stage::Handling;
         headBytes_ = end + EndOfHead.size();
@@ -82,11 +75,11 @@ void HttpConnection::readHead()
     }
 }
 
-void HttpConnection::refuse(Refusal refusal, const HttpReply& reply, bool withBody)
+void HttpConnection::refuse(Refusal refusal, const HttpReply& reply)
 {
     stage_ = Stage::Handling;
     emit refused(refusal);
-    send(reply.wire(withBody));
+    send(reply.wire());
 }
 
 void HttpConnection::send(const QByteArray& bytes)

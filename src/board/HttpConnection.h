@@ -10,10 +10,9 @@
 class QTcpSocket;
 
 // One client connection of the board, for one request: its head is read
-// within the size and time limits and nothing after it; a request the board
-// does not serve (another method, a body, a head too large or malformed) is
-// answered and closed as soon as its head is in, any other is handed to
-// whoever answers it. The answer ends the connection.
+// within the size and time limits and nothing after it, body or not; a head
+// too large or malformed is answered and closed as soon as it is in, any
+// other is handed to whoever answers it. The answer ends the connection.
 namespace ardenza::board {
 
 struct HttpReply;
@@ -24,8 +23,9 @@ public:
     // Takes the socket.
     HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
 
-    // Sends the answer and ends the connection once the client has it.
-    void answer(const HttpReply& reply);
+    // Sends the answer (without its body: to a HEAD) and ends the connection
+    // once the client has it.
+    void answer(const HttpReply& reply, bool withBody = true);
     // The socket read up to the end of the head, for another protocol; the
     // connection is over, the caller owns the socket.
     QTcpSocket* handOver();
@@ -38,7 +38,7 @@ private:
     enum class Stage { ReadingHead, Handling, Answering, Closing, HandedOver };
 
     void readHead();
-    void refuse(Refusal refusal, const HttpReply& reply, bool withBody = true);
+    void refuse(Refusal refusal, const HttpReply& reply);
     void send(const QByteArray& bytes);
     void sent();
     void expire();

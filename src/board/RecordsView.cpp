@@ -95,7 +95,7 @@ HttpReply RecordsView::csv(const QUrlQuery& query)
     if (!found)
         return unavailable(error);
     return {200,
-            "text/csv; charset=utf-8",
+            {}, // the route's
             records::listCsv(*found),
             {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
 }

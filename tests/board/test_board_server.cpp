@@ -66,6 +66,8 @@ private slots:
 
     void pages_comeFromTheProgram_data();
     void pages_comeFromTheProgram();
+    void paths_answerAsTheirRoute_data();
+    void paths_answerAsTheirRoute();
     void methodsOtherThanGet_get405_data();
     void methodsOtherThanGet_get405();
     void bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept_data();
@@ -170,6 +172,35 @@ void TestBoardServer::pages_comeFromTheProgram()
     QCOMPARE(answer.headers.value("x-content-type-options"), QByteArray("nosniff"));
     QVERIFY(
         answer.headers.value("content-security-policy").startsWith("default-src 'none'; script-src 'self'"));
+}
+
+void TestBoardServer::paths_answerAsTheirRoute_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+
+    const QByteArray json("application/json");
+    QTest::newRow("a query on a page")
+        << QByteArray("/board.js?v=2") << 200 << QByteArray("text/javascript; charset=utf-8");
+    QTest::newRow("the CSV") << QByteArray("/api/records.csv") << 200
+                             << QByteArray("text/csv; charset=utf-8");
+    QTest::newRow("no such page") << QByteArray("/nothing") << 404 << json;
+    QTest::newRow("a page's name and more") << QByteArray("/board.jsx") << 404 << json;
+    QTest::newRow("under a page") << QByteArray("/board.js/x") << 404 << json;
+    QTest::newRow("a path in front") << QByteArray("/x/api/info") << 404 << json;
+    QTest::newRow("a record without an id") << QByteArray("/api/records/") << 400 << json;
+    QTest::newRow("a record with no id") << QByteArray("/api/records/x") << 400 << json;
+    QTest::newRow("events without the upgrade") << QByteArray("/events") << 426 << json;
+}
+
+void TestBoardServer::paths_answerAsTheirRoute()
+{
+    QFETCH(QByteArray, path);
+
+    const HttpAnswer answer = httpGet(port_, path);
+    QTEST(answer.status, "status");
+    QTEST(answer.headers.value("content-type"), "type");
 }
 
 void TestBoardServer::methodsOtherThanGet_get405_data()
