@@ -33,7 +33,8 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
         {ExitCode::PermissionDenied, QStringLiteral("permission denied")},
         {ExitCode::StoreRefused,
          QStringLiteral("the records store is refused, and left as it is: the file is not a database, its "
-                        "schema is newer than this program knows, or the server refuses the login (no such "
+                        "schema is one this program may not write (when it is raised so during a run, the "
+                        "run's records wait in the spool), or the server refuses the login (no such "
                         "database or role, a wrong or missing password)")},
         {ExitCode::Interrupted, QStringLiteral("interrupted (SIGINT or SIGTERM)")},
     };

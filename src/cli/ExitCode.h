@@ -21,7 +21,8 @@ enum class ExitCode {
     DeviceFailed = 74, // the device failed during the job, or its record could not be kept anywhere
     Busy = 75,         // the port is busy
     PermissionDenied = 77,
-    StoreRefused = 78, // the records store cannot be ours: not a database, a newer schema, a login refused
+    StoreRefused =
+        78, // the records store cannot be ours: not a database, a schema we may not write, a login refused
     Interrupted = 130,
 };
 Q_ENUM_NS(ExitCode)

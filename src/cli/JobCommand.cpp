@@ -59,8 +59,9 @@ ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<Port
     const bool tables = !request.json && request.format == ReadFormat::Table && request.outputFile.isEmpty();
     ProgressLine progress(int(ports.size()), request.verbosity != Verbosity::Quiet);
     JobRunner runner(ports, *settings);
-    QObject::connect(&runner, &JobRunner::progressed, &runner,
-                     [&progress](int port, const JobProgress& step) { progress.update(port, step.done, step.total); });
+    QObject::connect(
+        &runner, &JobRunner::progressed, &runner,
+        [&progress](int port, const JobProgress& step) { progress.update(port, step.done, step.total); });
     QList<PortReport> reports; // in port order, each once its record is kept
     QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& finished) {
         progress.clear();
@@ -86,6 +87,8 @@ ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<Port
     progress.clear();
 
     ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
+    if (recorder.storeRefused())
+        code = mostSevere(code, ExitCode::StoreRefused);
     if (request.format == ReadFormat::Qcf)
         return code == ExitCode::Success ? writeProfile(request, reports.first()) : code;
     if (request.json) {

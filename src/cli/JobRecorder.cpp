@@ -104,6 +104,7 @@ void JobRecorder::keep(const PortReport& report, Kept then)
     ++pending_;
     writer_->write(moduleRecord(report, context_))
         .then(&receiver_, [this, &entry](const records::KeepOutcome& outcome) {
+            storeRefused_ = storeRefused_ || outcome.storeRefused;
             entry.ended = ended(entry.report, outcome);
             handOn();
             done();

@@ -60,6 +60,10 @@ public:
 
     // The store for JSON documents, password masked; null when nothing is recorded.
     QJsonValue storeJson() const;
+    // A record waits in the spool because the store refused it for good
+    // (its schema raised to one this program may not write): the run ends
+    // with StoreRefused.
+    bool storeRefused() const { return storeRefused_; }
 
 private:
     JobRecorder(const Request& request, RecordContext context);
@@ -85,6 +89,7 @@ private:
     };
     std::deque<Waiting> inOrder_; // deque: an entry stays where it is while others come and go
     int pending_ = 0;             // the writer's answers still to come
+    bool storeRefused_ = false;
     QEventLoop* waiting_ = nullptr;
 };
 

@@ -43,9 +43,9 @@ Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, c
     const Outcome<records::StoreLocation> store = chosenStore(request);
     if (!store)
         return store.failure();
-    return serveBoard(request, {.fixture = &fixture,
-                                .records = store->kind == records::StoreKind::None ? std::nullopt
-                                                                                   : std::optional(*store)});
+    return serveBoard(
+        request, {.fixture = &fixture,
+                  .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
 }
 
 } // namespace
@@ -106,6 +106,8 @@ ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<Port
     // A port that never ran (it names nothing) counts like a failed module.
     code = mostSevere(code, mostSevereOf(runner.run()));
     recorder.finish();
+    if (recorder.storeRefused())
+        code = mostSevere(code, ExitCode::StoreRefused);
     if (request.json) {
         QJsonObject summary = formatter.tallyJson(tallies, code);
         summary.insert(QStringLiteral("records"), recorder.storeJson());

@@ -28,7 +28,8 @@ KeepOutcome RecordKeeper::keep(const ModuleRecord& record)
                 .place = RecordPlace::Spool,
                 .message = QStringLiteral("record %1 waits in the spool %2 until it can be forwarded: %3%4")
                                .arg(schema::idText(record.id), spool_.location().path, storeError.message,
-                                    salvaged.isEmpty() ? QString() : QStringLiteral("; ") + salvaged)};
+                                    salvaged.isEmpty() ? QString() : QStringLiteral("; ") + salvaged),
+                .storeRefused = storeError.failure == StoreFailure::Refused};
     return {.recordId = record.id,
             .place = RecordPlace::Nowhere,
             .message = QStringLiteral("record not stored: %1; %2%3")

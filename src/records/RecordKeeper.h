@@ -23,6 +23,9 @@ struct KeepOutcome {
     QUuid recordId;
     RecordPlace place = RecordPlace::Nowhere;
     QString message; // empty for Store
+    // Spool: the store refuses it for good (such as a schema this program
+    // may no longer write), not only for now.
+    bool storeRefused = false;
 };
 
 class RecordKeeper {

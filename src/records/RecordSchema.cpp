@@ -226,8 +226,8 @@ QStringList creationStatements(const SqlDialect& dialect)
     const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%3)");
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                       "version INTEGER NOT NULL)")
-            .arg(VersionTable),
+                       "%2 INTEGER NOT NULL, %3 INTEGER)")
+            .arg(VersionTable, QLatin1String(column::Version), QLatin1String(column::WritableFrom)),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (id))")
             .arg(RecordTable, columnDefinitions(recordFields, dialect)),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 INTEGER NOT NULL, %4, "
@@ -245,7 +245,7 @@ QStringList creationStatements(const SqlDialect& dialect)
     };
 }
 
-QStringList migrationStatements(int from, const SqlDialect& dialect)
+QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect)
 {
     struct Added {
         int version; // the version that has it first
@@ -267,20 +267,33 @@ QStringList migrationStatements(int from, const SqlDialect& dialect)
             QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 DEFAULT %4")
                 .arg(RecordTable, QLatin1String(column.column), type, QLatin1String(column.oldRows)));
     }
-    statements.append(
-        QStringLiteral("UPDATE %1 SET version = %2 WHERE id = 1").arg(VersionTable).arg(Version));
+    // Programs that know no writable_from read only the version.
+    if (!keepsWritableFrom)
+        statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")
+                              .arg(VersionTable, QLatin1String(column::WritableFrom)));
+    statements.append(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE id = 1")
+                          .arg(VersionTable, QLatin1String(column::Version))
+                          .arg(Version)
+                          .arg(QLatin1String(column::WritableFrom))
+                          .arg(WritableFrom));
     return statements;
 }
 
-QString versionQuery()
+QString versionQuery(bool keepsWritableFrom)
 {
-    return QStringLiteral("SELECT version FROM %1 WHERE id = 1").arg(VersionTable);
+    const QLatin1String version(column::Version);
+    return QStringLiteral("SELECT %1, %2 FROM %3 WHERE id = 1")
+        .arg(version,
+             keepsWritableFrom
+                 ? QStringLiteral("COALESCE(%1, %2)").arg(QLatin1String(column::WritableFrom), version)
+                 : QString(version),
+             VersionTable);
 }
 
 QString versionInsertion()
 {
-    return QStringLiteral("INSERT INTO %1 (id, version) VALUES (1, ?) ON CONFLICT (id) DO NOTHING")
-        .arg(VersionTable);
+    return QStringLiteral("INSERT INTO %1 (id, %2, %3) VALUES (1, ?, ?) ON CONFLICT (id) DO NOTHING")
+        .arg(VersionTable, QLatin1String(column::Version), QLatin1String(column::WritableFrom));
 }
 
 QString recordColumns(const QString& alias)
@@ -333,8 +346,17 @@ QString recordWithRegistersInsertion(qsizetype registerCount, const QString& cha
                                                  : QStringLiteral(", g AS (%1 ON CONFLICT (%2) DO NOTHING)")
                                                        .arg(registerInsertion(registerCount),
                                                             joined({column::RecordId, column::Position}));
-    return QStringLiteral("WITH r AS (%1 RETURNING %4)%2 SELECT pg_notify('%3', %4) FROM r")
-        .arg(recordInsertion(), registers, channel, QLatin1String(column::Id));
+    // The version row read in the statement that writes, so that a store
+    // raised to a version this program may not write stops it at once.
+    const QString record = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v WHERE v.w <= %4 "
+                                          "ON CONFLICT (%5) DO NOTHING RETURNING %5")
+                               .arg(RecordTable, columnNames(recordFields).join(QLatin1String(", ")),
+                                    placeholders(recordFields.size()))
+                               .arg(Version)
+                               .arg(QLatin1String(column::Id));
+    return QStringLiteral("WITH v (version, w) AS (%1), r AS (%2)%3 SELECT v.version, v.w, "
+                          "(SELECT COUNT(pg_notify('%4', %5)) FROM r) FROM v")
+        .arg(versionQuery(), record, registers, channel, QLatin1String(column::Id));
 }
 
 QString registerRemoval()

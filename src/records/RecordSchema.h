@@ -14,9 +14,14 @@ class QSqlRecord;
 // place that knows both.
 namespace ardenza::records::schema {
 
-// The version these tables are; a store that says more is refused, one
-// that says less is brought up to it in place.
+// The version these tables are. A store keeps the version it is at and the
+// oldest version that may still write it (writable_from; a store made
+// before it kept one: its own version). A program writes a store whose
+// writable_from is its version or older, newer stores too, brings an older
+// store up to its own version in place, and refuses the others.
 constexpr int Version = 2;
+// The oldest version that may write tables of this version.
+constexpr int WritableFrom = 2;
 
 inline const QString VersionTable = QStringLiteral("ardenza_schema");
 inline const QString RecordTable = QStringLiteral("ardenza_records");
@@ -36,14 +41,18 @@ inline constexpr char DurationMs[] = "duration_ms";
 inline constexpr char Status[] = "status";
 inline constexpr char RecordId[] = "record_id"; // a register's record
 inline constexpr char Position[] = "position";  // a register's place in its record
+inline constexpr char Version[] = "version";    // of the schema
+inline constexpr char WritableFrom[] = "writable_from";
 } // namespace column
 
 // Tables and indexes, each made only where it is missing.
 QStringList creationStatements(const SqlDialect& dialect);
-QString versionQuery(); // gives the version, or no row
-// What brings tables of version from (1 or more) to Version, the version's own row last.
-QStringList migrationStatements(int from, const SqlDialect& dialect);
-QString versionInsertion(); // one bound value: the version
+// Gives the version and writable_from (a store without one: its version), or no row.
+QString versionQuery(bool keepsWritableFrom = true);
+// What brings tables of version from (1 or more) to Version, and one that
+// keeps no writable_from to keeping it; the version's own row last.
+QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect);
+QString versionInsertion(); // bound values: Version, WritableFrom
 
 // "r.id, r.run_id, ...": every column of a record.
 QString recordColumns(const QString& alias);
@@ -58,7 +67,10 @@ QString registerInsertion(qsizetype count);
 QVariantList registerValues(const ModuleRecord& record);
 // PostgreSQL: the record and its registers in one statement that tells
 // the channel of the record when it was not stored before; bound values
-// recordValues then registerValues.
+// recordValues then registerValues. It stores nothing unless the store's
+// writable_from is Version or older, and gives one row: the store's version
+// and writable_from as versionQuery does. (Its registers then break their
+// key's reference to the record, and the statement fails.)
 QString recordWithRegistersInsertion(qsizetype registerCount, const QString& channel);
 QString registerRemoval(); // one bound value: the record's id
 QString recordRemoval();   // one bound value: the record's id

@@ -126,18 +126,10 @@ bool RecordStore::connect(StoreError* error)
 
 bool RecordStore::checkSchema(StoreError* error)
 {
-    // Nothing is written before the version is known to be ours.
-    const std::optional<int> version = schemaVersion(error);
-    if (!version)
+    // Nothing is written before the version is known to be one this program may write.
+    const std::optional<StoredVersion> stored = storedVersion(error);
+    if (!stored || !writable(*stored, error))
         return false;
-    if (*version > schema::Version)
-        return fail(
-            StoreFailure::Refused,
-            QStringLiteral("has schema version %1, newer than version %2 that this program knows; it was "
-                           "left as it is (a newer ardenza-config reads it)")
-                .arg(*version)
-                .arg(schema::Version),
-            error);
     if (location_.kind == StoreKind::Sqlite) {
         QSqlQuery query(database());
         if (!exec(query, {QStringLiteral("PRAGMA journal_mode=WAL"), {}}, error))
@@ -147,9 +139,26 @@ bool RecordStore::checkSchema(StoreError* error)
         if (!exec(query, {QStringLiteral("PRAGMA synchronous=FULL"), {}}, error))
             return false;
     }
-    if (*version == schema::Version)
+    if (stored->version == 0)
+        return createTables(error);
+    // A newer store is written as it is.
+    if (stored->version > schema::Version ||
+        (stored->version == schema::Version && stored->keepsWritableFrom))
         return true;
-    return *version == 0 ? createTables(error) : migrate(error);
+    return migrate(error);
+}
+
+bool RecordStore::writable(const StoredVersion& stored, StoreError* error) const
+{
+    if (stored.writableFrom <= schema::Version)
+        return true;
+    return fail(StoreFailure::Refused,
+                QStringLiteral("has schema version %1, which version %2 or newer may write, and this program "
+                               "writes version %3; it was left as it is (a newer ardenza-config writes it)")
+                    .arg(stored.version)
+                    .arg(stored.writableFrom)
+                    .arg(schema::Version),
+                error);
 }
 
 bool RecordStore::migrate(StoreError* error)
@@ -160,12 +169,13 @@ bool RecordStore::migrate(StoreError* error)
             if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
                 return false;
             // Another program may have brought it up meanwhile.
-            const std::optional<int> version = schemaVersion(error);
-            if (!version)
+            const std::optional<StoredVersion> stored = storedVersion(error);
+            if (!stored || !writable(*stored, error))
                 return false;
-            if (*version == schema::Version)
+            if (stored->version >= schema::Version && stored->keepsWritableFrom)
                 return true;
-            for (const QString& statement : schema::migrationStatements(*version, dialect_))
+            for (const QString& statement :
+                 schema::migrationStatements(stored->version, stored->keepsWritableFrom, dialect_))
                 if (!exec(query, {statement, {}}, error))
                     return false;
             return true;
@@ -173,16 +183,26 @@ bool RecordStore::migrate(StoreError* error)
         error);
 }
 
-std::optional<int> RecordStore::schemaVersion(StoreError* error)
+std::optional<RecordStore::StoredVersion> RecordStore::storedVersion(StoreError* error)
 {
     QSqlQuery query(database());
     if (!exec(query, {dialect_.tableExistsSql, {schema::VersionTable}}, error))
         return std::nullopt;
     if (!query.next() || query.value(0).toInt() == 0)
-        return 0;
-    if (!exec(query, {schema::versionQuery(), {}}, error))
+        return StoredVersion{};
+    if (!exec(query,
+              {dialect_.columnExistsSql,
+               {schema::VersionTable, QString::fromLatin1(schema::column::WritableFrom)}},
+              error))
         return std::nullopt;
-    return query.next() ? query.value(0).toInt() : 0;
+    StoredVersion stored{.keepsWritableFrom = query.next() && query.value(0).toInt() > 0};
+    if (!exec(query, {schema::versionQuery(stored.keepsWritableFrom), {}}, error))
+        return std::nullopt;
+    if (query.next()) {
+        stored.version = query.value(0).toInt();
+        stored.writableFrom = query.value(1).toInt();
+    }
+    return stored;
 }
 
 bool RecordStore::createTables(StoreError* error)
@@ -195,17 +215,11 @@ bool RecordStore::createTables(StoreError* error)
             for (const QString& statement : schema::creationStatements(dialect_))
                 if (!exec(query, {statement, {}}, error))
                     return false;
-            if (!exec(query, {schema::versionInsertion(), {schema::Version}}, error))
+            if (!exec(query, {schema::versionInsertion(), {schema::Version, schema::WritableFrom}}, error))
                 return false;
             // Another program may have made them first, of another version.
-            const std::optional<int> version = schemaVersion(error);
-            return version &&
-                   (*version == schema::Version ||
-                    fail(StoreFailure::Refused,
-                         QStringLiteral("has schema version %1, not version %2 that this program knows")
-                             .arg(*version)
-                             .arg(schema::Version),
-                         error));
+            const std::optional<StoredVersion> stored = storedVersion(error);
+            return stored && writable(*stored, error);
         },
         error);
 }
@@ -238,18 +252,20 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                     if (!exec(query, {schema::recordInsertion(), schema::recordValues(record)}, error))
                         return false;
                     if (query.numRowsAffected() == 0)
-                        return true; // stored before, registers and all
+                        return writableNow(error); // stored before, registers and all
                     if (!record.registers.isEmpty() &&
                         !exec(query,
                               {schema::registerInsertion(record.registers.size()),
                                schema::registerValues(record)},
                               error))
                         return false;
-                    return location_.kind != StoreKind::Postgresql ||
-                           exec(query,
-                                {QStringLiteral("SELECT pg_notify(?, ?)"),
-                                 {InsertChannel, schema::idText(record.id)}},
-                                error);
+                    // After the writes, which hold the write lock: the version
+                    // the record goes in under, and no other writer between.
+                    return writableNow(error) && (location_.kind != StoreKind::Postgresql ||
+                                                  exec(query,
+                                                       {QStringLiteral("SELECT pg_notify(?, ?)"),
+                                                        {InsertChannel, schema::idText(record.id)}},
+                                                       error));
                 },
                 error);
         },
@@ -270,11 +286,28 @@ bool RecordStore::insertInOneStatement(const ModuleRecord& record, StoreError* e
         preparedOnServer_.insert(name);
     }
     const QVariantList values = schema::recordValues(record) + schema::registerValues(record);
-    return exec(query,
-                {QStringLiteral("EXECUTE %1 (%2)")
-                     .arg(name, QStringList(values.size(), QStringLiteral("?")).join(QLatin1String(", "))),
-                 values},
-                error);
+    if (!exec(query,
+              {QStringLiteral("EXECUTE %1 (%2)")
+                   .arg(name, QStringList(values.size(), QStringLiteral("?")).join(QLatin1String(", "))),
+               values},
+              error))
+        return false;
+    // No version row: the statement stored nothing either.
+    if (!query.next())
+        return fail(StoreFailure::Refused, QStringLiteral("has no schema version; it was left as it is"),
+                    error);
+    return writable({.version = query.value(0).toInt(), .writableFrom = query.value(1).toInt()}, error);
+}
+
+bool RecordStore::writableNow(StoreError* error)
+{
+    QSqlQuery query(database());
+    if (!exec(query, {schema::versionQuery(), {}}, error))
+        return false;
+    if (!query.next())
+        return fail(StoreFailure::Refused, QStringLiteral("has no schema version; it was left as it is"),
+                    error);
+    return writable({.version = query.value(0).toInt(), .writableFrom = query.value(1).toInt()}, error);
 }
 
 bool RecordStore::remove(const QUuid& id, StoreError* error)

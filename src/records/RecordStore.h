@@ -21,8 +21,10 @@ class QSqlQuery;
 
 // One connection to one store, used from the thread that made the object.
 // It makes its tables on first use and refuses, without writing, a file
-// that is not a database or a store of a newer schema. Every record goes in
-// as one transaction.
+// that is not a database or a store of a schema this program may not write
+// (schema::WritableFrom). Every record goes in as one transaction, which
+// reads the store's version as it writes: a store raised to a version this
+// program may not write refuses the next record.
 namespace ardenza::records {
 
 class RecordStore {
@@ -64,8 +66,17 @@ public:
 private:
     QSqlDatabase database() const;
     bool connect(StoreError* error);
+    struct StoredVersion {
+        int version = 0;      // 0: no tables yet
+        int writableFrom = 0; // the oldest version that may write it
+        bool keepsWritableFrom = false;
+    };
     bool checkSchema(StoreError* error);
-    std::optional<int> schemaVersion(StoreError* error);
+    std::optional<StoredVersion> storedVersion(StoreError* error);
+    // False, refused with both versions named, for a store this program may not write.
+    bool writable(const StoredVersion& stored, StoreError* error) const;
+    // The same, read now in the open transaction.
+    bool writableNow(StoreError* error);
     bool createTables(StoreError* error);
     // Tables of an older version take the new columns, in one transaction.
     bool migrate(StoreError* error);

@@ -10,6 +10,7 @@ const SqlDialect& dialectOf(StoreKind kind)
         .bytesType = QStringLiteral("BLOB"),
         .tableExistsSql =
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+        .columnExistsSql = QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"),
         // No percentiles: each duration's place in its group.
         .durationRankSql = QStringLiteral(", ROW_NUMBER() OVER (PARTITION BY g ORDER BY duration_ms) AS "
                                           "nth_duration, COUNT(*) OVER (PARTITION BY g) AS of_group"),
@@ -24,6 +25,9 @@ const SqlDialect& dialectOf(StoreKind kind)
         .bytesType = QStringLiteral("BYTEA"),
         .tableExistsSql = QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
                                          "current_schema() AND tablename = ?"),
+        .columnExistsSql =
+            QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                           "current_schema() AND table_name = ? AND column_name = ?"),
         // Any fixed number; it names the lock among the database's advisory locks.
         .creationLockSql = QStringLiteral("SELECT pg_advisory_xact_lock(720417)"),
         .refusedLoginPattern = QStringLiteral(

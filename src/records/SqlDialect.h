@@ -9,10 +9,11 @@
 namespace ardenza::records {
 
 struct SqlDialect {
-    QString driver;         // the Qt SQL driver
-    QString driverPackage;  // the Debian package that brings it
-    QString bytesType;      // a column of bytes
-    QString tableExistsSql; // one bound value, the table's name; gives a count
+    QString driver;          // the Qt SQL driver
+    QString driverPackage;   // the Debian package that brings it
+    QString bytesType;       // a column of bytes
+    QString tableExistsSql;  // one bound value, the table's name; gives a count
+    QString columnExistsSql; // bound values the table's and the column's names; gives a count
     // Taken first in the transaction that creates the tables, so that two
     // programs starting at once on an empty store do not race; empty where
     // the write lock of the transaction does it already.

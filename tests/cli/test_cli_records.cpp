@@ -351,9 +351,8 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
     QTest::addColumn<QStringList>("arguments"); // @profile
     QTest::addColumn<QString>("message");
     const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
-    const QString newer =
-        "has schema version 3, newer than version 2 that this program knows; it was left as it is "
-        "(a newer ardenza-config reads it)";
+    const QString newer = "has schema version 3, which version 3 or newer may write, and this program writes "
+                          "version 2; it was left as it is (a newer ardenza-config writes it)";
     // clang-format off
     for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
                                         std::pair{QString("newer schema"), newer}}) {

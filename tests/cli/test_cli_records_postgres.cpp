@@ -20,6 +20,26 @@ QStringList loopCommand(const QString& url, const QString& station, const QStrin
     return command;
 }
 
+// Statements run on the store as a newer program's upgrade would.
+bool upgrade(int port, const QString& database, const QStringList& statements)
+{
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("upgrade"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setUserName(QLatin1String(PostgresServer::User));
+        db.setDatabaseName(database);
+        done = db.open();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            done = done && query.exec(statement);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("upgrade"));
+    return done;
+}
+
 } // namespace
 
 class CliRecordsPostgresTest : public QObject {
@@ -30,6 +50,7 @@ private slots:
     void loopOfFourModules_everyRecordWhole();
     void serverStoppedInTheLoop_recordsSpooled_syncedExactlyOnce();
     void twoStationsAtOnce_everyRecordOnce();
+    void upgradedUnderTheLoop_writtenWhileAllowedThenSpooled();
     void misconfiguredStore_refusedBeforeAnyPort_data();
     void misconfiguredStore_refusedBeforeAnyPort();
     void serverStoppedUnderTheBoard_libpqPrintsNothing();
@@ -42,6 +63,7 @@ private:
 
     PostgresServer server_;
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
+    EmulatorProcess otherSim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     TestFolder folder_;
     QString profile_ = folder_.write("line.qcf", profileText());
     QString maskedDatabase_;
@@ -58,6 +80,7 @@ void CliRecordsPostgresTest::initTestCase()
 void CliRecordsPostgresTest::cleanup()
 {
     sim_.stop();
+    otherSim_.stop();
 }
 
 QString CliRecordsPostgresTest::freshDatabase(const QString& name)
@@ -142,6 +165,51 @@ void CliRecordsPostgresTest::serverStoppedInTheLoop_recordsSpooled_syncedExactly
     const CliResult again =
         CliProcess({"--records", url, "records", "sync"}, {}, environmentIn(folder_)).finish();
     QVERIFY2(again.err.contains("forwarded 0 records from the spool "), qPrintable(again.describe()));
+    QCOMPARE(recordsIn(url).size(), 3);
+}
+
+void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled()
+{
+    const QString url = freshDatabase("upgrade");
+    const QString device = startEmulator(sim_, {}).first();
+    CliProcess loop(loopCommand(url, "line-7", profile_, {device}), {}, environmentIn(folder_));
+    QVERIFY(driveRounds(loop, sim_, {device}, 1));
+    // A newer station's tables, which version 2 may still write.
+    QVERIFY(upgrade(server_.port(), "upgrade",
+                    {"ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20",
+                     "UPDATE ardenza_schema SET version = 3, writable_from = 2"}));
+    sim_.control("out");
+    QVERIFY(loop.waitForCount(": waiting for a module", 1, true));
+    sim_.control("in");
+    QVERIFY(loop.waitForCount("\"module\":2,", 1));
+    // A station that starts now writes it too.
+    const QString other = startEmulator(otherSim_, {}).first();
+    const CliResult started =
+        CliProcess({"--records", url, "--station", "line-8", "set", "mtu=50", "-p", other}, {},
+                   environmentIn(folder_))
+            .finish();
+    QVERIFY2(started.exitCode == 0, qPrintable(started.describe()));
+    QCOMPARE(recordsIn(url).size(), 3);
+
+    // Then an upgrade that version 2 may no longer write.
+    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 3"}));
+    sim_.control("out");
+    QVERIFY(loop.waitForCount(": waiting for a module", 2, true));
+    sim_.control("in");
+    QVERIFY(loop.waitForCount("\"module\":3,", 1));
+    const CliResult result = interruptLoop(loop);
+    QVERIFY2(result.exitCode == 78, qPrintable(result.describe()));
+    QCOMPARE(QString::fromUtf8(result.err).count(QStringLiteral("waits in the spool ")), 1);
+    QVERIFY2(
+        result.err.contains(("until it can be forwarded: the records store " + url +
+                             " has schema version 3, which version 3 or newer may write, and this program "
+                             "writes version 2")
+                                .toUtf8()),
+        qPrintable(result.describe()));
+    const QList<QJsonObject> lines = jsonLines(result.out);
+    QCOMPARE(lines[2]["status"].toString(), "ok");
+    QCOMPARE(lines.last()["exit_code"].toInt(), 78);
+    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 2"}));
     QCOMPARE(recordsIn(url).size(), 3);
 }
 

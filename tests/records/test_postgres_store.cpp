@@ -49,6 +49,7 @@ private slots:
     void twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce();
     void password_maskedInEveryShownForm();
     void version1Store_migratedInPlace();
+    void upgradedStore_olderStationWritesWhileAllowed();
     void plans_filteredQueries_useTheIndexes_data();
     void plans_filteredQueries_useTheIndexes();
 
@@ -240,6 +241,79 @@ void TestPostgresStore::version1Store_migratedInPlace()
     }
     RecordStore again(location(url));
     ardenza::testing::checkMigratedStore(again);
+}
+
+// Statements run on the database as another program would.
+bool runOn(int port, const QString& database, const QStringList& statements)
+{
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("by-hand"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setUserName(QLatin1String(ardenza::testing::PostgresServer::User));
+        db.setDatabaseName(database);
+        done = db.open();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            if (done && !query.exec(statement)) {
+                qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+                done = false;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("by-hand"));
+    return done;
+}
+
+void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
+{
+    const QString url = freshDatabase(QStringLiteral("upgrades"));
+    const TestFolder folder;
+    // The older station, running all along on one connection.
+    RecordKeeper older(location(url), ardenza::testing::sqliteAt(folder.path("spool.sqlite")));
+    QCOMPARE(older.keep(sampleRecord(1)).place, RecordPlace::Store);
+
+    // A newer station's tables: a column of its own with a default, and
+    // version 2 named as the oldest that may still write them.
+    QVERIFY(
+        runOn(server_.port(), QStringLiteral("upgrades"),
+              {QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"),
+               QStringLiteral("UPDATE ardenza_schema SET version = 3, writable_from = 2")}));
+    QCOMPARE(older.keep(sampleRecord(2)).place, RecordPlace::Store);
+    RecordStore started(location(url)); // one that starts now
+    StoreError error;
+    QVERIFY2(started.insert(sampleRecord(3), &error), qPrintable(error.message));
+    started.close();
+
+    // Then one that older programs may no longer write.
+    QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 3")}));
+    const QString refused =
+        url + QStringLiteral(" has schema version 3, which version 3 or newer may write, and this "
+                             "program writes version 2; it was left as it is (a newer "
+                             "ardenza-config writes it)");
+    ModuleRecord withoutRegisters = sampleRecord(5);
+    withoutRegisters.registers.clear();
+    for (const ModuleRecord& record : {sampleRecord(4), withoutRegisters}) {
+        const KeepOutcome kept = older.keep(record);
+        QCOMPARE(kept.place, RecordPlace::Spool);
+        QVERIFY(kept.storeRefused);
+        QVERIFY2(kept.message.endsWith(QStringLiteral(": the records store ") + refused),
+                 qPrintable(kept.message));
+    }
+    QVERIFY(!started.insert(sampleRecord(6), &error));
+    QCOMPARE(error.failure, StoreFailure::Refused);
+    QCOMPARE(error.message, QStringLiteral("the records store ") + refused);
+
+    RecordStore reader(location(url));
+    ardenza::testing::OwnConnection spool(folder.path("spool.sqlite"));
+    QCOMPARE(spool.column(QStringLiteral("SELECT count(*) FROM ardenza_records")), QStringList{"2"});
+    QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 2")}));
+    const std::optional<QList<ModuleRecord>> stored = reader.list({}, &error);
+    QVERIFY2(stored, qPrintable(error.message));
+    QCOMPARE(stored->size(), 3);
 }
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes_data()

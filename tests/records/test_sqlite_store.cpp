@@ -36,6 +36,9 @@ private slots:
     void remove_takesRecordAndRegisters();
     void none_keepsNothing();
     void readers_takeColumnsByName();
+    void newerSchema_writtenWhereItsOldestWriterAllows();
+    void newerSchema_raisedBetweenRecords_refusesTheNext();
+    void storeOfAnOlderProgram_keepsItsOldestWriter();
 };
 
 void TestSqliteStore::insert_anyRecord_readsBackEveryField_data()
@@ -174,7 +177,8 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(int(header.at(18)), 2);
     QCOMPARE(int(header.at(19)), 2);
     OwnConnection own(path);
-    QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
+             QStringList{"2 2"});
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                   "ORDER BY name")),
@@ -249,8 +253,8 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message,
              "the records store sqlite:" + path +
-                 " has schema version 3, newer than version 2 that this program knows; it was left "
-                 "as it is (a newer ardenza-config reads it)");
+                 " has schema version 3, which version 3 or newer may write, and this program writes "
+                 "version 2; it was left as it is (a newer ardenza-config writes it)");
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QVERIFY(!store.list({}, &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
@@ -276,7 +280,8 @@ void TestSqliteStore::open_version1_migratedInPlace()
     RecordStore again(sqliteAt(path)); // opens as it is now
     ardenza::testing::checkMigratedStore(again);
     OwnConnection own(path);
-    QCOMPARE(own.column(QStringLiteral("SELECT version FROM ardenza_schema")), QStringList{"2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
+             QStringList{"2 2"});
     QCOMPARE(own.column(QStringLiteral("SELECT line_speed FROM ardenza_records ORDER BY started_ms")),
              (QStringList{"0", "31250"}));
 }
@@ -370,6 +375,87 @@ void TestSqliteStore::readers_takeColumnsByName()
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("by-name"));
+}
+
+// A store that the next version of the tables made: a column of its own
+// with a default, and the version it says older programs may still write.
+void raiseTo3(const QString& path, int writableFrom)
+{
+    OwnConnection own(path);
+    own.column(QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"));
+    own.column(QStringLiteral("UPDATE ardenza_schema SET version = 3, writable_from = %1").arg(writableFrom));
+}
+
+void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
+{
+    const TestFolder folder;
+    const QString path = folder.path("records.sqlite");
+    {
+        RecordStore store(sqliteAt(path));
+        StoreError error;
+        QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
+    }
+    raiseTo3(path, 2);
+    RecordStore store(sqliteAt(path));
+    StoreError error;
+    QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
+    const auto listed = store.list({}, &error);
+    QVERIFY2(listed, qPrintable(error.message));
+    QCOMPARE(listed->size(), 2);
+    store.close();
+    OwnConnection own(path);
+    QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
+             QStringList{"3 2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT fixture_temperature FROM ardenza_records")),
+             (QStringList{"20", "20"}));
+}
+
+void TestSqliteStore::newerSchema_raisedBetweenRecords_refusesTheNext()
+{
+    const TestFolder folder;
+    const QString path = folder.path("records.sqlite");
+    RecordStore store(sqliteAt(path));
+    StoreError error;
+    QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
+    raiseTo3(path, 2);
+    QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
+    // The open connection, whose last look at the version allowed it.
+    {
+        OwnConnection own(path);
+        own.column(QStringLiteral("UPDATE ardenza_schema SET writable_from = 3"));
+    }
+    QVERIFY(!store.insert(ardenza::testing::sampleRecord(3), &error));
+    QCOMPARE(error.failure, StoreFailure::Refused);
+    QCOMPARE(error.message, "the records store sqlite:" + path +
+                                " has schema version 3, which version 3 or newer may write, and this program "
+                                "writes version 2; it was left as it is (a newer ardenza-config writes it)");
+    store.close();
+    OwnConnection own(path);
+    QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_records")), QStringList{"2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_registers")), QStringList{"26"});
+}
+
+void TestSqliteStore::storeOfAnOlderProgram_keepsItsOldestWriter()
+{
+    // Tables of version 2 as a program that kept no oldest writer made them.
+    const TestFolder folder;
+    const QString path = folder.path("records.sqlite");
+    {
+        RecordStore store(sqliteAt(path));
+        StoreError error;
+        QVERIFY2(store.open(&error), qPrintable(error.message));
+    }
+    {
+        OwnConnection own(path);
+        own.column(QStringLiteral("ALTER TABLE ardenza_schema DROP COLUMN writable_from"));
+    }
+    RecordStore store(sqliteAt(path));
+    StoreError error;
+    QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
+    store.close();
+    OwnConnection own(path);
+    QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
+             QStringList{"2 2"});
 }
 
 QTEST_GUILESS_MAIN(TestSqliteStore)
