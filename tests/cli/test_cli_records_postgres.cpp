@@ -4,6 +4,9 @@
 #include "RecordedRuns.h"
 #include "support/PostgresServer.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 using namespace ardenza::testing;
 using ardenza::records::ModuleRecord;
 using ardenza::sim::EmulatorProcess;
