@@ -6,7 +6,7 @@ WERROR     ?= $(if $(filter true,$(CI)),ON,OFF)
 CTEST_ARGS ?=
 BENCH_ARGS ?=
 
-.PHONY: all deps build test demo run screenshot bench fuzz install package package-check clean
+.PHONY: all deps build test demo run screenshot bench fuzz format-check install package package-check clean
 
 all: build
 
@@ -41,6 +41,10 @@ bench: build
 fuzz:
 	scripts/install-deps build fuzz
 	scripts/fuzz
+
+format-check:
+	scripts/install-deps format
+	scripts/format-check
 
 install: build
 	cmake --install $(BUILD_DIR)

@@ -14,7 +14,8 @@ QStringList portDetails(const SerialPortDescription& port)
     if (!made.isEmpty())
         lines.append(made.join(QStringLiteral(", ")));
     if (port.vendorId && port.productId)
-        lines.append(QStringLiteral("VID:PID %1:%2").arg(usbIdText(port.vendorId), usbIdText(port.productId)));
+        lines.append(
+            QStringLiteral("VID:PID %1:%2").arg(usbIdText(port.vendorId), usbIdText(port.productId)));
     if (!port.serialNumber.isEmpty())
         lines.append(QStringLiteral("serial number %1").arg(port.serialNumber));
     if (!port.byPathName.isEmpty())

@@ -41,7 +41,8 @@ constexpr Twips panelFrame(int panel)
         {2, 3}, // list 10..12
     }};
     const Cell cell = cells[static_cast<std::size_t>(panel)];
-    return {columnLeft[std::size_t(cell.column)], rowTop[std::size_t(cell.row)], cell.column < 3 ? 2415 : 3015, 1455};
+    return {columnLeft[std::size_t(cell.column)], rowTop[std::size_t(cell.row)],
+            cell.column < 3 ? 2415 : 3015, 1455};
 }
 
 struct NumericPanel {

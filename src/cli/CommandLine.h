@@ -37,8 +37,8 @@ struct RecordsOptions {
     std::optional<QString> profile; // SHA-256 or path
     std::optional<QString> runId;
     std::optional<int> limit;
-    std::optional<QString> format; // table, csv, json
-    QString recordId;              // show
+    std::optional<QString> format;      // table, csv, json
+    QString recordId;                   // show
     QString by = QStringLiteral("day"); // summary
 };
 

@@ -91,7 +91,8 @@ Outcome<Profile> readProfile(const QString& path)
     const ProfileReading reading = ProfileReader::read(path);
     if (reading.profile)
         return *reading.profile;
-    const ExitCode code = reading.failure == ProfileFailure::BadValues ? ExitCode::BadData : ExitCode::NoInput;
+    const ExitCode code =
+        reading.failure == ProfileFailure::BadValues ? ExitCode::BadData : ExitCode::NoInput;
     for (const QString& problem : reading.problems)
         printError(problem);
     return code;

@@ -7,8 +7,8 @@
 #include "records/CriteriaParser.h"
 #include "records/ModuleRecord.h"
 #include "records/RecordFormat.h"
-#include "records/RecordSummary.h"
 #include "records/RecordStore.h"
+#include "records/RecordSummary.h"
 #include "records/SpoolForwarding.h"
 
 #include <QDateTime>
@@ -300,8 +300,7 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->type_name("TIME");
     records.add_option_function<std::string>("--unit", text(query.unitId), "Records of this unit id")
         ->type_name("ID");
-    records
-        .add_option_function<std::string>("--status", text(query.status), orList(records::statusNames()))
+    records.add_option_function<std::string>("--status", text(query.status), orList(records::statusNames()))
         ->type_name("STATUS")
         ->check(CLI::IsMember(stdTexts(records::statusNames())));
     records

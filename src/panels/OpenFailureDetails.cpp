@@ -20,7 +20,8 @@ QString removedPortText(const QString& portName, const SerialPortDescription& po
     if (!port.byPathName.isEmpty())
         where.append(QStringLiteral("by-path: %1").arg(port.byPathName));
     where.append(QStringLiteral("was %1").arg(port.device));
-    return QStringLiteral("The %1 of %2 was removed (%3). Opening the COM port list numbers the ports present now.")
+    return QStringLiteral(
+               "The %1 of %2 was removed (%3). Opening the COM port list numbers the ports present now.")
         .arg(isAdapter(port.kind) ? QStringLiteral("adapter") : QStringLiteral("port"), portName,
              where.join(QStringLiteral(", ")));
 }

@@ -1,6 +1,6 @@
 #include "app/ArdenzaApp.h"
-#include "support/TestFolder.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,8 +11,8 @@
 
 using ardenza::ArdenzaApp;
 using ardenza::RegisterCount;
-using ardenza::testing::TestFolder;
 using ardenza::testing::ScriptedDialogs;
+using ardenza::testing::TestFolder;
 
 namespace {
 

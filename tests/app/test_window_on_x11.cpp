@@ -3,12 +3,12 @@
 // read back from the probe program. Qt Test's own key events carry no text
 // for Delete and bypass the input method, so only this shows those paths.
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -274,11 +274,14 @@ void WindowStartupTest::spinArrowsSayWhatTheyDoForWhichPanel_data()
     QTest::addColumn<QString>("spin");
     QTest::addColumn<QString>("up");
     QTest::addColumn<QString>("down");
+    // One row of the table per line.
+    // clang-format off
     QTest::newRow("0") << "UpDown1_0" << "Transmit Channel Register: up" << "Transmit Channel Register: down";
     QTest::newRow("1") << "UpDown1_1" << "Receive Channel Register: up" << "Receive Channel Register: down";
     QTest::newRow("2") << "UpDown1_2" << "UART TX Timeout Register: up" << "UART TX Timeout Register: down";
     QTest::newRow("3") << "UpDown1_3" << "UART Buffer MTU Register: up" << "UART Buffer MTU Register: down";
     QTest::newRow("4") << "UpDown1_4" << "Network Group Register: up" << "Network Group Register: down";
+    // clang-format on
 }
 
 void WindowStartupTest::spinArrowsSayWhatTheyDoForWhichPanel()

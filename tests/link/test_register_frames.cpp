@@ -4,7 +4,6 @@
 
 using namespace ardenza;
 
-
 class RegisterFramesTest : public QObject {
     Q_OBJECT
 private slots:

@@ -2,8 +2,8 @@
 #include "registers/ProfileKeys.h"
 #include "support/FakePanelEditors.h"
 #include "support/NotAProfile.h"
-#include "support/TestFolder.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
 
 #include <QTest>
 
@@ -11,8 +11,8 @@ using namespace ardenza;
 using ardenza::testing::FakePanelEditors;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
-using ardenza::testing::TestFolder;
 using ardenza::testing::ScriptedDialogs;
+using ardenza::testing::TestFolder;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 

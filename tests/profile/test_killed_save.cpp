@@ -1,7 +1,7 @@
 #include "panels/ConfigFileCommands.h"
-#include "support/TestFolder.h"
 #include "support/SaveGenerations.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

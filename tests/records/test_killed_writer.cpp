@@ -1,6 +1,6 @@
-#include "support/TestFolder.h"
 #include "support/RecordSamples.h"
 #include "support/SqliteConnection.h"
+#include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

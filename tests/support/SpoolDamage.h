@@ -94,7 +94,8 @@ struct DamagedSpool {
 inline DamagedSpool damagedSpool(const QString& path, int count, const Placement& placement)
 {
     {
-        records::RecordStore spool({.kind = records::StoreKind::Sqlite, .text = "sqlite:" + path, .path = path});
+        records::RecordStore spool(
+            {.kind = records::StoreKind::Sqlite, .text = "sqlite:" + path, .path = path});
         records::StoreError error;
         for (int n = 0; n < count; ++n)
             if (!spool.insert(sampleRecord(n), &error))

@@ -5,7 +5,6 @@
 
 using namespace ardenza;
 
-
 class PortWordsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -35,8 +34,8 @@ void PortWordsTest::openFailureReason_data()
     QTest::addColumn<OpenFailureCause>("cause");
     QTest::addColumn<QString>("reason");
     QTest::newRow("no device") << OpenFailureCause::NoDevice << "no such device";
-    QTest::newRow("permission denied") << OpenFailureCause::PermissionDenied
-                                       << "permission denied (is the user in the dialout group?)";
+    QTest::newRow("permission denied")
+        << OpenFailureCause::PermissionDenied << "permission denied (is the user in the dialout group?)";
     QTest::newRow("in use") << OpenFailureCause::InUse << "in use by another program";
     QTest::newRow("not a serial device") << OpenFailureCause::NotSerialDevice << "not a serial device";
     QTest::newRow("the system's own words") << OpenFailureCause::Other << "No such device or address";
