@@ -8,12 +8,12 @@
 #include "Figures.h"
 #include "RecordsBench.h"
 #include "app/ArdenzaApp.h"
-#include "cli/JobRunner.h"
 #include "link/ComPortNames.h"
 #include "link/ModuleLink.h"
 #include "link/RegisterFrames.h"
 #include "profile/ProfileWriter.h"
 #include "sim/EmulatorProcess.h"
+#include "station/JobRunner.h"
 #include "support/PostgresServer.h"
 
 #include <QApplication>
@@ -281,9 +281,9 @@ const std::array<std::array<quint8, RegisterCount>, 2> everyRegisterDiffers{{
     {0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 128, 0},
 }};
 
-cli::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
+station::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
 {
-    cli::JobPlan plan{.kind = cli::JobKind::Apply};
+    station::JobPlan plan{.kind = station::JobKind::Apply};
     for (int panel = 0; panel < RegisterCount; ++panel) {
         plan.registers.append(panel);
         plan.expected.at(std::size_t(panel)) = values.at(std::size_t(panel));
@@ -308,19 +308,20 @@ double applyLineSeconds(const std::array<quint8, RegisterCount>& values, qint32 
 double applyOnSessions(const QStringList& devices, qint32 baud,
                        const std::array<quint8, RegisterCount>& values)
 {
-    QList<cli::PortReport> ports;
+    QList<station::PortReport> ports;
     for (const QString& device : devices)
         ports.append({.port = device, .device = device, .lineSpeed = baud});
-    cli::JobRunner runner(ports, {.plan = applyPlan(values), .lineSpeed = baud});
+    station::JobRunner runner(ports, {.plan = applyPlan(values), .lineSpeed = baud});
     QElapsedTimer clock;
     clock.start();
-    const QList<cli::PortReport> reports = runner.run();
+    const QList<station::PortReport> reports = runner.run();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    for (const cli::PortReport& report : reports)
-        if (report.status != cli::PortStatus::Ok ||
-            std::count_if(report.registers.begin(), report.registers.end(), [](const cli::RegisterRecord& r) {
-                return r.result == cli::RegisterResult::Written;
-            }) != RegisterCount)
+    for (const station::PortReport& report : reports)
+        if (report.status != station::PortStatus::Ok ||
+            std::count_if(report.registers.begin(), report.registers.end(),
+                          [](const station::RegisterRecord& r) {
+                              return r.result == station::RegisterResult::Written;
+                          }) != RegisterCount)
             fail(QStringLiteral("the apply on %1 did not write every register: %2")
                      .arg(report.device, report.message));
     return seconds;

@@ -1,6 +1,6 @@
 #include "board/BoardServer.h"
 
-#include "board/FixtureState.h"
+#include "board/FixtureJson.h"
 #include "board/HttpConnection.h"
 #include "board/HttpListener.h"
 #include "board/Pacer.h"
@@ -8,6 +8,7 @@
 #include "board/RecordsWatcher.h"
 #include "board/WebSocketConnection.h"
 #include "board/WebSocketHandshake.h"
+#include "station/FixtureState.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -63,7 +64,7 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
         fixturePacer_ = new Pacer(
             settings_.fixtureIntervalMs, [this] { publishFixture(); }, this);
         // Queued when the loop changes the state from another thread: it only posts.
-        connect(settings_.fixture, &FixtureState::changed, fixturePacer_, &Pacer::request);
+        connect(settings_.fixture, &station::FixtureState::changed, fixturePacer_, &Pacer::request);
     }
 }
 

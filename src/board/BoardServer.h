@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace ardenza::station {
+class FixtureState;
+}
+
 // The station board: a read-only web page of the fixture and of the
 // records, served by the program itself. Its page, script and style come
 // from the program's resources; what it serves is a table of routes (path,
@@ -27,7 +31,6 @@
 // nothing it does waits for a browser.
 namespace ardenza::board {
 
-class FixtureState;
 class HttpConnection;
 class HttpListener;
 struct HttpHead;
@@ -37,7 +40,7 @@ class RecordsWatcher;
 
 struct BoardSettings {
     BoardAddress address;
-    FixtureState* fixture = nullptr;               // the fixture view; none: the records view alone
+    station::FixtureState* fixture = nullptr;      // the fixture view; none: the records view alone
     std::optional<records::StoreLocation> records; // the records view; none: the fixture alone
     EventLimits events;
     ConnectionLimits connections;

@@ -1,13 +1,14 @@
 #include "cli/Doctor.h"
 
+#include "cli/PortExitCodes.h"
 #include "cli/PortHolders.h"
-#include "cli/PortReport.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
-#include "cli/SpeedSearch.h"
 #include "link/LinkSession.h"
 #include "link/SerialPortSurvey.h"
 #include "registers/Catalogue.h"
+#include "station/PortReport.h"
+#include "station/SpeedSearch.h"
 #include "wording/PortWords.h"
 
 #include <QFileInfo>
@@ -134,10 +135,10 @@ bool Doctor::checkDevice(DoctorReport& report) const
         return fail(report, resolved.failure, QStringLiteral("device"), resolved.problem, missingDeviceFix());
     struct stat status {};
     if (::stat(QFile::encodeName(resolved.device).constData(), &status) != 0)
-        return fail(report, exitCodeOf(PortStatus::NotPresent), QStringLiteral("device"),
+        return fail(report, exitCodeOf(station::PortStatus::NotPresent), QStringLiteral("device"),
                     QStringLiteral("%1 does not exist").arg(resolved.device), missingDeviceFix());
     if (!S_ISCHR(status.st_mode))
-        return fail(report, exitCodeOf(PortStatus::NotPresent), QStringLiteral("device"),
+        return fail(report, exitCodeOf(station::PortStatus::NotPresent), QStringLiteral("device"),
                     QStringLiteral("%1 is not a character device, so no serial port").arg(resolved.device),
                     QStringLiteral("name the serial device itself (%1)").arg(presentPorts()));
     QString detail = QStringLiteral("%1 is there").arg(resolved.device);
@@ -180,7 +181,8 @@ bool Doctor::checkPermission(DoctorReport& report) const
                   .arg(userName, groupName);
     else
         fix = QStringLiteral("sudo usermod -aG %1 %2, then log out and in again").arg(groupName, userName);
-    return fail(report, exitCodeOf(PortStatus::PermissionDenied), QStringLiteral("permission"), detail, fix);
+    return fail(report, exitCodeOf(station::PortStatus::PermissionDenied), QStringLiteral("permission"),
+                detail, fix);
 }
 
 bool Doctor::checkHolders(DoctorReport& report) const
@@ -201,7 +203,7 @@ bool Doctor::checkHolders(DoctorReport& report) const
         return true;
     }
     fixes.removeDuplicates();
-    return fail(report, exitCodeOf(PortStatus::Busy), QStringLiteral("holders"),
+    return fail(report, exitCodeOf(station::PortStatus::Busy), QStringLiteral("holders"),
                 details.join(QLatin1String("; ")), fixes.join(QLatin1String("; ")));
 }
 
@@ -209,7 +211,7 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
 {
     const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
     if (!opening.session) {
-        fail(report, exitCodeOf(portStatusOf(opening.failure.cause)), QStringLiteral("opening"),
+        fail(report, exitCodeOf(station::portStatusOf(opening.failure.cause)), QStringLiteral("opening"),
              openFailureReason(opening.failure),
              QStringLiteral("the system said: %1").arg(opening.failure.systemText));
         return;
@@ -218,12 +220,12 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
     LinkSession& session = *opening.session;
     const std::atomic<bool> noStop = false;
     if (autoSpeed_) {
-        const SpeedSearch search = findModuleSpeed(session, lineSpeed_, noStop);
+        const station::SpeedSearch search = station::findModuleSpeed(session, lineSpeed_, noStop);
         if (search.found)
             pass(report, QStringLiteral("module"),
                  QStringLiteral("a module answers at %1 baud (-b auto finds it)").arg(*search.found));
         else
-            fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
+            fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"),
                  speedSearchFailure(search),
                  QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
         return;
@@ -241,13 +243,13 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
                      ? QStringLiteral("nothing came back")
                      : QStringLiteral("got ") + QString::fromLatin1(result.reply.toHex(' ').toUpper()));
     // The module's own Data Rate may be another speed: the others tell.
-    const SpeedSearch search = findModuleSpeed(session, lineSpeed_, noStop);
+    const station::SpeedSearch search = station::findModuleSpeed(session, lineSpeed_, noStop);
     if (search.found) {
-        fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"), detail,
+        fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"), detail,
              QStringLiteral("a module answers at %1 baud: use -b %1, or -b auto").arg(*search.found));
         return;
     }
-    fail(report, exitCodeOf(PortStatus::NoReply), QStringLiteral("module"),
+    fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"),
          detail + QStringLiteral("; ") + speedSearchFailure(search),
          QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
 }

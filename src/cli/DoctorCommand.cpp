@@ -1,11 +1,12 @@
 #include "cli/DoctorCommand.h"
 
+#include "cli/PortExitCodes.h"
 #include "cli/CommandOptions.h"
 #include "cli/Doctor.h"
 #include "cli/Output.h"
-#include "cli/PortReport.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
+#include "station/PortReport.h"
 #include "wording/PortWords.h"
 
 #include <QJsonArray>
@@ -31,10 +32,11 @@ ExitCode runDoctorCommand(const Request& request)
             ports.append(surveyed.port.device);
     if (ports.isEmpty()) {
         printError(presentPortsText(0));
-        return exitCodeOf(PortStatus::NotPresent);
+        return exitCodeOf(station::PortStatus::NotPresent);
     }
     // A name that can name no port, or names several, stops doctor before it opens any.
-    if (const Outcome<QList<PortReport>> named = PortResolver().resolveAll(ports, request.lineSpeed); !named)
+    if (const Outcome<QList<station::PortReport>> named = PortResolver().resolveAll(ports, request.lineSpeed);
+        !named)
         return named.failure();
     const Doctor doctor(request.lineSpeed, request.autoSpeed, request.timeoutMs);
     ExitCode code = ExitCode::Success;

@@ -1,6 +1,6 @@
 #include "cli/JobCommand.h"
 
-#include "cli/JobRunner.h"
+#include "cli/PortExitCodes.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/ProgressLine.h"
@@ -8,6 +8,7 @@
 #include "cli/SignalWatcher.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileWriter.h"
+#include "station/JobRunner.h"
 
 #include <QJsonDocument>
 
@@ -30,10 +31,10 @@ bool writeOutput(const Request& request, const QByteArray& bytes)
 }
 
 // read --format qcf: the module's registers as a profile the window loads.
-ExitCode writeProfile(const Request& request, const PortReport& report)
+ExitCode writeProfile(const Request& request, const station::PortReport& report)
 {
     std::array<quint8, RegisterCount> values{};
-    for (const RegisterRecord& record : report.registers)
+    for (const station::RegisterRecord& record : report.registers)
         values.at(std::size_t(record.index)) = *record.before;
     QStringList problems;
     const std::optional<QByteArray> bytes = ProfileWriter::bytesFor(values, &problems);
@@ -47,36 +48,38 @@ ExitCode writeProfile(const Request& request, const PortReport& report)
 
 } // namespace
 
-ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
-                 JobRecorder& recorder)
+ExitCode runJobs(const Request& request, const station::PlannedJob& job,
+                 const QList<station::PortReport>& ports, station::JobRecorder& recorder)
 {
     TraceOutput trace;
-    const Outcome<WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
+    const Outcome<station::WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
     if (!settings)
         return settings.failure();
-    recorder.traceTo(trace);
+    recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
     const ReportFormatter formatter(commandName(request.command), job.plan.kind, job.profile);
     const bool tables = !request.json && request.format == ReadFormat::Table && request.outputFile.isEmpty();
     ProgressLine progress(int(ports.size()), request.verbosity != Verbosity::Quiet);
-    JobRunner runner(ports, *settings);
+    station::JobRunner runner(ports, *settings);
+    QObject::connect(&runner, &station::JobRunner::progressed, &runner,
+                     [&progress](int port, const station::JobProgress& step) {
+                         progress.update(port, step.done, step.total);
+                     });
+    QList<station::PortReport> reports; // in port order, each once its record is kept
     QObject::connect(
-        &runner, &JobRunner::progressed, &runner,
-        [&progress](int port, const JobProgress& step) { progress.update(port, step.done, step.total); });
-    QList<PortReport> reports; // in port order, each once its record is kept
-    QObject::connect(&runner, &JobRunner::portFinished, &runner, [&](const PortReport& finished) {
-        progress.clear();
-        trace.write(finished.trace);
-        recorder.keep(finished, [&](const PortReport& report) {
-            reports.append(report);
-            if (report.status != PortStatus::Ok)
-                printError(
-                    QStringLiteral("%1: %2%3")
-                        .arg(report.port, statusName(report.status),
-                             report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message));
-            if (tables && request.verbosity != Verbosity::Quiet)
-                printOut(formatter.portText(report).toUtf8());
+        &runner, &station::JobRunner::portFinished, &runner, [&](const station::PortReport& finished) {
+            progress.clear();
+            trace.write(finished.trace);
+            recorder.keep(finished, [&](const station::PortReport& report) {
+                reports.append(report);
+                if (report.status != station::PortStatus::Ok)
+                    printError(QStringLiteral("%1: %2%3")
+                                   .arg(report.port, statusName(report.status),
+                                        report.message.isEmpty() ? QString()
+                                                                 : QStringLiteral(": ") + report.message));
+                if (tables && request.verbosity != Verbosity::Quiet)
+                    printOut(formatter.portText(report).toUtf8());
+            });
         });
-    });
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::caught, &runner, [&] {
         progress.clear();
@@ -93,13 +96,13 @@ ExitCode runJobs(const Request& request, const PlannedJob& job, const QList<Port
         return code == ExitCode::Success ? writeProfile(request, reports.first()) : code;
     if (request.json) {
         QJsonObject object = formatter.document(reports, code, runner.wasInterrupted());
-        object.insert(QStringLiteral("records"), recorder.storeJson());
+        object.insert(QStringLiteral("records"), storeJson(recorder));
         const QByteArray document = QJsonDocument(object).toJson();
         if (!writeOutput(request, document))
             code = ExitCode::DeviceFailed;
     } else if (!request.outputFile.isEmpty()) {
         QString text;
-        for (const PortReport& report : reports)
+        for (const station::PortReport& report : reports)
             text += formatter.portText(report);
         if (!writeOutput(request, text.toUtf8()))
             code = ExitCode::DeviceFailed;

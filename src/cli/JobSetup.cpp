@@ -1,7 +1,7 @@
 #include "cli/JobSetup.h"
 
-#include "cli/JobRunner.h"
 #include "cli/Output.h"
+#include "station/JobRunner.h"
 
 #include <QMutexLocker>
 
@@ -32,14 +32,14 @@ void TraceOutput::write(const QStringList& lines)
     file_.flush();
 }
 
-Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& plan, qsizetype portCount,
-                                       TraceOutput& trace)
+Outcome<station::WorkerSettings> workerSettings(const Request& request, const station::JobPlan& plan,
+                                                qsizetype portCount, TraceOutput& trace)
 {
-    WorkerSettings settings{.plan = plan,
-                            .lineSpeed = request.lineSpeed,
-                            .autoSpeed = request.autoSpeed,
-                            .timeoutMs = request.timeoutMs,
-                            .loop = request.loop};
+    station::WorkerSettings settings{.plan = plan,
+                                     .lineSpeed = request.lineSpeed,
+                                     .autoSpeed = request.autoSpeed,
+                                     .timeoutMs = request.timeoutMs,
+                                     .loop = request.loop};
     if (request.trace.isEmpty())
         return settings;
     QString error;
@@ -56,7 +56,7 @@ Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& pl
     return settings;
 }
 
-void interrupt(const Request& request, JobRunner& runner, const QString& inProgress)
+void interrupt(const Request& request, station::JobRunner& runner, const QString& inProgress)
 {
     say(request, runner.wasInterrupted()
                      ? QStringLiteral("abandoning %1").arg(inProgress)
@@ -68,6 +68,12 @@ void say(const Request& request, const QString& message)
 {
     if (request.verbosity != Verbosity::Quiet)
         printError(message);
+}
+
+QJsonValue storeJson(const station::JobRecorder& recorder)
+{
+    const std::optional<QString> store = recorder.storeText();
+    return store ? QJsonValue(*store) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace ardenza::cli

@@ -2,10 +2,13 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
-#include "cli/JobPlanner.h"
-#include "cli/PortWorker.h"
+#include "station/JobPlanner.h"
+#include "station/JobRecorder.h"
+#include "station/JobRunner.h"
+#include "station/PortWorker.h"
 
 #include <QFile>
+#include <QJsonValue>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -13,8 +16,6 @@
 // What the module jobs and production mode share: where --trace lines go,
 // the workers' settings, and what an interrupt says.
 namespace ardenza::cli {
-
-class JobRunner;
 
 // A file or standard error, written whole lines at a time from whichever
 // thread has them.
@@ -30,13 +31,16 @@ private:
 };
 
 // Opens the trace the request names; fails with Usage when it cannot be written.
-Outcome<WorkerSettings> workerSettings(const Request& request, const JobPlan& plan, qsizetype portCount,
-                                       TraceOutput& trace);
+Outcome<station::WorkerSettings> workerSettings(const Request& request, const station::JobPlan& plan,
+                                                qsizetype portCount, TraceOutput& trace);
 
 // The first interrupt lets what is in progress finish, the next abandons it.
-void interrupt(const Request& request, JobRunner& runner, const QString& inProgress);
+void interrupt(const Request& request, station::JobRunner& runner, const QString& inProgress);
 
 // To stderr unless quiet.
 void say(const Request& request, const QString& message);
+
+// The store for JSON documents, password masked; null when nothing is recorded.
+QJsonValue storeJson(const station::JobRecorder& recorder);
 
 } // namespace ardenza::cli

@@ -2,9 +2,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
-#include "cli/JobPlanner.h"
-#include "cli/JobRecorder.h"
-#include "cli/PortReport.h"
+#include "station/JobPlanner.h"
+#include "station/JobRecorder.h"
+#include "station/PortReport.h"
 
 #include <QList>
 
@@ -13,7 +13,7 @@
 namespace ardenza::cli {
 
 // A module's line is printed once the recorder has kept its record.
-ExitCode runLoop(const Request& request, const PlannedJob& job, const QList<PortReport>& ports,
-                 JobRecorder& recorder);
+ExitCode runLoop(const Request& request, const station::PlannedJob& job,
+                 const QList<station::PortReport>& ports, station::JobRecorder& recorder);
 
 } // namespace ardenza::cli

@@ -137,19 +137,19 @@ ResolvedPort PortResolver::resolve(const QString& given) const
     return byName(given);
 }
 
-std::optional<UsbIdentity> PortResolver::usbIdentity(const QString& device) const
+std::optional<station::UsbIdentity> PortResolver::usbIdentity(const QString& device) const
 {
     // The device's own tty folder knows; the other ports need not be looked at.
     const std::optional<SerialPortDescription> port = surveySerialPort(device, folders_);
     if (port && port->vendorId && port->productId)
-        return UsbIdentity{usbIdText(port->vendorId), usbIdText(port->productId), port->serialNumber,
-                           port->description, port->manufacturer};
+        return station::UsbIdentity{usbIdText(port->vendorId), usbIdText(port->productId), port->serialNumber,
+                                    port->description, port->manufacturer};
     return std::nullopt;
 }
 
-Outcome<QList<PortReport>> PortResolver::resolveAll(const QStringList& given, qint32 lineSpeed) const
+Outcome<QList<station::PortReport>> PortResolver::resolveAll(const QStringList& given, qint32 lineSpeed) const
 {
-    QList<PortReport> reports;
+    QList<station::PortReport> reports;
     QStringList devices;
     for (const QString& name : given) {
         const ResolvedPort resolved = resolve(name);
@@ -162,10 +162,10 @@ Outcome<QList<PortReport>> PortResolver::resolveAll(const QStringList& given, qi
             return ExitCode::Usage;
         }
         devices.append(resolved.device);
-        PortReport report{
+        station::PortReport report{
             .port = name, .device = resolved.device, .usb = resolved.usb, .lineSpeed = lineSpeed};
         if (resolved.failure != ExitCode::Success) {
-            report.status = PortStatus::NotPresent;
+            report.status = station::PortStatus::NotPresent;
             report.message = resolved.problem;
         }
         reports.append(report);

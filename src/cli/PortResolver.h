@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/ExitCode.h"
-#include "cli/PortReport.h"
 #include "link/ComPortNames.h"
 #include "link/SerialPortSurvey.h"
+#include "station/PortReport.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@ namespace ardenza::cli {
 
 struct ResolvedPort {
     QString device; // the device itself, links resolved; empty when the name names none
-    std::optional<UsbIdentity> usb;
+    std::optional<station::UsbIdentity> usb;
     ExitCode failure = ExitCode::Success; // Usage when it can name no port or names several, Unavailable when
                                           // nothing matches
     QString problem;
@@ -35,7 +35,7 @@ public:
     // Every -p in order, as reports to be filled in: a port that names no
     // device already carries its status. Bad usage in any of them, two
     // names for one device among them, fails them all.
-    Outcome<QList<PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed) const;
+    Outcome<QList<station::PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed) const;
 
 private:
     const QList<SerialPortDescription>& presentPorts() const;
@@ -44,7 +44,7 @@ private:
     ResolvedPort byComNumber(const QString& given, int number) const;
     ResolvedPort byName(const QString& given) const;
     // What the system knows of a USB adapter behind the device; nothing for others.
-    std::optional<UsbIdentity> usbIdentity(const QString& device) const;
+    std::optional<station::UsbIdentity> usbIdentity(const QString& device) const;
 
     SurveyFolders folders_;
     EnvironmentLookup environment_;

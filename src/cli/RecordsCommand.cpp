@@ -112,8 +112,9 @@ Outcome<Query> queryOf(const Request& request)
     if (!format)
         return format.failure();
     records::CriteriaParser parser(QTimeZone::systemTimeZone(), MostListed, optionOf);
-    const std::optional<QString> profile =
-        given.profile && !records::isSha256(*given.profile) ? recordedPath(*given.profile) : given.profile;
+    const std::optional<QString> profile = given.profile && !records::isSha256(*given.profile)
+                                               ? records::recordedPath(*given.profile)
+                                               : given.profile;
     const std::optional<QString> limit =
         given.limit ? std::optional(QString::number(*given.limit)) : std::nullopt;
     using records::Criterion;

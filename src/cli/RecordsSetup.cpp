@@ -2,8 +2,6 @@
 
 #include "cli/Output.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
 
@@ -54,12 +52,6 @@ Outcome<records::StoreLocation> chosenStore(const Request& request)
 ExitCode storeExitCode(const records::StoreError& error)
 {
     return error.failure == records::StoreFailure::Refused ? ExitCode::StoreRefused : ExitCode::Unavailable;
-}
-
-QString recordedPath(const QString& path)
-{
-    const QFileInfo file(path);
-    return file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
 }
 
 QString stationOf(const Request& request)

@@ -31,10 +31,6 @@ Outcome<records::StoreLocation> chosenStore(const Request& request);
 // A store refused for good (not a database, a newer schema) or one away for now.
 ExitCode storeExitCode(const records::StoreError& error);
 
-// A profile's path as records keep it and --profile finds it: absolute,
-// links resolved where it leads somewhere.
-QString recordedPath(const QString& path);
-
 QString stationOf(const Request& request);  // --station, else the host name
 QString operatorOf(const Request& request); // --operator, else the login name
 

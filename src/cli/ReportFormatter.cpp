@@ -1,5 +1,6 @@
 #include "cli/ReportFormatter.h"
 
+#include "cli/PortExitCodes.h"
 #include "cli/Output.h"
 
 #include "registers/RegisterNames.h"
@@ -27,7 +28,7 @@ QJsonValue jsonValue(std::optional<quint8> value)
     return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonValue usbJson(const std::optional<UsbIdentity>& usb)
+QJsonValue usbJson(const std::optional<station::UsbIdentity>& usb)
 {
     if (!usb)
         return QJsonValue::Null;
@@ -38,10 +39,10 @@ QJsonValue usbJson(const std::optional<UsbIdentity>& usb)
                        {QStringLiteral("manufacturer"), usb->manufacturer}};
 }
 
-QStringList writtenRegisters(const PortReport& report)
+QStringList writtenRegisters(const station::PortReport& report)
 {
     QStringList names;
-    for (const RegisterRecord& record : report.registers)
+    for (const station::RegisterRecord& record : report.registers)
         if (record.written)
             names.append(registerName(record.index));
     return names;
@@ -54,12 +55,12 @@ QString milliseconds(double ms)
 
 } // namespace
 
-ReportFormatter::ReportFormatter(QString commandName, JobKind kind, std::optional<Profile> profile)
+ReportFormatter::ReportFormatter(QString commandName, station::JobKind kind, std::optional<Profile> profile)
     : commandName_(std::move(commandName)), kind_(kind), profile_(std::move(profile))
 {
 }
 
-QString ReportFormatter::speedText(const PortReport& report)
+QString ReportFormatter::speedText(const station::PortReport& report)
 {
     if (report.lineSpeed == 0)
         return QStringLiteral("no speed answers");
@@ -74,7 +75,7 @@ QJsonValue ReportFormatter::speedJson(qint32 speed)
     return speed == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(speed);
 }
 
-QString ReportFormatter::portTitle(const PortReport& report) const
+QString ReportFormatter::portTitle(const station::PortReport& report) const
 {
     QString title = report.port == report.device || report.device.isEmpty()
                         ? report.port
@@ -85,26 +86,28 @@ QString ReportFormatter::portTitle(const PortReport& report) const
     return title;
 }
 
-QString ReportFormatter::portText(const PortReport& report) const
+QString ReportFormatter::portText(const station::PortReport& report) const
 {
     QString text =
         QStringLiteral("== %1, %2: %3").arg(portTitle(report), speedText(report), statusName(report.status));
     // The table shows what differs; other reasons have no column.
-    if (!report.message.isEmpty() && report.status != PortStatus::Differs)
+    if (!report.message.isEmpty() && report.status != station::PortStatus::Differs)
         text += QStringLiteral(": ") + report.message;
     if (report.elapsedMs > 0)
         text += QStringLiteral(" (%1)").arg(milliseconds(report.elapsedMs));
     text += QLatin1Char('\n');
     const bool reached =
-        std::any_of(report.registers.begin(), report.registers.end(),
-                    [](const RegisterRecord& r) { return r.result != RegisterResult::NotReached; });
+        std::any_of(report.registers.begin(), report.registers.end(), [](const station::RegisterRecord& r) {
+            return r.result != station::RegisterResult::NotReached;
+        });
     if (reached) {
         QList<QStringList> rows{columns()};
-        for (const RegisterRecord& record : report.registers)
+        for (const station::RegisterRecord& record : report.registers)
             rows.append(cells(record));
         text += alignedTable(rows);
     }
-    if (report.status == PortStatus::Interrupted && kind_ != JobKind::Read && kind_ != JobKind::Diff) {
+    if (report.status == station::PortStatus::Interrupted && kind_ != station::JobKind::Read &&
+        kind_ != station::JobKind::Diff) {
         const QStringList written = writtenRegisters(report);
         text += written.isEmpty() ? QStringLiteral("nothing was written\n")
                                   : QStringLiteral("written: %1\n").arg(written.join(QLatin1String(", ")));
@@ -115,40 +118,40 @@ QString ReportFormatter::portText(const PortReport& report) const
 QStringList ReportFormatter::columns() const
 {
     switch (kind_) {
-    case JobKind::Read:
+    case station::JobKind::Read:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
                 QStringLiteral("meaning")};
-    case JobKind::Set:
+    case station::JobKind::Set:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
                 QStringLiteral("read back"), QStringLiteral("result")};
-    case JobKind::Apply:
+    case station::JobKind::Apply:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
                 QStringLiteral("before"),   QStringLiteral("after"),   QStringLiteral("result")};
-    case JobKind::Diff:
+    case station::JobKind::Diff:
         return {QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("profile"),
                 QStringLiteral("module"), QStringLiteral("result")};
     }
     return {};
 }
 
-QStringList ReportFormatter::cells(const RegisterRecord& record) const
+QStringList ReportFormatter::cells(const station::RegisterRecord& record) const
 {
     const int index = record.index;
     QStringList row{registerName(index), registerAddress(index)};
     switch (kind_) {
-    case JobKind::Read:
+    case station::JobKind::Read:
         row << (record.before ? QString::number(*record.before) : QStringLiteral("-"))
             << (record.before ? valueMeaning(index, *record.before).value_or(QStringLiteral("?"))
                               : QStringLiteral("-"));
         return row;
-    case JobKind::Set:
+    case station::JobKind::Set:
         row << valueText(index, record.expected) << valueText(index, record.after);
         break;
-    case JobKind::Apply:
+    case station::JobKind::Apply:
         row << valueText(index, record.expected) << valueText(index, record.before)
             << valueText(index, record.after);
         break;
-    case JobKind::Diff:
+    case station::JobKind::Diff:
         row << valueText(index, record.expected) << valueText(index, record.before);
         break;
     }
@@ -156,7 +159,7 @@ QStringList ReportFormatter::cells(const RegisterRecord& record) const
     return row;
 }
 
-QString ReportFormatter::moduleLine(const PortReport& report) const
+QString ReportFormatter::moduleLine(const station::PortReport& report) const
 {
     const int written = int(writtenRegisters(report).size());
     QString line =
@@ -193,10 +196,10 @@ QJsonObject ReportFormatter::header() const
     return object;
 }
 
-QJsonObject ReportFormatter::portJson(const PortReport& report) const
+QJsonObject ReportFormatter::portJson(const station::PortReport& report) const
 {
     QJsonArray registers;
-    for (const RegisterRecord& record : report.registers) {
+    for (const station::RegisterRecord& record : report.registers) {
         const std::optional<quint8> value = record.value();
         const std::optional<QString> meaning = value ? valueMeaning(record.index, *value) : std::nullopt;
         registers.append(QJsonObject{
@@ -238,12 +241,12 @@ QJsonObject ReportFormatter::portJson(const PortReport& report) const
     return object;
 }
 
-QJsonObject ReportFormatter::document(const QList<PortReport>& reports, ExitCode exitCode,
+QJsonObject ReportFormatter::document(const QList<station::PortReport>& reports, ExitCode exitCode,
                                       bool interrupted) const
 {
     QJsonObject object = header();
     QJsonArray ports;
-    for (const PortReport& report : reports)
+    for (const station::PortReport& report : reports)
         ports.append(portJson(report));
     object.insert(QStringLiteral("exit_code"), int(exitCode));
     object.insert(QStringLiteral("interrupted"), interrupted);
@@ -251,7 +254,7 @@ QJsonObject ReportFormatter::document(const QList<PortReport>& reports, ExitCode
     return object;
 }
 
-QJsonObject ReportFormatter::moduleJson(const PortReport& report) const
+QJsonObject ReportFormatter::moduleJson(const station::PortReport& report) const
 {
     QJsonObject object = header();
     object.insert(QStringLiteral("event"), QStringLiteral("module"));

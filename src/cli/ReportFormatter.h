@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/ExitCode.h"
-#include "cli/JobPlanner.h"
-#include "cli/PortReport.h"
 #include "profile/ProfileReader.h"
+#include "station/JobPlanner.h"
+#include "station/PortReport.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -24,28 +24,29 @@ struct LoopTally {
 
 class ReportFormatter {
 public:
-    ReportFormatter(QString commandName, JobKind kind, std::optional<Profile> profile);
+    ReportFormatter(QString commandName, station::JobKind kind, std::optional<Profile> profile);
 
-    QString portText(const PortReport& report) const;
-    QString moduleLine(const PortReport& report) const;
+    QString portText(const station::PortReport& report) const;
+    QString moduleLine(const station::PortReport& report) const;
     QString tallyText(const QList<LoopTally>& tallies) const;
 
-    QJsonObject portJson(const PortReport& report) const;
-    QJsonObject document(const QList<PortReport>& reports, ExitCode exitCode, bool interrupted) const;
-    QJsonObject moduleJson(const PortReport& report) const;
+    QJsonObject portJson(const station::PortReport& report) const;
+    QJsonObject document(const QList<station::PortReport>& reports, ExitCode exitCode,
+                         bool interrupted) const;
+    QJsonObject moduleJson(const station::PortReport& report) const;
     QJsonObject tallyJson(const QList<LoopTally>& tallies, ExitCode exitCode) const;
 
 private:
     QJsonObject header() const;
     QStringList columns() const;
-    QStringList cells(const RegisterRecord& record) const;
-    QString portTitle(const PortReport& report) const;
+    QStringList cells(const station::RegisterRecord& record) const;
+    QString portTitle(const station::PortReport& report) const;
     // "2400 baud", "2400 baud, now 19200 baud", or that none answered (-b auto).
-    static QString speedText(const PortReport& report);
+    static QString speedText(const station::PortReport& report);
     static QJsonValue speedJson(qint32 speed); // null for none
 
     QString commandName_;
-    JobKind kind_;
+    station::JobKind kind_;
     std::optional<Profile> profile_;
 };
 

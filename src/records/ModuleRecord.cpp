@@ -2,6 +2,9 @@
 
 #include "records/NamedValues.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace ardenza::records {
 namespace {
 
@@ -27,6 +30,12 @@ QStringList statusNames()
 std::optional<RecordStatus> statusNamed(QStringView name)
 {
     return valueIn(statuses, name);
+}
+
+QString recordedPath(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
 }
 
 } // namespace ardenza::records

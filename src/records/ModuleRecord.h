@@ -70,6 +70,10 @@ struct ModuleRecord {
     bool operator==(const ModuleRecord&) const = default;
 };
 
+// A profile's path as records keep it and a filter by profile finds it:
+// absolute, links resolved where it leads somewhere.
+QString recordedPath(const QString& path);
+
 } // namespace ardenza::records
 
 Q_DECLARE_METATYPE(ardenza::records::ModuleRecord)

@@ -3,8 +3,8 @@
 #include "support/Browser.h"
 
 #include "board/BoardServer.h"
-#include "board/FixtureState.h"
 #include "board/RecordsParameters.h"
+#include "station/FixtureState.h"
 
 #include "records/QuerySamples.h"
 #include "records/RecordFormat.h"
@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 using namespace ardenza::board;
+using ardenza::station::FixtureState;
 using namespace ardenza::testing;
 using ardenza::records::RecordStore;
 using ardenza::records::StoreError;

@@ -4,7 +4,7 @@
 #include "support/StreamingClient.h"
 
 #include "board/BoardServer.h"
-#include "board/FixtureState.h"
+#include "station/FixtureState.h"
 
 #include "records/QuerySamples.h"
 #include "records/RecordFormat.h"
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace ardenza::board;
+using ardenza::station::FixtureState;
 using namespace ardenza::testing;
 using ardenza::records::RecordStore;
 using ardenza::records::StoreError;

@@ -1,11 +1,13 @@
-#include "board/FixtureState.h"
+#include "board/FixtureJson.h"
+#include "station/FixtureState.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
-using namespace ardenza::board;
+using namespace ardenza::station;
+using ardenza::board::fixtureJson;
 using ardenza::records::RecordStatus;
 
 namespace {

@@ -402,8 +402,8 @@ void CliCommandsTest::versionHelpAndManualPage()
         "   75  the port is busy (another program holds it)\n"
         "   77  permission denied\n"
         "   78  the records store is refused, and left as it is: the file is not a database, its schema is "
-        "newer than this program knows, or the server refuses the login (no such database or role, a wrong "
-        "or missing password)\n"
+        "one this program may not write (when it is raised so during a run, the run's records wait in the "
+        "spool), or the server refuses the login (no such database or role, a wrong or missing password)\n"
         "  130  interrupted (SIGINT or SIGTERM)\n"
         "With several ports the most severe code wins (77 > 75 > 74 > 69 > 1); --json gives each port's "
         "own.\n";

@@ -1,10 +1,9 @@
-#include "cli/UnitScan.h"
+#include "cli/UnitScanner.h"
 
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
 
-#include <QMutexLocker>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -13,43 +12,8 @@
 
 namespace ardenza::cli {
 
-bool ScannedUnits::add(const QString& id)
-{
-    {
-        const QMutexLocker lock(&mutex_);
-        if (scanned_.contains(id))
-            return false;
-        scanned_.insert(id);
-        waiting_.append(id);
-    }
-    emit changed();
-    return true;
-}
-
-void ScannedUnits::close()
-{
-    {
-        const QMutexLocker lock(&mutex_);
-        closed_ = true;
-    }
-    emit changed();
-}
-
-ScannedUnits::Taken ScannedUnits::take()
-{
-    const QMutexLocker lock(&mutex_);
-    if (waiting_.isEmpty())
-        return {.closed = closed_};
-    return {.id = waiting_.takeFirst()};
-}
-
-void ScannedUnits::putBack(const QString& id)
-{
-    const QMutexLocker lock(&mutex_);
-    waiting_.prepend(id);
-}
-
-UnitScanner::UnitScanner(const Request& request, ScannedUnits& units) : request_(request), units_(units)
+UnitScanner::UnitScanner(const Request& request, station::ScannedUnits& units)
+    : request_(request), units_(units)
 {
     notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &UnitScanner::readInput);

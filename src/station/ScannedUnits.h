@@ -1,8 +1,5 @@
 #pragma once
 
-#include "cli/CommandLine.h"
-
-#include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -10,12 +7,10 @@
 
 #include <optional>
 
-class QSocketNotifier;
-
-// apply --loop --scan: the unit ids a barcode scanner types on standard
-// input, one a line. Each module that arrives takes the oldest id not yet
-// used; an id scanned twice in one run is refused.
-namespace ardenza::cli {
+// apply --loop --scan: the unit ids scanned for the modules to come. Each
+// module that arrives takes the oldest id not yet used; an id scanned twice
+// in one run is refused.
+namespace ardenza::station {
 
 // The ids scanned and not yet taken. Filled on the main thread, taken from
 // the port's.
@@ -44,21 +39,4 @@ private:
     bool closed_ = false;
 };
 
-// Reads standard input into the ids, and says what it refused.
-class UnitScanner : public QObject {
-    Q_OBJECT
-public:
-    UnitScanner(const Request& request, ScannedUnits& units);
-    ~UnitScanner() override;
-
-private:
-    void readInput();
-    void takeLine(QByteArrayView line);
-
-    const Request& request_;
-    ScannedUnits& units_;
-    QSocketNotifier* notifier_ = nullptr;
-    QByteArray pending_;
-};
-
-} // namespace ardenza::cli
+} // namespace ardenza::station

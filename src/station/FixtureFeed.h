@@ -1,25 +1,22 @@
 #pragma once
 
-#include "cli/PortReport.h"
+#include "station/PortReport.h"
 
 #include <QList>
 #include <QObject>
 
-namespace ardenza::board {
+// Shows a production loop on the fixture's state: each port's module as it
+// comes in, is written and verified, ends and is taken out. A module's end
+// shows once its record is kept, like its line.
+namespace ardenza::station {
+
 class FixtureState;
-}
-
-// Shows apply --loop on the board's fixture: each port's module as it comes
-// in, is written and verified, ends and is taken out. A module's end shows
-// once its record is kept, like its line.
-namespace ardenza::cli {
-
 class JobRunner;
 
 class FixtureFeed : public QObject {
     Q_OBJECT
 public:
-    FixtureFeed(JobRunner& runner, board::FixtureState& fixture);
+    FixtureFeed(JobRunner& runner, FixtureState& fixture);
 
     // port: the index among the ports given. The report as it ended, record kept.
     void moduleKept(int port, const PortReport& report);
@@ -31,8 +28,8 @@ private:
     };
     void moduleOut(int port);
 
-    board::FixtureState& fixture_;
+    FixtureState& fixture_;
     QList<Slot> slots_;
 };
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/ExitCode.h"
 #include "link/TransactionResult.h"
 
 #include <QList>
@@ -12,7 +11,7 @@
 #include <optional>
 
 // What one port's job found and did, for the tables and the JSON document.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 enum class PortStatus {
     Ok,
@@ -30,7 +29,6 @@ enum class PortStatus {
 };
 
 QString statusName(PortStatus status); // "ok", "no-reply", ...
-ExitCode exitCodeOf(PortStatus status);
 
 // What a failed opening makes of a port, for a job and for doctor alike.
 PortStatus portStatusOf(OpenFailureCause cause);
@@ -94,9 +92,6 @@ struct PortReport {
     qint32 moduleSpeed() const { return lineSpeedAfter ? lineSpeedAfter : lineSpeed; }
 };
 
-// The code of the port that ended worst.
-ExitCode mostSevereOf(const QList<PortReport>& reports);
+} // namespace ardenza::station
 
-} // namespace ardenza::cli
-
-Q_DECLARE_METATYPE(ardenza::cli::PortReport)
+Q_DECLARE_METATYPE(ardenza::station::PortReport)

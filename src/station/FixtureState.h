@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/FixtureSnapshot.h"
+#include "station/FixtureSnapshot.h"
 
 #include "records/ModuleRecord.h"
 
@@ -15,7 +15,7 @@
 // lock for a few assignments and posts at most one event: changed() is
 // emitted once after a quiet spell, and again only after the next
 // snapshot(), however many changes come in between.
-namespace ardenza::board {
+namespace ardenza::station {
 
 class FixtureState : public QObject {
     Q_OBJECT
@@ -55,4 +55,4 @@ private:
     bool signalled_ = false; // changed() went out and no snapshot was taken since
 };
 
-} // namespace ardenza::board
+} // namespace ardenza::station

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -8,7 +7,7 @@
 
 // What the fixture shows at one moment: a tile per slot in the order the
 // ports were given, the counts, the latest results. Plain data.
-namespace ardenza::board {
+namespace ardenza::station {
 
 enum class SlotPhase {
     Waiting,   // for a module to be put in
@@ -33,6 +32,8 @@ struct SlotState {
     double durationMs = 0; // passed, differs, failed: the module's time
     int passed = 0;
     int failed = 0; // every finished module that did not pass
+
+    std::optional<double> yield() const; // nothing before the first finished module
 };
 
 struct ResultEntry {
@@ -60,7 +61,4 @@ struct FixtureSnapshot {
     std::optional<double> yield() const; // nothing before the first finished module
 };
 
-// The snapshot as the page reads it; the SHA-256 cut to its first 12 digits.
-QJsonObject fixtureJson(const FixtureSnapshot& snapshot);
-
-} // namespace ardenza::board
+} // namespace ardenza::station

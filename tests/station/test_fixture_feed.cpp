@@ -1,18 +1,15 @@
 // What the board's fixture shows of a loop's events, in the order they can
 // come: a module's end once its record is kept, even when it was taken out
 // before that.
-#include "board/FixtureState.h"
-#include "cli/FixtureFeed.h"
-#include "cli/JobRunner.h"
+#include "station/FixtureFeed.h"
+#include "station/FixtureState.h"
+#include "station/JobRunner.h"
 
 #include <QTest>
 
-using namespace ardenza::cli;
-using ardenza::board::FixtureState;
-using ardenza::board::SlotPhase;
-using ardenza::board::SlotState;
+using namespace ardenza::station;
 
-Q_DECLARE_METATYPE(ardenza::board::SlotPhase)
+Q_DECLARE_METATYPE(ardenza::station::SlotPhase)
 
 namespace {
 

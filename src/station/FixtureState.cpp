@@ -1,8 +1,8 @@
-#include "board/FixtureState.h"
+#include "station/FixtureState.h"
 
 #include <QDateTime>
 
-namespace ardenza::board {
+namespace ardenza::station {
 namespace {
 
 SlotPhase outcomeOf(records::RecordStatus status)
@@ -158,4 +158,4 @@ FixtureSnapshot FixtureState::snapshot()
     return copy;
 }
 
-} // namespace ardenza::board
+} // namespace ardenza::station

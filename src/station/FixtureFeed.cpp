@@ -1,13 +1,13 @@
-#include "cli/FixtureFeed.h"
+#include "station/FixtureFeed.h"
 
-#include "cli/JobRunner.h"
-#include "cli/RecordContent.h"
+#include "station/JobRunner.h"
+#include "station/RecordContent.h"
 
-#include "board/FixtureState.h"
+#include "station/FixtureState.h"
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
-FixtureFeed::FixtureFeed(JobRunner& runner, board::FixtureState& fixture)
+FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     : QObject(&runner), fixture_(fixture), slots_(runner.portCount())
 {
     connect(&runner, &JobRunner::moduleIn, this,
@@ -41,4 +41,4 @@ void FixtureFeed::moduleOut(int port)
         fixture_.takenOut(port);
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

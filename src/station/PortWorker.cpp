@@ -1,8 +1,8 @@
-#include "cli/PortWorker.h"
+#include "station/PortWorker.h"
 
-#include "cli/ModuleJob.h"
-#include "cli/SpeedSearch.h"
-#include "cli/UnitScan.h"
+#include "station/ModuleJob.h"
+#include "station/ScannedUnits.h"
+#include "station/SpeedSearch.h"
 #include "wording/PortWords.h"
 
 #include <QDateTime>
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
     : identity_(std::move(identity)), settings_(std::move(settings))
@@ -229,4 +229,4 @@ void PortWorker::wakeUp()
         pause_->quit();
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

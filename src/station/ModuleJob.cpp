@@ -1,4 +1,4 @@
-#include "cli/ModuleJob.h"
+#include "station/ModuleJob.h"
 
 #include "registers/LineDefaults.h"
 #include "registers/RegisterNames.h"
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
 ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
                      Progress progress)
@@ -279,4 +279,4 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
     }
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

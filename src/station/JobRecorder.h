@@ -1,15 +1,12 @@
 #pragma once
 
-#include "cli/CommandLine.h"
-#include "cli/ExitCode.h"
-#include "cli/JobPlanner.h"
-#include "cli/PortReport.h"
-#include "cli/RecordContent.h"
+#include "link/LinkTrace.h"
 #include "records/StoreError.h"
 #include "records/StoreLocation.h"
+#include "station/PortReport.h"
+#include "station/RecordContent.h"
 
 #include <QFuture>
-#include <QJsonValue>
 #include <QObject>
 
 #include <deque>
@@ -26,30 +23,33 @@ struct ForwardReport;
 
 // The records of one run of apply or set: the store looked at before any
 // port is touched, the spool forwarded, each job's record handed to the one
-// writer, and the job's report passed on only once its record is kept. For
-// the jobs that write nothing, and with --records none, reports pass straight on.
-namespace ardenza::cli {
-
-class TraceOutput;
+// writer, and the job's report passed on only once its record is kept.
+// Without a store (the jobs that write nothing, or no records asked for),
+// reports pass straight on.
+namespace ardenza::station {
 
 class JobRecorder {
 public:
     using Kept = std::function<void(const PortReport&)>;
+    // What the records' fate means for the operator: the spool forwarded, a
+    // record spooled, a store away for now.
+    using Notice = std::function<void(const QString& message)>;
 
-    // Begins to open the store the request names, in the writer's thread.
-    static Outcome<std::unique_ptr<JobRecorder>> start(const Request& request, const PlannedJob& job);
+    // Begins to open the store, if there is one, in the writer's thread.
+    static std::unique_ptr<JobRecorder>
+    start(RecordContext context, const std::optional<records::StoreLocation>& store, Notice notice);
     ~JobRecorder();
     JobRecorder(const JobRecorder&) = delete;
     JobRecorder& operator=(const JobRecorder&) = delete;
 
     // Waits until the store is open, before any port is touched: a store
     // that refuses to be written (not a database, a newer schema) is never
-    // written and refuses the run; one away for now only earns a warning.
-    // Then forwards the spool.
-    ExitCode storeReady();
+    // written and refuses the run: its error is returned. One away for now
+    // only earns a notice. Then forwards the spool.
+    std::optional<records::StoreError> storeReady();
 
     // From now on the records' fate is traced there too.
-    void traceTo(TraceOutput& trace);
+    void traceTo(TraceSink trace);
 
     // On the main thread: then runs there, in the order of the calls, with
     // the report as it ends (its record id, or record-not-stored). A job
@@ -58,15 +58,14 @@ public:
     // Returns once every report handed over has been passed on.
     void finish();
 
-    // The store for JSON documents, password masked; null when nothing is recorded.
-    QJsonValue storeJson() const;
-    // A record waits in the spool because the store refused it for good
-    // (its schema raised to one this program may not write): the run ends
-    // with StoreRefused.
+    // The store, password masked; nothing when nothing is recorded.
+    std::optional<QString> storeText() const;
+    // A record waits in the spool because the store refused it for good:
+    // its schema was raised to one this program may not write.
     bool storeRefused() const { return storeRefused_; }
 
 private:
-    JobRecorder(const Request& request, RecordContext context);
+    JobRecorder(RecordContext context, Notice notice);
     PortReport ended(const PortReport& report, const records::KeepOutcome& outcome) const;
     void forwarded(const records::ForwardReport& report);
     // Passes on the reports at the front whose records are kept, in the order they came.
@@ -74,13 +73,13 @@ private:
     void done();
     void trace(const QString& line) const;
 
-    const Request& request_;
     RecordContext context_;
+    Notice notice_;
     std::unique_ptr<records::RecordsWriter> writer_; // none: nothing is recorded
     QFuture<std::optional<records::StoreError>> opening_;
     QString storeText_; // password masked
     QString spoolPath_;
-    TraceOutput* trace_ = nullptr;
+    TraceSink trace_;
     QObject receiver_; // the writer's answers come to the main thread through it
     struct Waiting {
         PortReport report;
@@ -93,4 +92,4 @@ private:
     QEventLoop* waiting_ = nullptr;
 };
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

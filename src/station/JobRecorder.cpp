@@ -1,37 +1,24 @@
-#include "cli/JobRecorder.h"
+#include "station/JobRecorder.h"
 
-#include "cli/CommandTable.h"
-#include "cli/JobSetup.h"
-#include "cli/Output.h"
-#include "cli/RecordsSetup.h"
 #include "records/RecordSchema.h"
 #include "records/RecordsWriter.h"
 
 #include <QEventLoop>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
-JobRecorder::JobRecorder(const Request& request, RecordContext context)
-    : request_(request), context_(std::move(context))
+JobRecorder::JobRecorder(RecordContext context, Notice notice)
+    : context_(std::move(context)), notice_(std::move(notice))
 {
 }
 
 JobRecorder::~JobRecorder() = default;
 
-Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request, const PlannedJob& job)
+std::unique_ptr<JobRecorder>
+JobRecorder::start(RecordContext context, const std::optional<records::StoreLocation>& store, Notice notice)
 {
-    std::unique_ptr<JobRecorder> recorder(new JobRecorder(request, {.runId = QUuid::createUuid(),
-                                                                    .station = stationOf(request),
-                                                                    .operatorName = operatorOf(request),
-                                                                    .ports = request.ports,
-                                                                    .profile = job.profile,
-                                                                    .overrides = request.assignments}));
-    if (!commandEntry(request.command).needs.store)
-        return recorder;
-    const Outcome<records::StoreLocation> store = chosenStore(request);
-    if (!store)
-        return store.failure();
-    if (store->kind == records::StoreKind::None)
+    std::unique_ptr<JobRecorder> recorder(new JobRecorder(std::move(context), std::move(notice)));
+    if (!store || store->kind == records::StoreKind::None)
         return recorder;
     const records::StoreLocation spool = records::StoreLocation::spoolFor(*store);
     recorder->storeText_ = store->displayText();
@@ -41,48 +28,45 @@ Outcome<std::unique_ptr<JobRecorder>> JobRecorder::start(const Request& request,
     return recorder;
 }
 
-ExitCode JobRecorder::storeReady()
+std::optional<records::StoreError> JobRecorder::storeReady()
 {
     if (!writer_)
-        return ExitCode::Success;
+        return std::nullopt;
     const std::optional<records::StoreError> error = opening_.result();
-    if (error && error->failure == records::StoreFailure::Refused) {
-        printError(error->message);
-        return storeExitCode(*error);
-    }
+    if (error && error->failure == records::StoreFailure::Refused)
+        return error;
     if (error) {
-        say(request_, QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
-                          .arg(error->message, spoolPath_));
-        return ExitCode::Success;
+        notice_(QStringLiteral("%1; the records wait in the spool %2 until it can be reached")
+                    .arg(error->message, spoolPath_));
+        return std::nullopt;
     }
     ++pending_;
     writer_->forwardSpool().then(&receiver_, [this](const records::ForwardReport& report) {
         forwarded(report);
         done();
     });
-    return ExitCode::Success;
+    return std::nullopt;
 }
 
 void JobRecorder::forwarded(const records::ForwardReport& report)
 {
     if (report.salvage && report.salvage->problem.isEmpty())
-        say(request_, report.salvage->text(spoolPath_));
+        notice_(report.salvage->text(spoolPath_));
     if (report.forwarded > 0)
-        say(request_, QStringLiteral("forwarded %1 records from the spool %2 to %3")
-                          .arg(report.forwarded)
-                          .arg(spoolPath_, storeText_));
+        notice_(QStringLiteral("forwarded %1 records from the spool %2 to %3")
+                    .arg(report.forwarded)
+                    .arg(spoolPath_, storeText_));
     if (report.remaining > 0)
-        say(request_, QStringLiteral("%1 records still wait in the spool %2: %3")
-                          .arg(report.remaining)
-                          .arg(spoolPath_, report.problem));
+        notice_(QStringLiteral("%1 records still wait in the spool %2: %3")
+                    .arg(report.remaining)
+                    .arg(spoolPath_, report.problem));
     else if (!report.problem.isEmpty())
-        say(request_,
-            QStringLiteral("the spool %1 could not be forwarded: %2").arg(spoolPath_, report.problem));
+        notice_(QStringLiteral("the spool %1 could not be forwarded: %2").arg(spoolPath_, report.problem));
 }
 
-void JobRecorder::traceTo(TraceOutput& trace)
+void JobRecorder::traceTo(TraceSink trace)
 {
-    trace_ = &trace;
+    trace_ = std::move(trace);
     if (writer_)
         this->trace(QStringLiteral("records to %1, spool %2").arg(storeText_, spoolPath_));
 }
@@ -134,7 +118,7 @@ PortReport JobRecorder::ended(const PortReport& report, const records::KeepOutco
     case records::RecordPlace::Spool:
         kept.recordId = id;
         trace(QStringLiteral("records %1: record %2 in the spool %3").arg(module, id, spoolPath_));
-        say(request_, QStringLiteral("%1: %2").arg(module, outcome.message));
+        notice_(QStringLiteral("%1: %2").arg(module, outcome.message));
         break;
     case records::RecordPlace::Nowhere:
         // The job itself may have gone well; without its record it counts as failed.
@@ -164,15 +148,15 @@ void JobRecorder::finish()
     waiting_ = nullptr;
 }
 
-QJsonValue JobRecorder::storeJson() const
+std::optional<QString> JobRecorder::storeText() const
 {
-    return writer_ ? QJsonValue(storeText_) : QJsonValue(QJsonValue::Null);
+    return writer_ ? std::optional(storeText_) : std::nullopt;
 }
 
 void JobRecorder::trace(const QString& line) const
 {
     if (trace_)
-        trace_->write({line});
+        trace_(line);
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -1,11 +1,11 @@
-#include "cli/SpeedSearch.h"
+#include "station/SpeedSearch.h"
 
 #include "registers/Catalogue.h"
 #include "registers/LineDefaults.h"
 
 #include <QStringList>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 namespace {
 
 QString speedList(const QList<qint32>& speeds)
@@ -53,4 +53,4 @@ QString speedSearchFailure(const SpeedSearch& search)
     return parts.join(QLatin1String("; "));
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -1,11 +1,10 @@
-#include "cli/RecordContent.h"
+#include "station/RecordContent.h"
 
 #include "ardenza/Version.h"
-#include "cli/RecordsSetup.h"
 #include "link/SerialPortSurvey.h"
 #include "registers/RegisterNames.h"
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
 records::RecordStatus recordStatus(PortStatus status)
 {
@@ -54,7 +53,7 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
         .startedMs = report.startedMs,
         .durationMs = report.elapsedMs,
         .status = recordStatus(report.status),
-        .exitCode = int(exitCodeOf(report.status)),
+        .exitCode = context.exitStatus(report.status),
         .message = report.message,
     };
     if (report.usb) {
@@ -66,7 +65,7 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
     if (report.latencyTimerMs && *report.latencyTimerMs >= 0 && *report.latencyTimerMs <= 255)
         record.latencyTimerMs = quint8(*report.latencyTimerMs);
     if (context.profile) {
-        record.profilePath = recordedPath(context.profile->path);
+        record.profilePath = records::recordedPath(context.profile->path);
         record.profileSha256 = QString::fromLatin1(context.profile->sha256.toHex());
         record.profileBytes = context.profile->bytes;
     }
@@ -81,4 +80,4 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
     return record;
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cli/JobPlanner.h"
-#include "cli/ModuleJob.h"
-#include "cli/PortReport.h"
+#include "station/JobPlanner.h"
+#include "station/ModuleJob.h"
+#include "station/PortReport.h"
 
 #include "link/LinkSession.h"
 
@@ -19,7 +19,7 @@ class QEventLoop;
 // One port's work, in its thread (its own where several run) with a session
 // of its own: the plan once, or in production mode module after module until
 // stopped.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 class ScannedUnits;
 
@@ -57,14 +57,14 @@ public slots:
     void run();
 
 signals:
-    void progressed(const ardenza::cli::JobProgress& progress);
+    void progressed(const ardenza::station::JobProgress& progress);
     // Production mode: a module's job begins, with the module's unit id (may be empty) ...
     void moduleIn(const QString& unitId);
-    void moduleFinished(const ardenza::cli::PortReport& report);
+    void moduleFinished(const ardenza::station::PortReport& report);
     // ... and the module that finished was taken out.
     void moduleOut();
     void waiting(const QString& what);
-    void finished(const ardenza::cli::PortReport& report);
+    void finished(const ardenza::station::PortReport& report);
 
 private:
     void runOnce();
@@ -93,4 +93,4 @@ private:
     QStringList trace_;
 };
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -11,7 +11,7 @@
 
 // -b auto: the speed a module answers at, found on an open session with a
 // probe read at each speed, one reply limit each, without repeats.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 struct SpeedSearch {
     std::optional<qint32> found; // the session talks at it now
@@ -26,4 +26,4 @@ SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomi
 // "no module answers at 2400, 9600 or 19200 baud; the adapter cannot reach 10400 or 31250 baud"
 QString speedSearchFailure(const SpeedSearch& search);
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/JobPlanner.h"
-#include "cli/PortReport.h"
+#include "station/JobPlanner.h"
+#include "station/PortReport.h"
 
 #include "link/LinkSession.h"
 
@@ -15,7 +15,7 @@
 // first transaction that gets no good reply ends the job. Data Rate is
 // written last: once the module has acknowledged a new speed, a transaction
 // that gets no reply at the old one is made again at the new one.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 enum class JobStage { Reading, Writing, Verifying };
 
@@ -77,6 +77,6 @@ private:
     std::optional<qint32> newSpeed_; // acknowledged by Data Rate, not yet followed
 };
 
-} // namespace ardenza::cli
+} // namespace ardenza::station
 
-Q_DECLARE_METATYPE(ardenza::cli::JobProgress)
+Q_DECLARE_METATYPE(ardenza::station::JobProgress)

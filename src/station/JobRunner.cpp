@@ -1,11 +1,11 @@
-#include "cli/JobRunner.h"
+#include "station/JobRunner.h"
 
 #include <QEventLoop>
 #include <QThread>
 
 #include <algorithm>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 
 JobRunner::JobRunner(QList<PortReport> ports, WorkerSettings settings) : settings_(std::move(settings))
 {
@@ -101,4 +101,4 @@ void JobRunner::takeReport(int index, const PortReport& report)
         emit portFinished(runs_[handedOn_++].report);
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

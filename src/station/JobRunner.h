@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/PortReport.h"
-#include "cli/PortWorker.h"
+#include "station/PortReport.h"
+#include "station/PortWorker.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +13,7 @@ class QThread;
 // Runs the work of every port at once, each in its own thread with its own
 // session (a port alone in the caller's thread), and hands the reports on in
 // the order of the ports, whatever order they finish in.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 class JobRunner : public QObject {
     Q_OBJECT
@@ -35,11 +35,11 @@ public:
 
 signals:
     // port: the index among the ports given, from 0.
-    void portFinished(const ardenza::cli::PortReport& report); // in port order
-    void progressed(int port, const ardenza::cli::JobProgress& progress);
+    void portFinished(const ardenza::station::PortReport& report); // in port order
+    void progressed(int port, const ardenza::station::JobProgress& progress);
     // Production mode, as they come.
     void moduleIn(int port, const QString& unitId);
-    void moduleFinished(int port, const ardenza::cli::PortReport& report);
+    void moduleFinished(int port, const ardenza::station::PortReport& report);
     void moduleOut(int port);
     void waiting(const QString& port, const QString& what);
 
@@ -58,4 +58,4 @@ private:
     int interrupts_ = 0;
 };
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

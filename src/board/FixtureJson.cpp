@@ -1,69 +1,24 @@
-#include "board/FixtureSnapshot.h"
-
-#include "records/NamedValues.h"
+#include "board/FixtureJson.h"
 
 #include <QJsonArray>
-
-#include <array>
 
 namespace ardenza::board {
 namespace {
 
 constexpr int ShortShaLength = 12;
 
-constexpr std::array<records::NamedValue<SlotPhase>, 7> phaseNames{{
-    {SlotPhase::Waiting, "waiting"},
-    {SlotPhase::Writing, "writing"},
-    {SlotPhase::Verifying, "verifying"},
-    {SlotPhase::Passed, "passed"},
-    {SlotPhase::Differs, "differs"},
-    {SlotPhase::Failed, "failed"},
-    {SlotPhase::TakenOut, "taken-out"},
-}};
-
 QJsonValue yieldJson(const std::optional<double>& yield)
 {
     return yield ? QJsonValue(*yield) : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<double> yieldOf(int passed, int failed)
-{
-    return passed + failed == 0 ? std::nullopt : std::optional(double(passed) / (passed + failed));
-}
-
 } // namespace
 
-QString phaseName(SlotPhase phase)
-{
-    return records::nameIn(phaseNames, phase);
-}
-
-int FixtureSnapshot::passed() const
-{
-    int total = 0;
-    for (const SlotState& slot : slotStates)
-        total += slot.passed;
-    return total;
-}
-
-int FixtureSnapshot::failed() const
-{
-    int total = 0;
-    for (const SlotState& slot : slotStates)
-        total += slot.failed;
-    return total;
-}
-
-std::optional<double> FixtureSnapshot::yield() const
-{
-    return yieldOf(passed(), failed());
-}
-
-QJsonObject fixtureJson(const FixtureSnapshot& snapshot)
+QJsonObject fixtureJson(const station::FixtureSnapshot& snapshot)
 {
     QJsonArray slotArray;
     for (qsizetype i = 0; i < snapshot.slotStates.size(); ++i) {
-        const SlotState& slot = snapshot.slotStates[i];
+        const station::SlotState& slot = snapshot.slotStates[i];
         slotArray.append(
             QJsonObject{{QStringLiteral("position"), int(i + 1)},
                         {QStringLiteral("name"), slot.name},
@@ -76,10 +31,10 @@ QJsonObject fixtureJson(const FixtureSnapshot& snapshot)
                         {QStringLiteral("durationMs"), slot.durationMs},
                         {QStringLiteral("passed"), slot.passed},
                         {QStringLiteral("failed"), slot.failed},
-                        {QStringLiteral("yield"), yieldJson(yieldOf(slot.passed, slot.failed))}});
+                        {QStringLiteral("yield"), yieldJson(slot.yield())}});
     }
     QJsonArray recent;
-    for (const ResultEntry& entry : snapshot.recent)
+    for (const station::ResultEntry& entry : snapshot.recent)
         recent.append(QJsonObject{{QStringLiteral("position"), entry.position},
                                   {QStringLiteral("slot"), entry.slotName},
                                   {QStringLiteral("unit"), entry.unitId},

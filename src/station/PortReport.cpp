@@ -1,30 +1,29 @@
-#include "cli/PortReport.h"
+#include "station/PortReport.h"
 
 #include <algorithm>
 #include <array>
 
-namespace ardenza::cli {
+namespace ardenza::station {
 namespace {
 
 struct StatusEntry {
     PortStatus status;
     const char* name;
-    ExitCode exitCode;
 };
 
 constexpr std::array<StatusEntry, 12> statuses{{
-    {PortStatus::Ok, "ok", ExitCode::Success},
-    {PortStatus::Differs, "differs", ExitCode::Differs},
-    {PortStatus::NotPresent, "not-present", ExitCode::Unavailable},
-    {PortStatus::NoReply, "no-reply", ExitCode::Unavailable},
-    {PortStatus::DeviceFailed, "device-failed", ExitCode::DeviceFailed},
-    {PortStatus::Refused, "refused", ExitCode::DeviceFailed},
-    {PortStatus::Busy, "busy", ExitCode::Busy},
-    {PortStatus::PermissionDenied, "permission-denied", ExitCode::PermissionDenied},
-    {PortStatus::OpenFailed, "open-failed", ExitCode::DeviceFailed},
-    {PortStatus::Interrupted, "interrupted", ExitCode::Interrupted},
-    {PortStatus::SpeedUnreachable, "speed-unreachable", ExitCode::Unavailable},
-    {PortStatus::RecordNotStored, "record-not-stored", ExitCode::DeviceFailed},
+    {PortStatus::Ok, "ok"},
+    {PortStatus::Differs, "differs"},
+    {PortStatus::NotPresent, "not-present"},
+    {PortStatus::NoReply, "no-reply"},
+    {PortStatus::DeviceFailed, "device-failed"},
+    {PortStatus::Refused, "refused"},
+    {PortStatus::Busy, "busy"},
+    {PortStatus::PermissionDenied, "permission-denied"},
+    {PortStatus::OpenFailed, "open-failed"},
+    {PortStatus::Interrupted, "interrupted"},
+    {PortStatus::SpeedUnreachable, "speed-unreachable"},
+    {PortStatus::RecordNotStored, "record-not-stored"},
 }};
 
 struct OpeningEntry {
@@ -70,19 +69,6 @@ QString statusName(PortStatus status)
     return QLatin1String(entryOf(status).name);
 }
 
-ExitCode exitCodeOf(PortStatus status)
-{
-    return entryOf(status).exitCode;
-}
-
-ExitCode mostSevereOf(const QList<PortReport>& reports)
-{
-    ExitCode code = ExitCode::Success;
-    for (const PortReport& report : reports)
-        code = mostSevere(code, exitCodeOf(report.status));
-    return code;
-}
-
 PortStatus portStatusOf(OpenFailureCause cause)
 {
     return std::find_if(openings.begin(), openings.end(),
@@ -103,4 +89,4 @@ QString resultName(RegisterResult result)
                          })->name);
 }
 
-} // namespace ardenza::cli
+} // namespace ardenza::station

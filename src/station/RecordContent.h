@@ -1,17 +1,18 @@
 #pragma once
 
-#include "cli/PortReport.h"
 #include "profile/ProfileReader.h"
 #include "records/ModuleRecord.h"
+#include "station/PortReport.h"
 
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // What a module job's record says: the report of the job, and what the run
 // knows around it.
-namespace ardenza::cli {
+namespace ardenza::station {
 
 struct RecordContext {
     QUuid runId;
@@ -20,6 +21,8 @@ struct RecordContext {
     QStringList ports; // as given with -p, in order: a record's slot is its place here
     std::optional<Profile> profile;
     QStringList overrides; // REG=VALUE as given: apply --set, or set's own
+    // The run's exit status for a job that ended so, which the record keeps.
+    std::function<int(PortStatus)> exitStatus;
 };
 
 // What a record calls a job that ended so.
@@ -31,4 +34,4 @@ QString byPathName(const QString& device);
 // A new record id each call.
 records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context);
 
-} // namespace ardenza::cli
+} // namespace ardenza::station
