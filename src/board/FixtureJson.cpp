@@ -19,19 +19,18 @@ QJsonObject fixtureJson(const station::FixtureSnapshot& snapshot)
     QJsonArray slotArray;
     for (qsizetype i = 0; i < snapshot.slotStates.size(); ++i) {
         const station::SlotState& slot = snapshot.slotStates[i];
-        slotArray.append(
-            QJsonObject{{QStringLiteral("position"), int(i + 1)},
-                        {QStringLiteral("name"), slot.name},
-                        {QStringLiteral("state"), phaseName(slot.phase)},
-                        {QStringLiteral("register"), slot.registerNumber},
-                        {QStringLiteral("registers"), slot.registerCount},
-                        {QStringLiteral("unit"), slot.unitId},
-                        {QStringLiteral("reason"), slot.reason},
-                        {QStringLiteral("sinceMs"), double(slot.sinceMs)},
-                        {QStringLiteral("durationMs"), slot.durationMs},
-                        {QStringLiteral("passed"), slot.passed},
-                        {QStringLiteral("failed"), slot.failed},
-                        {QStringLiteral("yield"), yieldJson(slot.yield())}});
+        slotArray.append(QJsonObject{{QStringLiteral("position"), int(i + 1)},
+                                     {QStringLiteral("name"), slot.name},
+                                     {QStringLiteral("state"), phaseName(slot.phase)},
+                                     {QStringLiteral("register"), slot.registerNumber},
+                                     {QStringLiteral("registers"), slot.registerCount},
+                                     {QStringLiteral("unit"), slot.unitId},
+                                     {QStringLiteral("reason"), slot.reason},
+                                     {QStringLiteral("sinceMs"), double(slot.sinceMs)},
+                                     {QStringLiteral("durationMs"), slot.durationMs},
+                                     {QStringLiteral("passed"), slot.passed},
+                                     {QStringLiteral("failed"), slot.failed},
+                                     {QStringLiteral("yield"), yieldJson(slot.yield())}});
     }
     QJsonArray recent;
     for (const station::ResultEntry& entry : snapshot.recent)

@@ -1,9 +1,9 @@
 #include "cli/DoctorCommand.h"
 
-#include "cli/PortExitCodes.h"
 #include "cli/CommandOptions.h"
 #include "cli/Doctor.h"
 #include "cli/Output.h"
+#include "cli/PortExitCodes.h"
 #include "cli/PortResolver.h"
 #include "cli/PortSurvey.h"
 #include "station/PortReport.h"

@@ -1,8 +1,8 @@
 #include "cli/JobCommand.h"
 
-#include "cli/PortExitCodes.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
+#include "cli/PortExitCodes.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"

@@ -1,9 +1,9 @@
 #include "cli/LoopCommand.h"
 
-#include "cli/PortExitCodes.h"
 #include "cli/BoardCommand.h"
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
+#include "cli/PortExitCodes.h"
 #include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"

@@ -1,7 +1,7 @@
 #include "cli/ReportFormatter.h"
 
-#include "cli/PortExitCodes.h"
 #include "cli/Output.h"
+#include "cli/PortExitCodes.h"
 
 #include "registers/RegisterNames.h"
 
