@@ -11,22 +11,28 @@ namespace {
 constexpr qint64 HourMs = 3600000;
 constexpr qint64 DayMs = 24 * HourMs;
 
+// alias.column, the column's name from the schema.
+QString columnOf(const char* alias, const char* column)
+{
+    return QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column));
+}
+
 QString groupSql(SummaryGrouping grouping, const ZoneOffsets& offsets)
 {
+    using namespace schema::column;
+    const QString started = columnOf("r", StartedMs);
     switch (grouping) {
     case SummaryGrouping::Hour:
-        return QStringLiteral("%1 / %2")
-            .arg(offsets.localTimeSql(QStringLiteral("r.started_ms")))
-            .arg(HourMs);
+        return QStringLiteral("%1 / %2").arg(offsets.localTimeSql(started)).arg(HourMs);
     case SummaryGrouping::Day:
-        return QStringLiteral("%1 / %2").arg(offsets.localTimeSql(QStringLiteral("r.started_ms"))).arg(DayMs);
+        return QStringLiteral("%1 / %2").arg(offsets.localTimeSql(started)).arg(DayMs);
     case SummaryGrouping::Station:
-        return QStringLiteral("r.station");
+        return columnOf("r", Station);
     case SummaryGrouping::Slot:
-        return QStringLiteral("r.slot || ' on ' || r.station");
+        return QStringLiteral("%1 || ' on ' || %2").arg(columnOf("r", Slot), columnOf("r", Station));
     case SummaryGrouping::Profile:
-        return QStringLiteral("CASE WHEN r.profile_sha256 = '' THEN '(no profile)' ELSE "
-                              "r.profile_path || ' (' || r.profile_sha256 || ')' END");
+        return QStringLiteral("CASE WHEN %1 = '' THEN '(no profile)' ELSE %2 || ' (' || %1 || ')' END")
+            .arg(columnOf("r", ProfileSha256), columnOf("r", ProfilePath));
     }
     return {};
 }
@@ -60,8 +66,8 @@ QString groupName(const QVariant& key, SummaryGrouping grouping)
 Statement startSpanStatement()
 {
     // Each alone, so that both stores read them off the ends of the start index.
-    return {QStringLiteral("SELECT (SELECT MIN(started_ms) FROM %1), (SELECT MAX(started_ms) FROM %1)")
-                .arg(schema::RecordTable),
+    return {QStringLiteral("SELECT (SELECT MIN(%2) FROM %1), (SELECT MAX(%2) FROM %1)")
+                .arg(schema::RecordTable, QLatin1String(schema::column::StartedMs)),
             {}};
 }
 
@@ -72,31 +78,31 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
     // Within a group, a unit's records are counted in start order: it
     // passed when its last one did, and it passed first time when its
     // first one there is its first record of all and passed.
+    using namespace schema::column;
     const bool holdsFirsts = holdsFirstRecords(filter);
     const QString passed = QStringLiteral("'%1'").arg(statusName(RecordStatus::Passed));
     const QString firstOfAll =
-        holdsFirsts
-            ? QStringLiteral("started_ms = first_of_unit")
-            : QStringLiteral("(unit_id = '' OR started_ms = (SELECT MIN(f.started_ms) FROM %1 f WHERE "
-                             "f.unit_id = w.unit_id))")
-                  .arg(schema::RecordTable);
+        holdsFirsts ? QStringLiteral("started = first_of_unit")
+                    : QStringLiteral("(unit = '' OR started = (SELECT MIN(%1) FROM %2 f WHERE %3 = w.unit))")
+                          .arg(columnOf("f", StartedMs), schema::RecordTable, columnOf("f", UnitId));
     Statement statement;
+    // The records' columns are read once, into names of the statement's own.
     statement.sql =
-        QStringLiteral(
-            "WITH s AS (SELECT %1 AS g, CASE WHEN r.unit_id = '' THEN r.id ELSE r.unit_id END AS u, "
-            "r.unit_id, r.id, r.started_ms, r.status, r.duration_ms FROM %2 r")
-            .arg(groupSql(grouping, offsets), schema::RecordTable) +
+        QStringLiteral("WITH s AS (SELECT %1 AS g, CASE WHEN %2 = '' THEN %3 ELSE %2 END AS u, %2 AS unit, "
+                       "%3 AS id, %4 AS started, %5 AS outcome, %6 AS took FROM %7 r")
+            .arg(groupSql(grouping, offsets), columnOf("r", UnitId), columnOf("r", Id),
+                 columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
+                 schema::RecordTable) +
         whereClause(filter, QStringLiteral("r"), statement.values) +
-        QStringLiteral("), w AS (SELECT g, unit_id, started_ms, status, duration_ms, "
-                       "ROW_NUMBER() OVER (PARTITION BY g, u ORDER BY started_ms, id) AS nth_of_unit, "
+        QStringLiteral("), w AS (SELECT g, unit, started, outcome, took, "
+                       "ROW_NUMBER() OVER (PARTITION BY g, u ORDER BY started, id) AS nth_of_unit, "
                        "COUNT(*) OVER (PARTITION BY g, u) AS of_unit") +
-        (holdsFirsts ? QStringLiteral(", MIN(started_ms) OVER (PARTITION BY u) AS first_of_unit")
-                     : QString()) +
+        (holdsFirsts ? QStringLiteral(", MIN(started) OVER (PARTITION BY u) AS first_of_unit") : QString()) +
         dialect.durationRankSql +
         QStringLiteral(" FROM s) SELECT g, COUNT(*), COUNT(*) FILTER (WHERE nth_of_unit = 1), "
-                       "COUNT(*) FILTER (WHERE nth_of_unit = of_unit AND status = %1), "
-                       "COUNT(*) FILTER (WHERE nth_of_unit = 1 AND status = %1 AND %2), %3, %4, "
-                       "MAX(duration_ms) FROM w GROUP BY g")
+                       "COUNT(*) FILTER (WHERE nth_of_unit = of_unit AND outcome = %1), "
+                       "COUNT(*) FILTER (WHERE nth_of_unit = 1 AND outcome = %1 AND %2), %3, %4, "
+                       "MAX(took) FROM w GROUP BY g")
             .arg(passed, firstOfAll, dialect.lowerMiddleDurationSql, dialect.upperMiddleDurationSql);
     return statement;
 }

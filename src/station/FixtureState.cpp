@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace ardenza::station {
 namespace {
 
@@ -32,14 +34,18 @@ FixtureState::FixtureState(Clock clock, QObject* parent)
 {
 }
 
+bool FixtureState::firstChangeSinceSnapshot()
+{
+    return !std::exchange(signalled_, true);
+}
+
 void FixtureState::changeAll(const std::function<void(FixtureSnapshot&)>& change)
 {
     bool emitNow = false;
     {
         const QMutexLocker lock(&mutex_);
         change(state_);
-        emitNow = !signalled_;
-        signalled_ = true;
+        emitNow = firstChangeSinceSnapshot();
     }
     if (emitNow)
         emit changed();
@@ -53,8 +59,7 @@ template <typename Change> bool FixtureState::changeSlot(int slot, Change change
         if (slot < 0 || slot >= state_.slotStates.size())
             return false;
         change(state_.slotStates[slot], clock_());
-        emitNow = !signalled_;
-        signalled_ = true;
+        emitNow = firstChangeSinceSnapshot();
     }
     if (emitNow)
         emit changed();

@@ -47,7 +47,8 @@ signals:
 private:
     template <typename Change> bool changeSlot(int slot, Change change);
     void changeAll(const std::function<void(FixtureSnapshot&)>& change);
-    void markChanged(); // with the lock held; emits after it is released
+    // With the lock held: whether changed() is due, emitted once the lock is released.
+    bool firstChangeSinceSnapshot();
 
     Clock clock_;
     mutable QMutex mutex_;
