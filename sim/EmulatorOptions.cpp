@@ -14,11 +14,12 @@ std::optional<Fault> faultFromName(QStringView name)
         const char* name;
         Fault fault;
     };
-    constexpr std::array<Named, 5> faults{{{"none", Fault::None},
+    constexpr std::array<Named, 6> faults{{{"none", Fault::None},
                                            {"no-reply", Fault::NoReply},
                                            {"nak", Fault::Nak},
                                            {"short", Fault::ShortReply},
-                                           {"extra", Fault::ExtraBytes}}};
+                                           {"extra", Fault::ExtraBytes},
+                                           {"lost-once", Fault::LostOnce}}};
     for (const Named& named : faults)
         if (name == QLatin1String(named.name))
             return named.fault;
@@ -88,6 +89,7 @@ QByteArray applyFault(Fault fault, const QByteArray& reply)
 {
     switch (fault) {
     case Fault::None:
+    case Fault::LostOnce:
         return reply;
     case Fault::NoReply:
         return {};

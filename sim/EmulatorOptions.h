@@ -18,9 +18,13 @@ enum class Fault {
     Nak,        // first reply byte 15 instead of 06
     ShortReply, // the reply without its last byte
     ExtraBytes, // the reply followed by 55 AA
+    // The frame is taken (a write takes effect) but its reply is lost; the
+    // same frame again right after is answered, so every transaction needs
+    // one retry. ModuleEmulator keeps track; applyFault passes the reply on.
+    LostOnce,
 };
 
-// "none", "no-reply", "nak", "short", "extra".
+// "none", "no-reply", "nak", "short", "extra", "lost-once".
 std::optional<Fault> faultFromName(QStringView name);
 
 // What goes on the wire instead of a correct reply; the registers are not affected.

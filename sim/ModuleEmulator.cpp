@@ -50,6 +50,7 @@ void ModuleEmulator::takeOut()
 void ModuleEmulator::putIn()
 {
     loadStartValues();
+    lostFrame_.clear();
     present_ = true;
     log("--", {}, QStringLiteral("module put in"));
 }
@@ -119,6 +120,10 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
         moduleSpeed_ = dataRateSpeed(registers_.value(DataRateAddress)).value_or(moduleSpeed_);
         log("--", {}, QStringLiteral("now talks at %1 baud").arg(moduleSpeed_));
     }
+    if (losesReplyTo(frame)) {
+        log("--", {}, QStringLiteral("reply lost"));
+        return;
+    }
     if (reply.isEmpty())
         return;
     const qint64 byteNs = byteTimeNs(options_.wireSpeed);
@@ -130,6 +135,15 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
     const qint64 releaseNs = startNs + byteNs + options_.adapterLatencyMs * NsPerMs;
     outgoing_.append({reply, startNs, byteNs, releaseNs});
     sendDueBytes();
+}
+
+bool ModuleEmulator::losesReplyTo(const QByteArray& frame)
+{
+    if (options_.fault != Fault::LostOnce)
+        return false;
+    const bool repeat = frame == lostFrame_;
+    lostFrame_ = repeat ? QByteArray() : frame;
+    return !repeat;
 }
 
 void ModuleEmulator::sendDueBytes()

@@ -63,6 +63,8 @@ private:
 
     void readFromTool();
     void takeFrame(const QByteArray& frame);
+    // Fault::LostOnce: true for a frame that is not a repeat of the one lost just before.
+    bool losesReplyTo(const QByteArray& frame);
     void sendDueBytes();
     void log(const char* direction, const QByteArray& bytes, const QString& note = {}) const;
     void loadStartValues();
@@ -73,6 +75,7 @@ private:
     FrameReader reader_;
     RegisterBank registers_;
     QList<ReceivedFrame> frames_;
+    QByteArray lostFrame_; // whose reply was lost last; its repeat is answered
     QList<PendingReply> outgoing_;
     PreciseAlarm sendAlarm_;
     bool present_ = true;

@@ -79,7 +79,8 @@ Setup parseOptions(const QCoreApplication& application)
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("verbose"), QStringLiteral("Print every frame and reply in hex on stderr.")},
-        {QStringLiteral("fault"), QStringLiteral("Misbehave: none, no-reply, nak, short or extra."),
+        {QStringLiteral("fault"),
+         QStringLiteral("Misbehave: none, no-reply, nak, short, extra or lost-once."),
          QStringLiteral("mode")},
         {QStringLiteral("delay"), QStringLiteral("Hold every reply back this long."), QStringLiteral("ms")},
         {QStringLiteral("wire-speed"), QStringLiteral("Take as long as a real line at this speed."),
