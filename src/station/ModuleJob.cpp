@@ -58,11 +58,17 @@ bool ModuleJob::writeAll(PortReport& report)
         if (!transact(*record, Step::Write, report))
             return false;
         record->result = RegisterResult::WrittenUnverified;
-        const std::optional<qint32> speed = dataRateSpeed(*record->expected);
-        if (registerEntry(record->index).address == DataRateAddress && speed != session_.lineSpeed())
-            newSpeed_ = speed;
+        newSpeed_ = speedAskedBy(*record);
     }
     return true;
+}
+
+std::optional<qint32> ModuleJob::speedAskedBy(const RegisterRecord& record) const
+{
+    const std::optional<qint32> speed = dataRateSpeed(*record.expected);
+    if (registerEntry(record.index).address != DataRateAddress || speed == session_.lineSpeed())
+        return std::nullopt;
+    return speed;
 }
 
 QList<RegisterRecord*> ModuleJob::writeOrder(PortReport& report) const
@@ -197,6 +203,10 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
     // Whether the module took the new speed, one try at the old one tells.
     std::optional<TransactionResult> result =
         attempt(record, step, newSpeed_ ? 1 : plan_.retries + 1, tries, report);
+    // A Data Rate write whose acknowledge was lost may have taken all the same:
+    // the module then no longer hears its repeats at the old speed.
+    if (step == Step::Write && result && result->outcome == TransactionOutcome::NoReply)
+        newSpeed_ = speedAskedBy(record);
     if (result && result->outcome == TransactionOutcome::NoReply && followNewSpeed(report))
         result = attempt(record, step, plan_.retries + 1, tries, report);
     else if (result && result->acknowledged())

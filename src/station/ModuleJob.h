@@ -13,7 +13,8 @@
 // One module's whole job on one open session: the reads, the writes and the
 // read-backs of the plan, each transaction repeated as the plan allows. The
 // first transaction that gets no good reply ends the job. Data Rate is
-// written last: once the module has acknowledged a new speed, a transaction
+// written last: once the module has acknowledged a new speed, or its write
+// got no reply at all (the acknowledge may be what was lost), a transaction
 // that gets no reply at the old one is made again at the new one.
 namespace ardenza::station {
 
@@ -56,6 +57,9 @@ private:
     bool canReachNewSpeed(PortReport& report);
     // The line follows the module to the speed it acknowledged; false when there is none to follow.
     bool followNewSpeed(PortReport& report);
+    // The speed a Data Rate write tells the module to talk at; nothing for
+    // any other write, or for the line's own speed.
+    std::optional<qint32> speedAskedBy(const RegisterRecord& record) const;
     // In the order they are written: Data Rate last.
     QList<RegisterRecord*> writeOrder(PortReport& report) const;
     // The wanted registers in report order, Data Rate moved last or first.
