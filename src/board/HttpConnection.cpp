@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 namespace ardenza::board {
@@ -17,7 +19,8 @@ constexpr int ClosingTimeMs = 1000;
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent)
+HttpConnection::HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits,
+                               QDeadlineTimer headDeadline, QObject* parent)
     : QObject(parent), socket_(socket), limits_(limits)
 {
     socket_->setParent(this);
@@ -28,7 +31,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ConnectionLimits& limit
     connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::end);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &HttpConnection::expire);
-    deadline_.start(limits_.headTimeoutMs);
+    deadline_.start(std::max<qint64>(0, headDeadline.remainingTime()));
 }
 
 void HttpConnection::answer(const HttpReply& reply, bool withBody)

@@ -4,6 +4,7 @@
 #include "board/HttpHead.h"
 #include "board/RefusalTally.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -20,8 +21,9 @@ struct HttpReply;
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket.
-    HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits, QObject* parent = nullptr);
+    // Takes the socket; its whole head must be in by headDeadline.
+    HttpConnection(QTcpSocket* socket, const ConnectionLimits& limits, QDeadlineTimer headDeadline,
+                   QObject* parent = nullptr);
 
     // Sends the answer (without its body: to a HEAD) and ends the connection
     // once the client has it.

@@ -77,6 +77,7 @@ private slots:
     void malformedHeads_get400();
     void connectionsWithoutAWholeHead_areClosedAndCapped_data();
     void connectionsWithoutAWholeHead_areClosedAndCapped();
+    void silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace();
     void eventConnections_countAmongTheConnections();
     void refusals_areToldAtMostOncePerInterval();
     void refusedEventConnections_makeQtSayNothing();
@@ -376,6 +377,36 @@ void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped()
     QVERIFY2(allClosedMs < 10 * HeadTimeoutMs, qPrintable(QString::number(allClosedMs)));
     QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
     QCOMPARE(httpGet(port, "/api/fixture").status, 200);
+}
+
+void TestBoardServer::silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace()
+{
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture,
+                    .connections = {.maxConnections = 2, .headTimeoutMs = 400},
+                    .refusalIntervalMs = 200});
+    const quint16 port = board->address().port;
+    QSignalSpy told(board.get(), &BoardServer::refused);
+
+    // One that leaves without a word is no refusal, and its place is free at once.
+    auto leaving = std::make_unique<QTcpSocket>();
+    leaving->connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(leaving->waitForConnected(2000));
+    QVERIFY(spinUntil([&] { return board->connectionCount() == 1; }));
+    leaving.reset();
+    QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
+
+    // One that stays silent is closed at the head's deadline, and told.
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(silent.waitForConnected(2000));
+    QCOMPARE(httpGet(port, "/api/info").status, 200);
+    QVERIFY(spinUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    QVERIFY(spinUntil([&] { return told.count() == 1; }));
+    QCOMPARE(told.at(0).at(0).toString(),
+             QStringLiteral("the board refused 1 connection that sent no whole request within 0.4 s"));
+    QCOMPARE(board->connectionCount(), 0);
 }
 
 void TestBoardServer::eventConnections_countAmongTheConnections()
