@@ -4,7 +4,7 @@
 
 #include <QTcpSocket>
 
-#include <algorithm>
+#include <chrono>
 
 #include <sys/socket.h>
 
@@ -31,7 +31,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const ConnectionLimits& limit
     connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::end);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &HttpConnection::expire);
-    deadline_.start(std::max<qint64>(0, headDeadline.remainingTime()));
+    deadline_.start(std::chrono::ceil<std::chrono::milliseconds>(headDeadline.remainingTimeAsDuration()));
 }
 
 void HttpConnection::answer(const HttpReply& reply, bool withBody)

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cerrno>
 
@@ -108,7 +109,8 @@ void HttpListener::armQuietDeadline()
     if (quiet_.empty())
         quietDeadline_.stop();
     else
-        quietDeadline_.start(std::max<qint64>(0, quiet_.front().headDeadline.remainingTime()));
+        quietDeadline_.start(std::chrono::ceil<std::chrono::milliseconds>(
+            quiet_.front().headDeadline.remainingTimeAsDuration()));
 }
 
 } // namespace ardenza::board
