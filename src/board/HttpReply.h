@@ -19,7 +19,12 @@ struct HttpReply {
 
     static HttpReply json(const QJsonDocument& document, int status = 200)
     {
-        return {status, "application/json", document.toJson(QJsonDocument::Compact), {}};
+        return json(document.toJson(QJsonDocument::Compact), status);
+    }
+    // JSON text written elsewhere.
+    static HttpReply json(QByteArray compactJson, int status = 200)
+    {
+        return {status, "application/json", std::move(compactJson), {}};
     }
     // {"error": message}: what was wrong, for the page to show.
     static HttpReply error(int status, const QString& message)

@@ -73,14 +73,16 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     const bool more = found->size() > limit;
     if (more)
         found->removeFirst(); // the oldest
-    const QJsonValue next =
-        more
-            ? QJsonValue(records::CriteriaParser::positionText({found->first().startedMs, found->first().id}))
-            : QJsonValue(QJsonValue::Null);
-    return HttpReply::json(QJsonDocument(QJsonObject{{QStringLiteral("records"), records::listJson(*found)},
-                                                     {QStringLiteral("limit"), limit},
-                                                     {QStringLiteral("more"), more},
-                                                     {QStringLiteral("next"), next}}));
+    // A page is the board's largest answer: written as text, not built as JSON values first.
+    records::JsonText page;
+    page.beginObject().key(QLatin1StringView("limit")).number(qint64(limit));
+    page.key(QLatin1StringView("more")).boolean(more).key(QLatin1StringView("next"));
+    if (more)
+        page.text(records::CriteriaParser::positionText({found->first().startedMs, found->first().id}));
+    else
+        page.null();
+    records::writeListJson(page.key(QLatin1StringView("records")), *found);
+    return HttpReply::json(page.endObject().bytes());
 }
 
 HttpReply RecordsView::csv(const QUrlQuery& query)

@@ -1,8 +1,10 @@
 #include "records/RecordFormat.h"
 
+#include "records/JsonText.h"
 #include "records/RecordSchema.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 
 namespace ardenza::records {
 namespace {
@@ -22,9 +24,74 @@ QString addressText(quint8 address)
     return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
-QJsonValue jsonValue(const std::optional<quint8>& value)
+JsonText& valueOrNull(JsonText& json, const std::optional<quint8>& value)
 {
-    return value ? QJsonValue(int(*value)) : QJsonValue(QJsonValue::Null);
+    return value ? json.number(qint64(*value)) : json.null();
+}
+
+// Keys in the order QJsonObject keeps them, so that the text is what
+// QJsonDocument writes of the same values.
+void writeRegisters(JsonText& json, const ModuleRecord& record)
+{
+    json.beginArray();
+    for (const RegisterEntry& entry : record.registers) {
+        json.beginObject().key(QLatin1StringView("address")).text(addressText(entry.address));
+        valueOrNull(json.key(QLatin1StringView("after")), entry.after);
+        json.key(QLatin1StringView("attempts")).number(qint64(entry.attempts));
+        valueOrNull(json.key(QLatin1StringView("before")), entry.before);
+        valueOrNull(json.key(QLatin1StringView("expected")), entry.expected);
+        json.key(QLatin1StringView("name")).text(entry.name);
+        json.key(QLatin1StringView("result")).text(entry.result).endObject();
+    }
+    json.endArray();
+}
+
+void writeRecord(JsonText& json, const ModuleRecord& record, bool withRegisters)
+{
+    json.beginObject().key(QLatin1StringView("adapter"));
+    // An adapter is known by its USB identity, or by the driver the opening found.
+    if (record.adapterVendorId.isEmpty() && record.adapterDriver.isEmpty()) {
+        json.null();
+    } else {
+        json.beginObject().key(QLatin1StringView("driver")).text(record.adapterDriver);
+        json.key(QLatin1StringView("latency_timer_ms"));
+        record.latencyTimerMs ? json.number(qint64(*record.latencyTimerMs)) : json.null();
+        json.key(QLatin1StringView("pid")).text(record.adapterProductId);
+        json.key(QLatin1StringView("serial")).text(record.adapterSerial);
+        json.key(QLatin1StringView("vid")).text(record.adapterVendorId).endObject();
+    }
+    json.key(QLatin1StringView("by_path")).text(record.byPath);
+    json.key(QLatin1StringView("device")).text(record.device);
+    json.key(QLatin1StringView("duration_ms")).number(record.durationMs);
+    json.key(QLatin1StringView("exit_code")).number(qint64(record.exitCode));
+    json.key(QLatin1StringView("line_speed"));
+    record.lineSpeed ? json.number(qint64(record.lineSpeed)) : json.null();
+    json.key(QLatin1StringView("message")).text(record.message);
+    json.key(QLatin1StringView("operator")).text(record.operatorName);
+    json.key(QLatin1StringView("overrides")).beginArray();
+    for (const QString& override : record.overrides)
+        json.text(override);
+    json.endArray().key(QLatin1StringView("profile"));
+    if (record.profilePath.isEmpty() && record.profileSha256.isEmpty())
+        json.null();
+    else
+        json.beginObject()
+            .key(QLatin1StringView("path"))
+            .text(record.profilePath)
+            .key(QLatin1StringView("sha256"))
+            .text(record.profileSha256)
+            .endObject();
+    json.key(QLatin1StringView("record_id")).text(schema::idText(record.id));
+    if (withRegisters)
+        writeRegisters(json.key(QLatin1StringView("registers")), record);
+    json.key(QLatin1StringView("run_id")).text(schema::idText(record.runId));
+    json.key(QLatin1StringView("slot")).text(record.slot);
+    json.key(QLatin1StringView("slot_position")).number(qint64(record.slotPosition));
+    json.key(QLatin1StringView("started")).text(utcText(record.startedMs));
+    json.key(QLatin1StringView("station")).text(record.station);
+    json.key(QLatin1StringView("status")).text(statusName(record.status));
+    json.key(QLatin1StringView("tool_version")).text(record.toolVersion);
+    json.key(QLatin1StringView("unit_id")).text(record.unitId).endObject();
 }
 
 QString overridesText(const ModuleRecord& record)
@@ -123,65 +190,31 @@ QByteArray listCsv(const QList<ModuleRecord>& records)
     return text.toUtf8();
 }
 
+void writeListJson(JsonText& json, const QList<ModuleRecord>& records)
+{
+    json.beginArray();
+    for (const ModuleRecord& record : records)
+        writeRecord(json, record, false);
+    json.endArray();
+}
+
+void writeRecordJson(JsonText& json, const ModuleRecord& record)
+{
+    writeRecord(json, record, true);
+}
+
 QJsonArray listJson(const QList<ModuleRecord>& records)
 {
-    QJsonArray array;
-    for (const ModuleRecord& record : records) {
-        QJsonObject object = recordJson(record);
-        object.remove(QStringLiteral("registers"));
-        array.append(object);
-    }
-    return array;
+    JsonText json;
+    writeListJson(json, records);
+    return QJsonDocument::fromJson(json.bytes()).array();
 }
 
 QJsonObject recordJson(const ModuleRecord& record)
 {
-    QJsonArray registers;
-    for (const RegisterEntry& entry : record.registers)
-        registers.append(QJsonObject{{QStringLiteral("name"), entry.name},
-                                     {QStringLiteral("address"), addressText(entry.address)},
-                                     {QStringLiteral("expected"), jsonValue(entry.expected)},
-                                     {QStringLiteral("before"), jsonValue(entry.before)},
-                                     {QStringLiteral("after"), jsonValue(entry.after)},
-                                     {QStringLiteral("attempts"), entry.attempts},
-                                     {QStringLiteral("result"), entry.result}});
-    const QJsonValue profile =
-        record.profilePath.isEmpty() && record.profileSha256.isEmpty()
-            ? QJsonValue(QJsonValue::Null)
-            : QJsonValue(QJsonObject{{QStringLiteral("path"), record.profilePath},
-                                     {QStringLiteral("sha256"), record.profileSha256}});
-    // An adapter is known by its USB identity, or by the driver the opening found.
-    const QJsonValue adapter =
-        record.adapterVendorId.isEmpty() && record.adapterDriver.isEmpty()
-            ? QJsonValue(QJsonValue::Null)
-            : QJsonValue(QJsonObject{{QStringLiteral("vid"), record.adapterVendorId},
-                                     {QStringLiteral("pid"), record.adapterProductId},
-                                     {QStringLiteral("serial"), record.adapterSerial},
-                                     {QStringLiteral("driver"), record.adapterDriver},
-                                     {QStringLiteral("latency_timer_ms"),
-                                      record.latencyTimerMs ? QJsonValue(int(*record.latencyTimerMs))
-                                                            : QJsonValue(QJsonValue::Null)}});
-    return {{QStringLiteral("record_id"), schema::idText(record.id)},
-            {QStringLiteral("run_id"), schema::idText(record.runId)},
-            {QStringLiteral("tool_version"), record.toolVersion},
-            {QStringLiteral("station"), record.station},
-            {QStringLiteral("operator"), record.operatorName},
-            {QStringLiteral("slot"), record.slot},
-            {QStringLiteral("slot_position"), record.slotPosition},
-            {QStringLiteral("device"), record.device},
-            {QStringLiteral("by_path"), record.byPath},
-            {QStringLiteral("adapter"), adapter},
-            {QStringLiteral("line_speed"),
-             record.lineSpeed ? QJsonValue(record.lineSpeed) : QJsonValue(QJsonValue::Null)},
-            {QStringLiteral("unit_id"), record.unitId},
-            {QStringLiteral("profile"), profile},
-            {QStringLiteral("overrides"), QJsonArray::fromStringList(record.overrides)},
-            {QStringLiteral("started"), utcText(record.startedMs)},
-            {QStringLiteral("duration_ms"), record.durationMs},
-            {QStringLiteral("status"), statusName(record.status)},
-            {QStringLiteral("exit_code"), record.exitCode},
-            {QStringLiteral("message"), record.message},
-            {QStringLiteral("registers"), registers}};
+    JsonText json;
+    writeRecordJson(json, record);
+    return QJsonDocument::fromJson(json.bytes()).object();
 }
 
 QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zone)

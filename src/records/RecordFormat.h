@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/JsonText.h"
 #include "records/ModuleRecord.h"
 #include "records/RecordSummary.h"
 
@@ -19,11 +20,14 @@ QList<QStringList> listTable(const QList<ModuleRecord>& records, const QTimeZone
 // RFC 4180: a heading row, CRLF line ends, quotes where a cell needs them.
 QByteArray listCsv(const QList<ModuleRecord>& records);
 QJsonArray listJson(const QList<ModuleRecord>& records); // without registers
+// The same as compact JSON text, written straight into json.
+void writeListJson(JsonText& json, const QList<ModuleRecord>& records);
 
 // One record: its fields as name and value, then its registers.
 QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zone);
 QList<QStringList> registerTable(const ModuleRecord& record);
 QJsonObject recordJson(const ModuleRecord& record); // with its registers
+void writeRecordJson(JsonText& json, const ModuleRecord& record);
 
 QList<QStringList> summaryTable(const QList<SummaryRow>& rows, SummaryGrouping grouping);
 QJsonArray summaryJson(const QList<SummaryRow>& rows);

@@ -1,5 +1,6 @@
 #include "records/RecordFormat.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -57,6 +58,9 @@ class TestRecordFormats : public QObject {
 private slots:
     void csv_quotesAsRfc4180AndGuardsFormulas();
     void json_givesUtcTimesAndEveryField();
+    void jsonText_escapesAsJsonDoes_data();
+    void jsonText_escapesAsJsonDoes();
+    void jsonText_isWhatQJsonDocumentWritesOfIt();
     void table_givesLocalTimes();
     void show_givesFieldsAndRegisters();
     void summaryTable_givesYieldAndTimes();
@@ -125,6 +129,44 @@ void TestRecordFormats::json_givesUtcTimesAndEveryField()
     bare.profileSha256.clear();
     QCOMPARE(recordJson(bare).value(QStringLiteral("adapter")), QJsonValue(QJsonValue::Null));
     QCOMPARE(recordJson(bare).value(QStringLiteral("profile")), QJsonValue(QJsonValue::Null));
+}
+
+void TestRecordFormats::jsonText_escapesAsJsonDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << QByteArray(R"("a\"b\\c")");
+    QTest::newRow("named controls") << QStringLiteral("\b\f\n\r\t") << QByteArray(R"("\b\f\n\r\t")");
+    QTest::newRow("other controls") << QString::fromLatin1("\x01\x1f") << QByteArray(R"("\u0001\u001f")");
+    QTest::newRow("DEL and markup as they are")
+        << QStringLiteral("\x7f</script>") << QByteArray("\"\x7f</script>\"");
+    QTest::newRow("UTF-8, separators and astral as they are")
+        << QStringLiteral("Zo\u00eb \u2028\u202e \U0001F600")
+        << QByteArray("\"Zo\xc3\xab \xe2\x80\xa8\xe2\x80\xae \xf0\x9f\x98\x80\"");
+}
+
+void TestRecordFormats::jsonText_escapesAsJsonDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+    JsonText json;
+    json.beginArray().text(text).endArray();
+    QCOMPARE(json.bytes(), '[' + written + ']');
+    QCOMPARE(QJsonDocument::fromJson(json.bytes()).array().first().toString(), text);
+}
+
+void TestRecordFormats::jsonText_isWhatQJsonDocumentWritesOfIt()
+{
+    ModuleRecord record = formatRecord();
+    for (char16_t c = 1; c < 0x80; ++c)
+        record.station += QChar(c);
+    record.durationMs = 1050; // a whole number, written as one
+    JsonText json;
+    writeRecordJson(json, record);
+    QCOMPARE(json.bytes(), QJsonDocument(recordJson(record)).toJson(QJsonDocument::Compact));
+    JsonText list;
+    writeListJson(list, {record, formatRecord()});
+    QCOMPARE(list.bytes(), QJsonDocument(listJson({record, formatRecord()})).toJson(QJsonDocument::Compact));
 }
 
 void TestRecordFormats::table_givesLocalTimes()
