@@ -1,9 +1,8 @@
 #include "station/FixtureFeed.h"
 
+#include "station/FixtureState.h"
 #include "station/JobRunner.h"
 #include "station/RecordContent.h"
-
-#include "station/FixtureState.h"
 
 namespace ardenza::station {
 
