@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -390,29 +391,39 @@ void TestBoardInBrowser::records_olderRecordsGoOnWhereThePageEnded()
         paging.append(record);
         newestFirst.prepend(ardenza::records::schema::idText(record.id));
     }
+    // Gone again even when a check fails, so later tests see the samples alone.
+    const auto removePaging = qScopeGuard([&] {
+        for (const ModuleRecord& record : paging)
+            removeRecord(store_, record.id);
+    });
     storeRecords(store_, paging);
     for (const int sample : {7, 6, 5, 4, 3, 2, 1, 0})
         newestFirst.append(idOf(sample));
 
     openPage(QStringLiteral("#records"));
     const QString rows = QStringLiteral("#records tr[data-record]");
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), RecordsParameters::DefaultLimit, PageTimeoutMs);
-    QCOMPARE(browser_.attributes(rows, QStringLiteral("data-record")),
-             newestFirst.mid(0, RecordsParameters::DefaultLimit));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")),
+                              newestFirst.mid(0, RecordsParameters::DefaultLimit), PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#records-count")),
              QStringList{"The newest 200 records that match."});
     QCOMPARE(browser_.count(QStringLiteral("#older:not([hidden])")), 1);
 
     browser_.click(QStringLiteral("#older"));
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(rows), newestFirst.size(), PageTimeoutMs);
-    QCOMPARE(browser_.attributes(rows, QStringLiteral("data-record")), newestFirst);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")), newestFirst,
+                              PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#records-count")), QStringList{"258 records match."});
     QCOMPARE(browser_.count(QStringLiteral("#older[hidden]")), 1);
 
-    RecordStore store(store_);
-    StoreError error;
-    for (const ModuleRecord& record : paging)
-        QVERIFY2(store.remove(record.id, &error), qPrintable(error.message));
+    // A station stores one more: the list refreshes and keeps the older page.
+    ModuleRecord newest = sampleRecord(Paging);
+    newest.id = pagingId(Paging);
+    newest.startedMs = QueryStartMs + 4000 * Minute;
+    paging.append(newest);
+    storeRecords(store_, {newest});
+    newestFirst.prepend(ardenza::records::schema::idText(newest.id));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-record")), newestFirst,
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#records-count")), QStringList{"259 records match."});
 }
 
 void TestBoardInBrowser::page_reconnectsAfterTheBoardRestarts()

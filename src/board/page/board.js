@@ -43,7 +43,9 @@
     recordsTimer: 0,
     records: [], // shown, newest first
     next: null, // where the next older page begins, if there is one
+    depth: 0, // records the user asked to see: more than the first page once they open older ones
     listQuery: {},
+    listGeneration: 0, // a page that arrives for a list since replaced is dropped
   };
 
   // --- building the page ----------------------------------------------------
@@ -225,45 +227,66 @@
     message.hidden = !text;
   }
 
+  function recordsUrl(values) {
+    return '/api/records?' + query(values);
+  }
+
+  // A refresh of the same filters goes as deep as the user went, so records
+  // stored meanwhile never take back the older pages they opened.
   async function loadRecords() {
     board.recordsStale = false;
+    const generation = ++board.listGeneration;
     const values = filterValues();
+    if (query(values) !== query(board.listQuery)) board.depth = 0;
     const by = $('filters').elements.by.value;
     $('csv').href = '/api/records.csv?' + query(values);
     const summaryValues = {};
     for (const name of ['since', 'until', 'station']) if (values[name]) summaryValues[name] = values[name];
     try {
-      const [list, summary] = await Promise.all([
-        getJson('/api/records?' + query(values)),
+      const [first, summary] = await Promise.all([
+        getJson(recordsUrl(values)),
         getJson('/api/summary?' + query({ ...summaryValues, by })),
       ]);
+      let page = first;
+      let records = newestFirst(page);
+      while (records.length < board.depth && page.more && generation === board.listGeneration) {
+        page = await getJson(recordsUrl({ ...values, before: page.next }));
+        records = records.concat(newestFirst(page));
+      }
+      if (generation !== board.listGeneration) return;
       showRecordsMessage('');
       board.listQuery = values;
-      board.records = [];
-      renderRecords(list);
+      showRecords(records, page);
       renderChart(summary);
     } catch (error) {
-      showRecordsMessage(error.message);
+      if (generation === board.listGeneration) showRecordsMessage(error.message);
     }
   }
 
   // The page after the last one shown, from where it ended in the start index.
   async function loadOlderRecords() {
+    board.depth = board.records.length + 1; // a refresh under way reads it and goes on
+    const generation = board.listGeneration;
     try {
-      renderRecords(await getJson('/api/records?' + query({ ...board.listQuery, before: board.next })));
+      const page = await getJson(recordsUrl({ ...board.listQuery, before: board.next }));
+      if (generation === board.listGeneration) showRecords(board.records.concat(newestFirst(page)), page);
     } catch (error) {
-      showRecordsMessage(error.message);
+      if (generation === board.listGeneration) showRecordsMessage(error.message);
     }
   }
 
-  function renderRecords(list) {
-    board.records = board.records.concat(list.records.slice().reverse()); // newest first
-    board.next = list.next;
-    const rows = board.records;
-    $('records-count').textContent = rows.length === 0 ? 'No records match.'
-      : list.more ? `The newest ${rows.length} records that match.` : `${rows.length} records match.`;
-    $('older').hidden = !list.more;
-    $('records').replaceChildren(...rows.map((record) => {
+  function newestFirst(page) {
+    return page.records.slice().reverse();
+  }
+
+  // records: newest first; lastPage: the last page they came from.
+  function showRecords(records, lastPage) {
+    board.records = records;
+    board.next = lastPage.next;
+    $('records-count').textContent = records.length === 0 ? 'No records match.'
+      : lastPage.more ? `The newest ${records.length} records that match.` : `${records.length} records match.`;
+    $('older').hidden = !lastPage.more;
+    $('records').replaceChildren(...records.map((record) => {
       const button = el('button', { type: 'button', class: 'registers-button', 'aria-expanded': 'false' },
         'Show registers');
       button.addEventListener('click', () => toggleRegisters(button, record.record_id));
