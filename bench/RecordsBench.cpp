@@ -304,7 +304,7 @@ void loopWithRecords(const QString& simProgram, const QString& cliProgram, const
 }
 
 void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server,
-                            const QList<int>& counts)
+                            const QList<int>& counts, const QSet<records::StoreKind>& kinds)
 {
     const QTemporaryDir folder;
     for (const int count : counts) {
@@ -323,6 +323,8 @@ void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& 
                               QString::number(server.port()), QStringLiteral("-U"),
                               QLatin1String(testing::PostgresServer::User), QStringLiteral("-d"), name,
                               QStringLiteral("-c")}}}) {
+            if (!kinds.contains(locationOf(store.url).kind))
+                continue;
             // A year of records up to now, so that the board's today has some.
             const qint64 lastMs = QDateTime::currentMSecsSinceEpoch();
             const qint64 spacingMs = YearMs / count;

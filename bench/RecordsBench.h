@@ -1,6 +1,9 @@
 #pragma once
 
+#include "records/StoreLocation.h"
+
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace ardenza::testing {
@@ -18,8 +21,9 @@ void loopWithRecords(const QString& simProgram, const QString& cliProgram, const
 
 // Stores of each count of records, made with SQL: records summary through
 // ardenza-cli and the board's questions, each against the same statement
-// run by the store's own client, and the plans of the statements.
+// run by the store's own client, and the plans of the statements; in each
+// kind of store of kinds.
 void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& server,
-                            const QList<int>& counts);
+                            const QList<int>& counts, const QSet<records::StoreKind>& kinds);
 
 } // namespace ardenza::bench

@@ -503,6 +503,11 @@ int main(int argc, char* argv[])
                                   QStringLiteral("Only this part: link, records or board (default: all)"),
                                   QStringLiteral("PART"));
     parser.addOption(only);
+    const QCommandLineOption storeKinds(
+        QStringLiteral("stores"),
+        QStringLiteral("Which stores the query figures run over: sqlite, postgresql or both (default)"),
+        QStringLiteral("KIND[,KIND]"), QStringLiteral("sqlite,postgresql"));
+    parser.addOption(storeKinds);
     parser.process(application);
     const QStringList programs = parser.positionalArguments();
     const QString simProgram = programs.value(0, QStringLiteral(ARDENZA_SIM_PROGRAM));
@@ -518,6 +523,15 @@ int main(int argc, char* argv[])
     if (!counted || modules < 1)
         fail(QStringLiteral("--board-modules takes a number of modules, not %1")
                  .arg(parser.value(boardModules)));
+    QSet<records::StoreKind> kinds;
+    for (const QString& kind : parser.value(storeKinds).split(QLatin1Char(','))) {
+        if (kind == QLatin1String("sqlite"))
+            kinds.insert(records::StoreKind::Sqlite);
+        else if (kind == QLatin1String("postgresql"))
+            kinds.insert(records::StoreKind::Postgresql);
+        else
+            fail(QStringLiteral("--stores takes sqlite and postgresql, not %1").arg(kind));
+    }
     const QString part = parser.value(only);
     if (!part.isEmpty() && part != QLatin1String("link") && part != QLatin1String("records") &&
         part != QLatin1String("board"))
@@ -547,7 +561,7 @@ int main(int argc, char* argv[])
             fail(server.error());
         onFailure() = [&server] { server.stop(); };
         loopWithRecords(simProgram, cliProgram, profiles.first(), server);
-        queriesOverManyRecords(cliProgram, server, records);
+        queriesOverManyRecords(cliProgram, server, records, kinds);
         onFailure() = nullptr;
     }
     if (wanted("board")) {

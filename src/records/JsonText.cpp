@@ -1,49 +1,76 @@
 #include "records/JsonText.h"
 
 #include <QLocale>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ardenza::records {
 namespace {
 
-void appendEscaped(QByteArray& out, QStringView value)
+// Writes the escape of an ASCII character that needs one, returning the end.
+char* writeEscape(char* out, char c)
 {
     constexpr char Hex[] = "0123456789abcdef";
-    const QByteArray utf8 = value.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (uchar(c) < 0x20) {
-                out += "\\u00";
-                out += Hex[uchar(c) >> 4];
-                out += Hex[uchar(c) & 0xf];
-            } else {
-                out += c;
-            }
-        }
+    *out++ = '\\';
+    switch (c) {
+    case '"':
+    case '\\':
+        *out++ = c;
+        break;
+    case '\b':
+        *out++ = 'b';
+        break;
+    case '\f':
+        *out++ = 'f';
+        break;
+    case '\n':
+        *out++ = 'n';
+        break;
+    case '\r':
+        *out++ = 'r';
+        break;
+    case '\t':
+        *out++ = 't';
+        break;
+    default:
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = Hex[uchar(c) >> 4];
+        *out++ = Hex[uchar(c) & 0xf];
     }
+    return out;
+}
+
+// Written in place, ASCII character by character and every run of others
+// through the UTF-8 encoder: a page of records holds thousands of values.
+void appendEscaped(QByteArray& out, QStringView value)
+{
+    constexpr qsizetype MostBytesPerUnit = 6; // \u00XX
+    const qsizetype start = out.size();
+    out.resize(start + MostBytesPerUnit * value.size());
+    char* end = out.data() + start;
+    for (qsizetype i = 0; i < value.size();) {
+        const char16_t unit = value[i].unicode();
+        if (unit >= 0x80) {
+            qsizetype runEnd = i + 1;
+            while (runEnd < value.size() && value[runEnd].unicode() >= 0x80)
+                ++runEnd;
+            QStringEncoder encoder(QStringEncoder::Utf8);
+            end = encoder.appendToBuffer(end, value.sliced(i, runEnd - i));
+            i = runEnd;
+            continue;
+        }
+        const char c = char(unit);
+        if (uchar(c) < 0x20 || c == '"' || c == '\\')
+            end = writeEscape(end, c);
+        else
+            *end++ = c;
+        ++i;
+    }
+    out.truncate(end - out.constData());
 }
 
 } // namespace
@@ -86,10 +113,17 @@ JsonText& JsonText::endArray()
 
 JsonText& JsonText::key(QLatin1StringView name)
 {
-    beforeValue();
-    out_ += '"';
-    out_ += QByteArrayView(name.data(), name.size());
-    out_ += "\":";
+    // In one write: a page of records has thousands of keys.
+    const qsizetype start = out_.size();
+    const bool comma = afterValue_;
+    out_.resize(start + name.size() + (comma ? 4 : 3));
+    char* at = out_.data() + start;
+    if (comma)
+        *at++ = ',';
+    *at++ = '"';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '"';
+    *at = ':';
     afterValue_ = false;
     return *this;
 }

@@ -155,7 +155,45 @@ const auto csvColumns = std::to_array<CsvColumn>({
 
 QString utcText(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    // The calendar worked out by hand for the years records have: Qt's
+    // formatting was most of the time a page of records took to write.
+    constexpr qint64 DayMs = 86400000;
+    constexpr qint64 FirstMs = -62135596800000; // 0001-01-01
+    constexpr qint64 EndMs = 253402300800000;   // 10000-01-01
+    if (ms < FirstMs || ms >= EndMs)
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    const qint64 days = ms >= 0 ? ms / DayMs : (ms - DayMs + 1) / DayMs;
+    const qint64 ofDay = ms - days * DayMs;
+    // Days to a civil date, from March on, in eras of 400 years.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    char16_t text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = u'-';
+    put(5, month, 2);
+    text[7] = u'-';
+    put(8, day, 2);
+    text[10] = u'T';
+    put(11, int(ofDay / 3600000), 2);
+    text[13] = u':';
+    put(14, int(ofDay / 60000 % 60), 2);
+    text[16] = u':';
+    put(17, int(ofDay / 1000 % 60), 2);
+    text[19] = u'.';
+    put(20, int(ofDay % 1000), 3);
+    text[23] = u'Z';
+    return QString(reinterpret_cast<const QChar*>(text), 24);
 }
 
 QString localText(qint64 ms, const QTimeZone& zone)

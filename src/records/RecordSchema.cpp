@@ -115,6 +115,8 @@ void fromSql(const QVariant& value, QUuid& field)
 void fromSql(const QVariant& value, QStringList& field)
 {
     field.clear();
+    if (value.toString() == QLatin1String("[]"))
+        return; // most records: not worth a JSON parser each
     for (const QJsonValue& item : QJsonDocument::fromJson(value.toString().toUtf8()).array())
         field.append(item.toString());
 }

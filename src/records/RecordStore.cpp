@@ -334,11 +334,14 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
             records.clear();
             schema::RecordReader reader;
             return forEachRow(
-                listStatement(filter), [&](const QSqlQuery& row) { records.prepend(reader.read(row)); },
+                listStatement(filter), [&](const QSqlQuery& row) { records.append(reader.read(row)); },
                 error);
         },
         error);
-    return done ? std::optional(records) : std::nullopt;
+    if (!done)
+        return std::nullopt;
+    std::reverse(records.begin(), records.end()); // read newest first, for the limit
+    return records;
 }
 
 std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* error)

@@ -1,5 +1,6 @@
 #include "records/RecordFormat.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -61,6 +62,9 @@ private slots:
     void jsonText_escapesAsJsonDoes_data();
     void jsonText_escapesAsJsonDoes();
     void jsonText_isWhatQJsonDocumentWritesOfIt();
+    void utcText_givesTheMomentInIso_data();
+    void utcText_givesTheMomentInIso();
+    void utcText_isQtsIsoTextAcrossTheCalendar();
     void table_givesLocalTimes();
     void show_givesFieldsAndRegisters();
     void summaryTable_givesYieldAndTimes();
@@ -143,6 +147,10 @@ void TestRecordFormats::jsonText_escapesAsJsonDoes_data()
     QTest::newRow("UTF-8, separators and astral as they are")
         << QStringLiteral("Zo\u00eb \u2028\u202e \U0001F600")
         << QByteArray("\"Zo\xc3\xab \xe2\x80\xa8\xe2\x80\xae \xf0\x9f\x98\x80\"");
+    QTest::newRow("escapes between other characters")
+        << QStringLiteral("\u00eb\"\u20ac\n\U0001F600\\")
+        << QByteArray("\"\xc3\xab\\\"\xe2\x82\xac\\n\xf0\x9f\x98\x80\\\\\"");
+    QTest::newRow("empty") << QString() << QByteArray(R"("")");
 }
 
 void TestRecordFormats::jsonText_escapesAsJsonDoes()
@@ -167,6 +175,43 @@ void TestRecordFormats::jsonText_isWhatQJsonDocumentWritesOfIt()
     JsonText list;
     writeListJson(list, {record, formatRecord()});
     QCOMPARE(list.bytes(), QJsonDocument(listJson({record, formatRecord()})).toJson(QJsonDocument::Compact));
+}
+
+void TestRecordFormats::utcText_givesTheMomentInIso_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the epoch") << Q_INT64_C(0) << QStringLiteral("1970-01-01T00:00:00.000Z");
+    QTest::newRow("just before it") << Q_INT64_C(-1) << QStringLiteral("1969-12-31T23:59:59.999Z");
+    QTest::newRow("a leap day of a 400th year")
+        << Q_INT64_C(951782400000) << QStringLiteral("2000-02-29T00:00:00.000Z");
+    QTest::newRow("the end of a leap day")
+        << Q_INT64_C(1709251199999) << QStringLiteral("2024-02-29T23:59:59.999Z");
+    QTest::newRow("2100 has no leap day")
+        << Q_INT64_C(4107542400000) << QStringLiteral("2100-03-01T00:00:00.000Z");
+    QTest::newRow("milliseconds") << Q_INT64_C(1765872000125) << QStringLiteral("2025-12-16T08:00:00.125Z");
+    QTest::newRow("the first day of year 1")
+        << Q_INT64_C(-62135596800000) << QStringLiteral("0001-01-01T00:00:00.000Z");
+    QTest::newRow("the last moment of 9999")
+        << Q_INT64_C(253402300799999) << QStringLiteral("9999-12-31T23:59:59.999Z");
+}
+
+void TestRecordFormats::utcText_givesTheMomentInIso()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(utcText(ms), text);
+}
+
+void TestRecordFormats::utcText_isQtsIsoTextAcrossTheCalendar()
+{
+    // Every 997 days and some milliseconds, from year 1 to 9999, and the
+    // moments beyond, which Qt writes.
+    constexpr qint64 StepMs = Q_INT64_C(997) * 86400000 + 3723456;
+    for (qint64 ms = Q_INT64_C(-62135596800000); ms < Q_INT64_C(253402300800000); ms += StepMs)
+        QCOMPARE(utcText(ms), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs));
+    for (const qint64 ms : {Q_INT64_C(-62135596800001), Q_INT64_C(253402300800000)})
+        QCOMPARE(utcText(ms), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs));
 }
 
 void TestRecordFormats::table_givesLocalTimes()
