@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
@@ -123,9 +126,60 @@ qint64 commits(const StoreConnection& connection)
     return query.value(0).toLongLong();
 }
 
+// The server logs every statement with the program that sent it while the
+// stations run, so that the board's own can be counted.
+class StatementLog {
+public:
+    StatementLog(const StoreConnection& connection, const QString& path)
+        : connection_(connection), path_(path)
+    {
+        configure({QStringLiteral("ALTER SYSTEM SET log_statement = 'all'"),
+                   QStringLiteral("ALTER SYSTEM SET log_line_prefix = '%m [%p] %a: '")});
+    }
+    ~StatementLog()
+    {
+        configure({QStringLiteral("ALTER SYSTEM RESET log_statement"),
+                   QStringLiteral("ALTER SYSTEM RESET log_line_prefix")});
+    }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    qint64 end() const { return QFileInfo(path_).size(); }
+
+    // The statements the programs sent since from, less the stations'
+    // records: the queries of the board (its store and its watcher both
+    // name themselves) and of anything else of the program's.
+    int queriesSince(qint64 from) const
+    {
+        QFile log(path_);
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+            fail(QStringLiteral("cannot read the server's log %1").arg(path_));
+        static const QRegularExpression statement(QStringLiteral(
+            R"(\] ardenza-(config|board): LOG:  statement: (?!(PREPARE|EXECUTE) ardenza_record_))"));
+        int count = 0;
+        while (!log.atEnd())
+            count += statement.match(QString::fromUtf8(log.readLine())).hasMatch() ? 1 : 0;
+        return count;
+    }
+
+private:
+    void configure(const QStringList& statements) const
+    {
+        QSqlQuery query(connection_.database());
+        for (const QString& sql : statements + QStringList{QStringLiteral("SELECT pg_reload_conf()")})
+            if (!query.exec(sql))
+                fail(QStringLiteral("%1: the server refused it").arg(sql));
+        QThread::msleep(500); // the server takes the new settings at its next turn
+    }
+
+    const StoreConnection& connection_;
+    QString path_;
+};
+
 struct MinuteFigures {
     int stored = 0;
-    double otherQueriesPerSecond = 0; // commits beyond the records'
+    double queriesPerSecond = 0;      // the program's statements beyond the records'
+    double otherCommitsPerSecond = 0; // beyond the records'
     double serverCpuSeconds = 0;
     int pageFetches = 0;
 };
@@ -134,6 +188,7 @@ MinuteFigures minute(const QString& cliProgram, testing::PostgresServer& server,
                      bool board)
 {
     const StoreConnection connection(locationOf(url), QStringLiteral("bench-stations"));
+    const StatementLog log(connection, server.logPath());
     std::unique_ptr<BoardProcess> boardProcess;
     std::vector<std::unique_ptr<testing::EventClient>> pages;
     if (board) {
@@ -146,10 +201,16 @@ MinuteFigures minute(const QString& cliProgram, testing::PostgresServer& server,
     }
     QThread thread;
     MinuteFigures figures;
-    QObject::connect(&thread, &QThread::started, [&] { new Stations(url, &figures.stored); });
+    QSemaphore opened; // the stations' stores, whose opening is not the board's
+    QObject::connect(&thread, &QThread::started, [&] {
+        new Stations(url, &figures.stored);
+        opened.release();
+    });
     const qint64 commitsBefore = commits(connection);
     const qint64 ticksBefore = serverTicks(server.socketFolder() + QStringLiteral("/data"));
     thread.start();
+    opened.acquire();
+    const qint64 logBefore = log.end();
     // Each page asks again after each message that records changed, as the page's script does.
     std::vector<int> handled(pages.size(), 0);
     while (!thread.isFinished()) {
@@ -169,7 +230,8 @@ MinuteFigures minute(const QString& cliProgram, testing::PostgresServer& server,
     const qint64 committed = commits(connection) - commitsBefore;
     figures.serverCpuSeconds = double(ticks) / double(::sysconf(_SC_CLK_TCK));
     // Each record is one transaction; the two readings of the statistics are two more.
-    figures.otherQueriesPerSecond = double(committed - figures.stored - 2) / (MinuteMs / 1000.0);
+    figures.otherCommitsPerSecond = double(committed - figures.stored - 2) / (MinuteMs / 1000.0);
+    figures.queriesPerSecond = log.queriesSince(logBefore) / (MinuteMs / 1000.0);
     return figures;
 }
 
@@ -182,10 +244,12 @@ void stationsWithTheBoard(const QString& cliProgram, testing::PostgresServer& se
     const MinuteFigures with = minute(cliProgram, server, url, true);
     std::printf("  fifty stations, a record a second each, for a minute (%d and %d records stored):\n",
                 without.stored, with.stored);
-    printRow("    the board's queries a second, 3 pages open",
-             QString::number(with.otherQueriesPerSecond, 'f', 1),
-             QString::number(without.otherQueriesPerSecond, 'f', 1), QString(),
+    printRow("    the board's queries a second, 3 pages open", QString::number(with.queriesPerSecond, 'f', 1),
+             QString::number(without.queriesPerSecond, 'f', 1), QString(),
              "target: one a second per question");
+    printRow("    the server's commits a second beyond the records'",
+             QString::number(with.otherCommitsPerSecond, 'f', 1),
+             QString::number(without.otherCommitsPerSecond, 'f', 1), QString(), "");
     printRow("    the server's CPU over the minute, board vs none",
              QStringLiteral("%1 s").arg(with.serverCpuSeconds, 0, 'f', 2),
              QStringLiteral("%1 s").arg(without.serverCpuSeconds, 0, 'f', 2),

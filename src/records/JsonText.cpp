@@ -4,7 +4,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace ardenza::records {
 namespace {
@@ -141,7 +143,8 @@ JsonText& JsonText::text(QStringView value)
 JsonText& JsonText::number(qint64 value)
 {
     beforeValue();
-    out_ += QByteArray::number(value);
+    char digits[24];
+    out_.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr - digits);
     afterValue_ = true;
     return *this;
 }

@@ -46,9 +46,8 @@ public:
             const QString options = QStringLiteral("-k %1 -c listen_addresses=127.0.0.1 -p %2 -c fsync=off")
                                         .arg(folder_.path())
                                         .arg(port_);
-            if (control({QStringLiteral("-l"), folder_.filePath(QStringLiteral("server.log")),
-                         QStringLiteral("-o"), options, QStringLiteral("-t"), QStringLiteral("60"),
-                         QStringLiteral("start")})) {
+            if (control({QStringLiteral("-l"), logPath(), QStringLiteral("-o"), options, QStringLiteral("-t"),
+                         QStringLiteral("60"), QStringLiteral("start")})) {
                 running_ = true;
                 return true;
             }
@@ -103,6 +102,7 @@ public:
     }
     int port() const { return port_; }
     QString socketFolder() const { return folder_.path(); }
+    QString logPath() const { return folder_.filePath(QStringLiteral("server.log")); }
     QString error() const { return error_; }
 
 private:
