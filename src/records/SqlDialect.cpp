@@ -22,11 +22,17 @@ const SqlDialect& dialectOf(StoreKind kind)
         .driver = QStringLiteral("QPSQL"),
         .driverPackage = QStringLiteral("libqt6sql6-psql"),
         .bytesType = QStringLiteral("BYTEA"),
-        .tableExistsSql = QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = "
-                                         "current_schema() AND tablename = ?"),
-        .columnExistsSql =
-            QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
-                           "current_schema() AND table_name = ? AND column_name = ?"),
+        // The catalogues themselves, not the views over them: a program's
+        // first statements meet a cold backend, where information_schema's
+        // columns cost more than a day's summary.
+        .tableExistsSql = QStringLiteral(
+            "SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+            "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') AND c.relname = "
+            "?"),
+        .columnExistsSql = QStringLiteral(
+            "SELECT count(*) FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND "
+            "c.relname = ? AND a.attname = ? AND a.attnum > 0 AND NOT a.attisdropped"),
         // Any fixed number; it names the lock among the database's advisory locks.
         .creationLockSql = QStringLiteral("SELECT pg_advisory_xact_lock(720417)"),
         .refusedLoginPattern = QStringLiteral(
