@@ -317,7 +317,7 @@ void queriesOverManyRecords(const QString& cliProgram, testing::PostgresServer& 
                              {QStringLiteral("sqlite3"), folder.filePath(name + QStringLiteral(".sqlite"))}},
               StoreUnderTest{"PostgreSQL",
                              server.url(name),
-                             {QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"),
+                             {server.psqlProgram(), QStringLiteral("-X"), QStringLiteral("-q"),
                               QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"),
                               QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                               QString::number(server.port()), QStringLiteral("-U"),

@@ -83,7 +83,7 @@ public:
         file.close();
         // The first line that fits a connection decides it.
         const QByteArray rule = QStringLiteral("host all %1 127.0.0.1/32 scram-sha-256\n").arg(role).toUtf8();
-        return run(bin(QStringLiteral("psql")),
+        return run(psqlProgram(),
                    {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                     QString::number(port_), QStringLiteral("-U"), QLatin1String(User), QStringLiteral("-d"),
                     QStringLiteral("postgres"), QStringLiteral("-c"),
@@ -103,6 +103,9 @@ public:
     int port() const { return port_; }
     QString socketFolder() const { return folder_.path(); }
     QString logPath() const { return folder_.filePath(QStringLiteral("server.log")); }
+    // The server's own psql, not Debian's /usr/bin/psql, a Perl script that
+    // picks a version first and takes longer to start than psql itself.
+    QString psqlProgram() const { return bin(QStringLiteral("psql")); }
     QString error() const { return error_; }
 
 private:
