@@ -92,7 +92,9 @@ private:
     int* storedOut_;
 };
 
-// The CPU time of the server and every process it started, in clock ticks.
+// The CPU time of the server and every process it started, in clock ticks:
+// those still running, and those it has reaped (a station's backend ends with
+// the station's connection, before the minute's last reading).
 qint64 serverTicks(const QString& dataFolder)
 {
     QFile pidFile(dataFolder + QStringLiteral("/postmaster.pid"));
@@ -105,9 +107,14 @@ qint64 serverTicks(const QString& dataFolder)
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray line = stat.readAll();
-        // After the name in parentheses: state, ppid, ..., utime (14th), stime (15th).
+        // After the name in parentheses: state, ppid, ..., utime (14th), stime,
+        // and the reaped children's cutime and cstime (16th, 17th).
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12 && (entry.toLatin1() == postmaster || fields.at(1) == postmaster))
+        if (fields.size() <= 14)
+            continue;
+        if (entry.toLatin1() == postmaster)
+            ticks += fields.at(13).toLongLong() + fields.at(14).toLongLong();
+        if (entry.toLatin1() == postmaster || fields.at(1) == postmaster)
             ticks += fields.at(11).toLongLong() + fields.at(12).toLongLong();
     }
     return ticks;
