@@ -640,14 +640,21 @@ void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()
     QVERIFY(reader.open(port));
     QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
 
-    // Large messages fill the stalled client's buffers quickly.
+    // Large messages fill the stalled client's buffers quickly; each round
+    // waits for the reader to have the last, so that a busy machine never
+    // makes the reader the one that falls behind.
     const QString bulk(60000, QLatin1Char('x'));
+    const QString fixtureMessage = QStringLiteral("fixture");
     int module = 0;
+    int readerHad = -1;
     QVERIFY(spinUntil(
         [&] {
-            for (int slot = 0; slot < 8; ++slot)
-                fixture.moduleIn(slot, bulk + QString::number(module));
-            ++module;
+            if (reader.countOf(fixtureMessage) > readerHad) {
+                readerHad = reader.countOf(fixtureMessage);
+                for (int slot = 0; slot < 8; ++slot)
+                    fixture.moduleIn(slot, bulk + QString::number(module));
+                ++module;
+            }
             return board->eventClientCount() == 1;
         },
         60000));
