@@ -97,34 +97,39 @@ void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
                              : QStringLiteral("'U' || lpad((n / 10 * 9 + least(n % 10, 8))::text, 7, '0')");
     const QString runHex = sqlite ? QStringLiteral("printf('%012x', n / 1000)")
                                   : QStringLiteral("lpad(to_hex(n / 1000), 12, '0')");
-    const QStringList statements{
-        QStringLiteral("DROP INDEX IF EXISTS ardenza_records_started"),
-        QStringLiteral("DROP INDEX IF EXISTS ardenza_records_unit"),
-        QStringLiteral("DROP INDEX IF EXISTS ardenza_records_station"),
-        QStringLiteral("DROP INDEX IF EXISTS ardenza_records_run"),
-        numbers +
-            QStringLiteral(
-                "INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
-                "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
-                "adapter_driver, latency_timer_ms, line_speed, unit_id, profile_path, profile_sha256, "
-                "profile_bytes, overrides, started_ms, "
-                "duration_ms, status, exit_code, message) "
-                "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
-                "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "
-                "'/dev/ttyUSB' || (n % 16), '', '', '', '', '', NULL, 2400, %4, '/srv/line.qcf', "
-                "'86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e', NULL, '[]', "
-                "%5 + CAST(n AS BIGINT) * %6, 1060 + n % 50, CASE WHEN n % 20 = 0 THEN 'failed' ELSE "
-                "'passed' END, 0, ''")
-                // In one pass: printf's %0 must stay as it is.
-                .arg(records::schema::RecordTable, hex, runHex, unit, QString::number(firstMs),
-                     QString::number(spacingMs)) +
-            from,
-    };
+    const records::SqlDialect& dialect = records::dialectOf(location.kind);
+    // Indexes and the retests' triggers made after the records, the retests
+    // marked once, as an upgrade of a store marks them.
+    const QStringList statements =
+        records::schema::retestTriggerRemovals(dialect) +
+        QStringList{
+            QStringLiteral("DROP INDEX IF EXISTS ardenza_records_started"),
+            QStringLiteral("DROP INDEX IF EXISTS ardenza_records_unit"),
+            QStringLiteral("DROP INDEX IF EXISTS ardenza_records_station"),
+            QStringLiteral("DROP INDEX IF EXISTS ardenza_records_run"),
+            numbers +
+                QStringLiteral(
+                    "INSERT INTO %1 (id, run_id, tool_version, station, operator_name, slot, "
+                    "slot_position, device, by_path, adapter_vid, adapter_pid, adapter_serial, "
+                    "adapter_driver, latency_timer_ms, line_speed, unit_id, profile_path, profile_sha256, "
+                    "profile_bytes, overrides, started_ms, "
+                    "duration_ms, status, exit_code, message) "
+                    "SELECT '00000000-0000-5000-8000-' || %2, '00000000-0000-5000-9000-' || %3, "
+                    "'0.10', 'line-' || (n % 8), 'ana', '/dev/ttyUSB' || (n % 16), n % 16 + 1, "
+                    "'/dev/ttyUSB' || (n % 16), '', '', '', '', '', NULL, 2400, %4, '/srv/line.qcf', "
+                    "'86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e', NULL, '[]', "
+                    "%5 + CAST(n AS BIGINT) * %6, 1060 + n % 50, CASE WHEN n % 20 = 0 THEN 'failed' ELSE "
+                    "'passed' END, 0, ''")
+                    // In one pass: printf's %0 must stay as it is.
+                    .arg(records::schema::RecordTable, hex, runHex, unit, QString::number(firstMs),
+                         QString::number(spacingMs)) +
+                from,
+        };
     QSqlQuery query(connection.database());
     if (sqlite)
         query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    for (const QString& statement :
-         statements + records::schema::creationStatements(records::dialectOf(location.kind)))
+    for (const QString& statement : statements + records::schema::creationStatements(dialect) +
+                                        QStringList{records::schema::retestMarking()})
         if (!query.exec(statement))
             fail(QStringLiteral("%1: %2").arg(statement, query.lastError().text()));
     query.exec(sqlite ? QStringLiteral("ANALYZE") : QStringLiteral("VACUUM ANALYZE"));

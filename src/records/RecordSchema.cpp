@@ -211,7 +211,80 @@ QString joined(std::initializer_list<const char*> names)
     return list.join(QLatin1String(", "));
 }
 
+// The retests' table and the triggers that keep it on every insert and
+// removal of a record: a record is a retest when its unit has an earlier
+// one. A record that arrives late, earlier than its unit's first, makes
+// that first a retest; removing a unit's first makes the next its first.
+QStringList retestTracking(const SqlDialect& dialect)
+{
+    const QString onInsert =
+        QStringLiteral("INSERT INTO %2 (record_id, started_ms) SELECT NEW.id, NEW.started_ms WHERE EXISTS "
+                       "(SELECT 1 FROM %1 f WHERE f.unit_id = NEW.unit_id AND f.started_ms < NEW.started_ms) "
+                       "ON CONFLICT (record_id) DO NOTHING; "
+                       "INSERT INTO %2 (record_id, started_ms) SELECT f.id, f.started_ms FROM %1 f WHERE "
+                       "f.unit_id = NEW.unit_id AND f.started_ms > NEW.started_ms ON CONFLICT (record_id) DO "
+                       "NOTHING;")
+            .arg(RecordTable, RetestTable);
+    const QString onDelete =
+        QStringLiteral(
+            "DELETE FROM %2 WHERE record_id = OLD.id; "
+            "DELETE FROM %2 WHERE record_id IN (SELECT f.id FROM %1 f WHERE f.unit_id = OLD.unit_id "
+            "AND f.started_ms = (SELECT MIN(m.started_ms) FROM %1 m WHERE m.unit_id = OLD.unit_id));")
+            .arg(RecordTable, RetestTable);
+    QStringList statements{
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT NULL)")
+            .arg(RetestTable),
+        // Named alike on both stores, where a primary key's index is not.
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_record ON %1 (record_id)").arg(RetestTable),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)")
+            .arg(RetestTable),
+    };
+    const auto trigger = [&](const char* event, const char* row, const QString& body) {
+        const QString name =
+            QStringLiteral("%1_on_%2").arg(RetestTable, QString::fromLatin1(event).toLower());
+        if (dialect.kind == StoreKind::Sqlite) {
+            statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 WHEN %4.unit_id "
+                                             "<> '' BEGIN %5 END")
+                                  .arg(name, QLatin1String(event), RecordTable, QLatin1String(row), body));
+            return;
+        }
+        // SQLite writes one transaction at a time; PostgreSQL's stations write
+        // at once, and two records of one unit must not miss each other.
+        statements.append(
+            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN PERFORM pg_advisory_xact_lock(720418, hashtext(%2.unit_id)); "
+                           "%3 RETURN NULL; END $$")
+                .arg(name, QLatin1String(row), body));
+        statements.append(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN "
+                                         "(%4.unit_id <> '') EXECUTE FUNCTION %1()")
+                              .arg(name, QLatin1String(event), RecordTable, QLatin1String(row)));
+    };
+    trigger("INSERT", "NEW", onInsert);
+    trigger("DELETE", "OLD", onDelete);
+    return statements;
+}
+
 } // namespace
+
+QString retestMarking()
+{
+    return QStringLiteral(
+               "INSERT INTO %2 (record_id, started_ms) SELECT r.id, r.started_ms FROM %1 r JOIN "
+               "(SELECT unit_id, MIN(started_ms) AS first_ms FROM %1 WHERE unit_id <> '' GROUP BY "
+               "unit_id HAVING COUNT(*) > 1) f ON f.unit_id = r.unit_id WHERE r.started_ms > f.first_ms")
+        .arg(RecordTable, RetestTable);
+}
+
+QStringList retestTriggerRemovals(const SqlDialect& dialect)
+{
+    QStringList statements;
+    for (const char* event : {"insert", "delete"})
+        statements.append(
+            QStringLiteral("DROP TRIGGER IF EXISTS %1_on_%2%3")
+                .arg(RetestTable, QLatin1String(event),
+                     dialect.kind == StoreKind::Sqlite ? QString() : QStringLiteral(" ON ") + RecordTable));
+    return statements;
+}
 
 QVariant textValue(const QString& text)
 {
@@ -226,25 +299,27 @@ QString idText(const QUuid& id)
 QStringList creationStatements(const SqlDialect& dialect)
 {
     const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS %1_%2 ON %1 (%3)");
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                       "%2 INTEGER NOT NULL, %3 INTEGER)")
-            .arg(VersionTable, QLatin1String(column::Version), QLatin1String(column::WritableFrom)),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (id))")
-            .arg(RecordTable, columnDefinitions(recordFields, dialect)),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 INTEGER NOT NULL, %4, "
-                       "PRIMARY KEY (%2, %3), FOREIGN KEY (%2) REFERENCES %5 (%6))")
-            .arg(RegisterTable, QLatin1String(column::RecordId), QLatin1String(column::Position),
-                 columnDefinitions(registerFields, dialect), RecordTable, QLatin1String(column::Id)),
-        // Each ends in the order the queries sort by, so that the newest few
-        // are read straight from the index.
-        index.arg(RecordTable, QStringLiteral("started"), joined({column::StartedMs, column::Id})),
-        index.arg(RecordTable, QStringLiteral("unit"),
-                  joined({column::UnitId, column::StartedMs, column::Id})),
-        index.arg(RecordTable, QStringLiteral("station"),
-                  joined({column::Station, column::StartedMs, column::Id})),
-        index.arg(RecordTable, QStringLiteral("run"), joined({column::RunId, column::StartedMs, column::Id})),
-    };
+    return QStringList{
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                              "%2 INTEGER NOT NULL, %3 INTEGER)")
+                   .arg(VersionTable, QLatin1String(column::Version), QLatin1String(column::WritableFrom)),
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (id))")
+                   .arg(RecordTable, columnDefinitions(recordFields, dialect)),
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 INTEGER NOT NULL, %4, "
+                              "PRIMARY KEY (%2, %3), FOREIGN KEY (%2) REFERENCES %5 (%6))")
+                   .arg(RegisterTable, QLatin1String(column::RecordId), QLatin1String(column::Position),
+                        columnDefinitions(registerFields, dialect), RecordTable, QLatin1String(column::Id)),
+               // Each ends in the order the queries sort by, so that the newest few
+               // are read straight from the index.
+               index.arg(RecordTable, QStringLiteral("started"), joined({column::StartedMs, column::Id})),
+               index.arg(RecordTable, QStringLiteral("unit"),
+                         joined({column::UnitId, column::StartedMs, column::Id})),
+               index.arg(RecordTable, QStringLiteral("station"),
+                         joined({column::Station, column::StartedMs, column::Id})),
+               index.arg(RecordTable, QStringLiteral("run"),
+                         joined({column::RunId, column::StartedMs, column::Id})),
+           } +
+           retestTracking(dialect);
 }
 
 QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect)
@@ -269,6 +344,8 @@ QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDiale
             QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 DEFAULT %4")
                 .arg(RecordTable, QLatin1String(column.column), type, QLatin1String(column.oldRows)));
     }
+    if (from < 3)
+        statements += retestTracking(dialect) + QStringList{retestMarking()};
     // Programs that know no writable_from read only the version.
     if (!keepsWritableFrom)
         statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")

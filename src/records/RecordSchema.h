@@ -19,13 +19,17 @@ namespace ardenza::records::schema {
 // before it kept one: its own version). A program writes a store whose
 // writable_from is its version or older, newer stores too, brings an older
 // store up to its own version in place, and refuses the others.
-constexpr int Version = 2;
-// The oldest version that may write tables of this version.
+constexpr int Version = 3;
+// The oldest version that may write tables of this version. Version 3 adds
+// the retests, which the store keeps itself (triggers), whoever writes.
 constexpr int WritableFrom = 2;
 
 inline const QString VersionTable = QStringLiteral("ardenza_schema");
 inline const QString RecordTable = QStringLiteral("ardenza_records");
 inline const QString RegisterTable = QStringLiteral("ardenza_registers");
+// The records whose unit has an earlier record: record_id and started_ms,
+// so that a summary of a time finds them by the time, not unit by unit.
+inline const QString RetestTable = QStringLiteral("ardenza_retests");
 
 // The columns that statements beyond a record's own name.
 namespace column {
@@ -53,6 +57,12 @@ QString versionQuery(bool keepsWritableFrom = true);
 // keeps no writable_from to keeping it; the version's own row last.
 QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect);
 QString versionInsertion(); // bound values: Version, WritableFrom
+// Every record already stored that is a retest, into the retests; for
+// tables that had none.
+QString retestMarking();
+// The triggers that keep the retests, for a program that fills a store
+// with SQL of its own: made again by creationStatements.
+QStringList retestTriggerRemovals(const SqlDialect& dialect);
 
 // "r.id, r.run_id, ...": every column of a record.
 QString recordColumns(const QString& alias);

@@ -5,6 +5,7 @@ namespace ardenza::records {
 const SqlDialect& dialectOf(StoreKind kind)
 {
     static const SqlDialect sqlite{
+        .kind = StoreKind::Sqlite,
         .driver = QStringLiteral("QSQLITE"),
         .driverPackage = QStringLiteral("libqt6sql6-sqlite"),
         .bytesType = QStringLiteral("BLOB"),
@@ -19,6 +20,7 @@ const SqlDialect& dialectOf(StoreKind kind)
         .upperMiddleDurationSql = QStringLiteral("MIN(took) FILTER (WHERE nth_duration = of_group / 2 + 1)"),
     };
     static const SqlDialect postgresql{
+        .kind = StoreKind::Postgresql,
         .driver = QStringLiteral("QPSQL"),
         .driverPackage = QStringLiteral("libqt6sql6-psql"),
         .bytesType = QStringLiteral("BYTEA"),

@@ -9,6 +9,7 @@
 namespace ardenza::records {
 
 struct SqlDialect {
+    StoreKind kind;
     QString driver;          // the Qt SQL driver
     QString driverPackage;   // the Debian package that brings it
     QString bytesType;       // a column of bytes

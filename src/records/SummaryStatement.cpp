@@ -37,12 +37,22 @@ QString groupSql(SummaryGrouping grouping, const ZoneOffsets& offsets)
     return {};
 }
 
-// Whether the records chosen hold every unit's first record of all: then
-// that first record is the unit's earliest among them, and no unit needs
-// looking up. Records until a moment hold every earlier one.
-bool holdsFirstRecords(const RecordFilter& filter)
+// Which of the records are retests; only the retests of the records' time
+// are looked at, read by their own start index.
+QString retestJoin(const RecordFilter& filter, QVariantList& values)
 {
-    return !filter.sinceMs && !filter.station && !filter.status && !filter.profile && !filter.runId;
+    using namespace schema::column;
+    QString join = QStringLiteral(" LEFT JOIN %1 t ON %2 = %3")
+                       .arg(schema::RetestTable, columnOf("t", RecordId), columnOf("r", Id));
+    if (filter.sinceMs) {
+        join += QStringLiteral(" AND %1 >= ?").arg(columnOf("t", StartedMs));
+        values.append(*filter.sinceMs);
+    }
+    if (filter.untilMs) {
+        join += QStringLiteral(" AND %1 < ?").arg(columnOf("t", StartedMs));
+        values.append(*filter.untilMs);
+    }
+    return join;
 }
 
 QString groupName(const QVariant& key, SummaryGrouping grouping)
@@ -77,33 +87,29 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
     // A unit is its unit id, or for a record without one the record itself.
     // Within a group, a unit's records are counted in start order: it
     // passed when its last one did, and it passed first time when its
-    // first one there is its first record of all and passed.
+    // first one there is no retest and passed.
     using namespace schema::column;
-    const bool holdsFirsts = holdsFirstRecords(filter);
     const QString passed = QStringLiteral("'%1'").arg(statusName(RecordStatus::Passed));
-    const QString firstOfAll =
-        holdsFirsts ? QStringLiteral("started = first_of_unit")
-                    : QStringLiteral("(unit = '' OR started = (SELECT MIN(%1) FROM %2 f WHERE %3 = w.unit))")
-                          .arg(columnOf("f", StartedMs), schema::RecordTable, columnOf("f", UnitId));
     Statement statement;
     // The records' columns are read once, into names of the statement's own.
     statement.sql =
-        QStringLiteral("WITH s AS (SELECT %1 AS g, CASE WHEN %2 = '' THEN %3 ELSE %2 END AS u, %2 AS unit, "
-                       "%3 AS id, %4 AS started, %5 AS outcome, %6 AS took FROM %7 r")
+        QStringLiteral("WITH s AS (SELECT %1 AS g, CASE WHEN %2 = '' THEN %3 ELSE %2 END AS u, %3 AS id, "
+                       "%4 AS started, %5 AS outcome, %6 AS took, CASE WHEN %7 IS NULL THEN 1 ELSE 0 END AS "
+                       "first_of_all FROM %8 r")
             .arg(groupSql(grouping, offsets), columnOf("r", UnitId), columnOf("r", Id),
                  columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
-                 schema::RecordTable) +
-        whereClause(filter, QStringLiteral("r"), statement.values) +
-        QStringLiteral("), w AS (SELECT g, unit, started, outcome, took, "
+                 columnOf("t", RecordId), schema::RecordTable) +
+        retestJoin(filter, statement.values) + whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, "
                        "ROW_NUMBER() OVER (PARTITION BY g, u ORDER BY started, id) AS nth_of_unit, "
                        "COUNT(*) OVER (PARTITION BY g, u) AS of_unit") +
-        (holdsFirsts ? QStringLiteral(", MIN(started) OVER (PARTITION BY u) AS first_of_unit") : QString()) +
         dialect.durationRankSql +
-        QStringLiteral(" FROM s) SELECT g, COUNT(*), COUNT(*) FILTER (WHERE nth_of_unit = 1), "
-                       "COUNT(*) FILTER (WHERE nth_of_unit = of_unit AND outcome = %1), "
-                       "COUNT(*) FILTER (WHERE nth_of_unit = 1 AND outcome = %1 AND %2), %3, %4, "
-                       "MAX(took) FROM w GROUP BY g")
-            .arg(passed, firstOfAll, dialect.lowerMiddleDurationSql, dialect.upperMiddleDurationSql);
+        QStringLiteral(
+            " FROM s) SELECT g, COUNT(*), COUNT(*) FILTER (WHERE nth_of_unit = 1), "
+            "COUNT(*) FILTER (WHERE nth_of_unit = of_unit AND outcome = %1), "
+            "COUNT(*) FILTER (WHERE nth_of_unit = 1 AND outcome = %1 AND first_of_all = 1), %2, %3, "
+            "MAX(took) FROM w GROUP BY g")
+            .arg(passed, dialect.lowerMiddleDurationSql, dialect.upperMiddleDurationSql);
     return statement;
 }
 

@@ -351,8 +351,8 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
     QTest::addColumn<QStringList>("arguments"); // @profile
     QTest::addColumn<QString>("message");
     const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
-    const QString newer = "has schema version 3, which version 3 or newer may write, and this program writes "
-                          "version 2; it was left as it is (a newer ardenza-config writes it)";
+    const QString newer = "has schema version 4, which version 4 or newer may write, and this program writes "
+                          "version 3; it was left as it is (a newer ardenza-config writes it)";
     // clang-format off
     for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
                                         std::pair{QString("newer schema"), newer}}) {
@@ -378,7 +378,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
     } else {
         OwnConnection own(path);
         own.column("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
-        own.column("INSERT INTO ardenza_schema VALUES (1, 3)");
+        own.column("INSERT INTO ardenza_schema VALUES (1, 4)");
     }
     const QByteArray before = TestFolder::bytes(path);
     arguments.replaceInStrings("@profile", folder_->write("line.qcf", profileText()));

@@ -177,10 +177,10 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     const QString device = startEmulator(sim_, {}).first();
     CliProcess loop(loopCommand(url, "line-7", profile_, {device}), {}, environmentIn(folder_));
     QVERIFY(driveRounds(loop, sim_, {device}, 1));
-    // A newer station's tables, which version 2 may still write.
+    // A newer station's tables, which this version may still write.
     QVERIFY(upgrade(server_.port(), "upgrade",
                     {"ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20",
-                     "UPDATE ardenza_schema SET version = 3, writable_from = 2"}));
+                     "UPDATE ardenza_schema SET version = 4, writable_from = 3"}));
     sim_.control("out");
     QVERIFY(loop.waitForCount(": waiting for a module", 1, true));
     sim_.control("in");
@@ -194,8 +194,8 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     QVERIFY2(started.exitCode == 0, qPrintable(started.describe()));
     QCOMPARE(recordsIn(url).size(), 3);
 
-    // Then an upgrade that version 2 may no longer write.
-    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 3"}));
+    // Then an upgrade that this version may no longer write.
+    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 4"}));
     sim_.control("out");
     QVERIFY(loop.waitForCount(": waiting for a module", 2, true));
     sim_.control("in");
@@ -205,14 +205,14 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     QCOMPARE(QString::fromUtf8(result.err).count(QStringLiteral("waits in the spool ")), 1);
     QVERIFY2(
         result.err.contains(("until it can be forwarded: the records store " + url +
-                             " has schema version 3, which version 3 or newer may write, and this program "
-                             "writes version 2")
+                             " has schema version 4, which version 4 or newer may write, and this program "
+                             "writes version 3")
                                 .toUtf8()),
         qPrintable(result.describe()));
     const QList<QJsonObject> lines = jsonLines(result.out);
     QCOMPARE(lines[2]["status"].toString(), "ok");
     QCOMPARE(lines.last()["exit_code"].toInt(), 78);
-    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 2"}));
+    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 3"}));
     QCOMPARE(recordsIn(url).size(), 3);
 }
 

@@ -125,6 +125,9 @@ inline void addPlanRows(const records::SqlDialect& dialect)
                                                                   QueryStartMs + 200 * 1440 * Minute),
                                          dialect);
     };
+    // The retests by either of their indexes (a pattern): by id where the
+    // planner expects few records, by start where many.
+    const QString retests = QStringLiteral("ardenza_retests_(record|started)");
     QTest::newRow("list, unit") << records::listStatement({.unitId = QStringLiteral("A"), .limit = 20})
                                 << QStringList{"ardenza_records_unit"} << false;
     QTest::newRow("list, station") << records::listStatement({.station = QStringLiteral("line-1")})
@@ -143,13 +146,12 @@ inline void addPlanRows(const records::SqlDialect& dialect)
         << records::startSpanStatement() << QStringList{"ardenza_records_started"} << false;
     QTest::newRow("summary by hour, since and until")
         << summary({.sinceMs = QueryStartMs, .untilMs = QueryStartMs + 1440 * Minute}, SummaryGrouping::Hour)
-        << QStringList{"ardenza_records_started", "ardenza_records_unit"} << false;
-    QTest::newRow("summary by day, since")
-        << summary({.sinceMs = QueryStartMs}, SummaryGrouping::Day)
-        << QStringList{"ardenza_records_started", "ardenza_records_unit"} << false;
+        << QStringList{"ardenza_records_started", retests} << false;
+    QTest::newRow("summary by day, since") << summary({.sinceMs = QueryStartMs}, SummaryGrouping::Day)
+                                           << QStringList{"ardenza_records_started", retests} << false;
     QTest::newRow("summary by slot, station")
         << summary({.station = QStringLiteral("line-1")}, SummaryGrouping::Slot)
-        << QStringList{"ardenza_records_station", "ardenza_records_unit"} << false;
+        << QStringList{"ardenza_records_station", retests} << false;
     QTest::newRow("summary by day, a unit") << summary({.unitId = QStringLiteral("A")}, SummaryGrouping::Day)
                                             << QStringList{"ardenza_records_unit"} << false;
     QTest::newRow("summary by day, everything") << summary({}, SummaryGrouping::Day) << QStringList{} << true;

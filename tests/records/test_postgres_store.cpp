@@ -275,11 +275,11 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
     QCOMPARE(older.keep(sampleRecord(1)).place, RecordPlace::Store);
 
     // A newer station's tables: a column of its own with a default, and
-    // version 2 named as the oldest that may still write them.
+    // this version named as the oldest that may still write them.
     QVERIFY(
         runOn(server_.port(), QStringLiteral("upgrades"),
               {QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"),
-               QStringLiteral("UPDATE ardenza_schema SET version = 3, writable_from = 2")}));
+               QStringLiteral("UPDATE ardenza_schema SET version = 4, writable_from = 3")}));
     QCOMPARE(older.keep(sampleRecord(2)).place, RecordPlace::Store);
     RecordStore started(location(url)); // one that starts now
     StoreError error;
@@ -288,10 +288,10 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
 
     // Then one that older programs may no longer write.
     QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
-                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 3")}));
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 4")}));
     const QString refused =
-        url + QStringLiteral(" has schema version 3, which version 3 or newer may write, and this "
-                             "program writes version 2; it was left as it is (a newer "
+        url + QStringLiteral(" has schema version 4, which version 4 or newer may write, and this "
+                             "program writes version 3; it was left as it is (a newer "
                              "ardenza-config writes it)");
     ModuleRecord withoutRegisters = sampleRecord(5);
     withoutRegisters.registers.clear();
@@ -310,7 +310,7 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
     ardenza::testing::OwnConnection spool(folder.path("spool.sqlite"));
     QCOMPARE(spool.column(QStringLiteral("SELECT count(*) FROM ardenza_records")), QStringList{"2"});
     QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
-                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 2")}));
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 3")}));
     const std::optional<QList<ModuleRecord>> stored = reader.list({}, &error);
     QVERIFY2(stored, qPrintable(error.message));
     QCOMPARE(stored->size(), 3);
@@ -354,8 +354,8 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
     const QString text = plan.join(QLatin1Char('\n'));
     for (const QString& index : indexes)
         QVERIFY2(text.contains(QRegularExpression(
-                     QStringLiteral("Index (Only )?Scan (Backward )?using %1 ").arg(index))) ||
-                     text.contains(QStringLiteral("Bitmap Index Scan on ") + index),
+                     QStringLiteral("(Index (Only )?Scan (Backward )?using|Bitmap Index Scan on) %1 ")
+                         .arg(index))),
                  qPrintable(text));
     // Read whole only where every record counts, and then no unit is looked up.
     if (readsAll)

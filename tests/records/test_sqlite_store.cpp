@@ -178,14 +178,17 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(int(header.at(19)), 2);
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"2 2"});
+             QStringList{"3 2"});
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                   "ORDER BY name")),
         (QStringList{"ardenza_records_run", "ardenza_records_started", "ardenza_records_station",
-                     "ardenza_records_unit"}));
+                     "ardenza_records_unit", "ardenza_retests_record", "ardenza_retests_started"}));
     QCOMPARE(own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
-             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_schema"}));
+             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_retests", "ardenza_schema"}));
+    QCOMPARE(
+        own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")),
+        (QStringList{"ardenza_retests_on_delete", "ardenza_retests_on_insert"}));
 }
 
 void TestSqliteStore::firstUse_folderOnlyMadeWhenOurs()
@@ -242,7 +245,7 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
         OwnConnection own(path);
         own.column(
             QStringLiteral("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)"));
-        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 3)"));
+        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 4)"));
         own.column(
             QStringLiteral("CREATE TABLE ardenza_records (id TEXT PRIMARY KEY, shape_of_tomorrow BLOB)"));
     }
@@ -253,8 +256,8 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message,
              "the records store sqlite:" + path +
-                 " has schema version 3, which version 3 or newer may write, and this program writes "
-                 "version 2; it was left as it is (a newer ardenza-config writes it)");
+                 " has schema version 4, which version 4 or newer may write, and this program writes "
+                 "version 3; it was left as it is (a newer ardenza-config writes it)");
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QVERIFY(!store.list({}, &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
@@ -281,7 +284,7 @@ void TestSqliteStore::open_version1_migratedInPlace()
     ardenza::testing::checkMigratedStore(again);
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"2 2"});
+             QStringList{"3 2"});
     QCOMPARE(own.column(QStringLiteral("SELECT line_speed FROM ardenza_records ORDER BY started_ms")),
              (QStringList{"0", "31250"}));
 }
@@ -379,11 +382,11 @@ void TestSqliteStore::readers_takeColumnsByName()
 
 // A store that the next version of the tables made: a column of its own
 // with a default, and the version it says older programs may still write.
-void raiseTo3(const QString& path, int writableFrom)
+void raiseTo4(const QString& path, int writableFrom)
 {
     OwnConnection own(path);
     own.column(QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"));
-    own.column(QStringLiteral("UPDATE ardenza_schema SET version = 3, writable_from = %1").arg(writableFrom));
+    own.column(QStringLiteral("UPDATE ardenza_schema SET version = 4, writable_from = %1").arg(writableFrom));
 }
 
 void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
@@ -395,7 +398,7 @@ void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
         StoreError error;
         QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
     }
-    raiseTo3(path, 2);
+    raiseTo4(path, 3);
     RecordStore store(sqliteAt(path));
     StoreError error;
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
@@ -405,7 +408,7 @@ void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"3 2"});
+             QStringList{"4 3"});
     QCOMPARE(own.column(QStringLiteral("SELECT fixture_temperature FROM ardenza_records")),
              (QStringList{"20", "20"}));
 }
@@ -417,18 +420,18 @@ void TestSqliteStore::newerSchema_raisedBetweenRecords_refusesTheNext()
     RecordStore store(sqliteAt(path));
     StoreError error;
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
-    raiseTo3(path, 2);
+    raiseTo4(path, 3);
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
     // The open connection, whose last look at the version allowed it.
     {
         OwnConnection own(path);
-        own.column(QStringLiteral("UPDATE ardenza_schema SET writable_from = 3"));
+        own.column(QStringLiteral("UPDATE ardenza_schema SET writable_from = 4"));
     }
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(3), &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message, "the records store sqlite:" + path +
-                                " has schema version 3, which version 3 or newer may write, and this program "
-                                "writes version 2; it was left as it is (a newer ardenza-config writes it)");
+                                " has schema version 4, which version 4 or newer may write, and this program "
+                                "writes version 3; it was left as it is (a newer ardenza-config writes it)");
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_records")), QStringList{"2"});
@@ -448,6 +451,10 @@ void TestSqliteStore::storeOfAnOlderProgram_keepsItsOldestWriter()
     {
         OwnConnection own(path);
         own.column(QStringLiteral("ALTER TABLE ardenza_schema DROP COLUMN writable_from"));
+        for (const QString& statement : schema::retestTriggerRemovals(dialectOf(StoreKind::Sqlite)))
+            own.column(statement);
+        own.column(QStringLiteral("DROP TABLE ardenza_retests"));
+        own.column(QStringLiteral("UPDATE ardenza_schema SET version = 2"));
     }
     RecordStore store(sqliteAt(path));
     StoreError error;
@@ -455,7 +462,8 @@ void TestSqliteStore::storeOfAnOlderProgram_keepsItsOldestWriter()
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"2 2"});
+             QStringList{"3 2"});
+    QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_retests")), QStringList{"0"});
 }
 
 QTEST_GUILESS_MAIN(TestSqliteStore)
