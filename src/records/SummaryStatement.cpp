@@ -85,9 +85,9 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
                            const SqlDialect& dialect)
 {
     // A unit is its unit id, or for a record without one the record itself.
-    // Within a group, a unit's records are counted in start order: it
-    // passed when its last one did, and it passed first time when its
-    // first one there is no retest and passed.
+    // Within a group, a unit's records are taken in start order: it passed
+    // when its last one did, and it passed first time when its first one
+    // there is no retest and passed.
     using namespace schema::column;
     const QString passed = QStringLiteral("'%1'").arg(statusName(RecordStatus::Passed));
     Statement statement;
@@ -100,15 +100,16 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
                  columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
                  columnOf("t", RecordId), schema::RecordTable) +
         retestJoin(filter, statement.values) + whereClause(filter, QStringLiteral("r"), statement.values) +
+        // A unit's records side by side in one pass: its first one opens it,
+        // its last one closes it. No u is '', the default at either end.
         QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, "
-                       "ROW_NUMBER() OVER (PARTITION BY g, u ORDER BY started, id) AS nth_of_unit, "
-                       "COUNT(*) OVER (PARTITION BY g, u) AS of_unit") +
+                       "(LAG(u, 1, '') OVER o <> u OR LAG(g) OVER o <> g) AS opens, "
+                       "(LEAD(u, 1, '') OVER o <> u OR LEAD(g) OVER o <> g) AS closes") +
         dialect.durationRankSql +
-        QStringLiteral(
-            " FROM s) SELECT g, COUNT(*), COUNT(*) FILTER (WHERE nth_of_unit = 1), "
-            "COUNT(*) FILTER (WHERE nth_of_unit = of_unit AND outcome = %1), "
-            "COUNT(*) FILTER (WHERE nth_of_unit = 1 AND outcome = %1 AND first_of_all = 1), %2, %3, "
-            "MAX(took) FROM w GROUP BY g")
+        QStringLiteral(" FROM s WINDOW o AS (ORDER BY g, u, started, id)) SELECT g, COUNT(*), "
+                       "COUNT(*) FILTER (WHERE opens), COUNT(*) FILTER (WHERE closes AND outcome = %1), "
+                       "COUNT(*) FILTER (WHERE opens AND outcome = %1 AND first_of_all = 1), %2, %3, "
+                       "MAX(took) FROM w GROUP BY g")
             .arg(passed, dialect.lowerMiddleDurationSql, dialect.upperMiddleDurationSql);
     return statement;
 }
