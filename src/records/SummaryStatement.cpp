@@ -100,13 +100,12 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
                  columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
                  columnOf("t", RecordId), schema::RecordTable) +
         retestJoin(filter, statement.values) + whereClause(filter, QStringLiteral("r"), statement.values) +
-        // A unit's records side by side in one pass: its first one opens it,
+        // A group's records by unit in one pass: a unit's first one opens it,
         // its last one closes it. No u is '', the default at either end.
-        QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, "
-                       "(LAG(u, 1, '') OVER o <> u OR LAG(g) OVER o <> g) AS opens, "
-                       "(LEAD(u, 1, '') OVER o <> u OR LEAD(g) OVER o <> g) AS closes") +
+        QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, LAG(u, 1, '') OVER o <> u AS opens, "
+                       "LEAD(u, 1, '') OVER o <> u AS closes") +
         dialect.durationRankSql +
-        QStringLiteral(" FROM s WINDOW o AS (ORDER BY g, u, started, id)) SELECT g, COUNT(*), "
+        QStringLiteral(" FROM s WINDOW o AS (PARTITION BY g ORDER BY u, started, id)) SELECT g, COUNT(*), "
                        "COUNT(*) FILTER (WHERE opens), COUNT(*) FILTER (WHERE closes AND outcome = %1), "
                        "COUNT(*) FILTER (WHERE opens AND outcome = %1 AND first_of_all = 1), %2, %3, "
                        "MAX(took) FROM w GROUP BY g")
