@@ -47,13 +47,10 @@ char* writeEscape(char* out, char c)
 }
 
 // Written in place, ASCII character by character and every run of others
-// through the UTF-8 encoder: a page of records holds thousands of values.
-void appendEscaped(QByteArray& out, QStringView value)
+// through the UTF-8 encoder, returning the end: a page of records holds
+// thousands of values. The room for it is the caller's.
+char* writeEscaped(char* end, QStringView value)
 {
-    constexpr qsizetype MostBytesPerUnit = 6; // \u00XX
-    const qsizetype start = out.size();
-    out.resize(start + MostBytesPerUnit * value.size());
-    char* end = out.data() + start;
     for (qsizetype i = 0; i < value.size();) {
         const char16_t unit = value[i].unicode();
         if (unit >= 0x80) {
@@ -72,7 +69,7 @@ void appendEscaped(QByteArray& out, QStringView value)
             *end++ = c;
         ++i;
     }
-    out.truncate(end - out.constData());
+    return end;
 }
 
 } // namespace
@@ -132,10 +129,17 @@ JsonText& JsonText::key(QLatin1StringView name)
 
 JsonText& JsonText::text(QStringView value)
 {
-    beforeValue();
-    out_ += '"';
-    appendEscaped(out_, value);
-    out_ += '"';
+    // In one write with its comma and quotes: most values are short.
+    constexpr qsizetype MostBytesPerUnit = 6; // \u00XX
+    const qsizetype start = out_.size();
+    out_.resize(start + MostBytesPerUnit * value.size() + 3);
+    char* end = out_.data() + start;
+    if (afterValue_)
+        *end++ = ',';
+    *end++ = '"';
+    end = writeEscaped(end, value);
+    *end++ = '"';
+    out_.truncate(end - out_.constData());
     afterValue_ = true;
     return *this;
 }
