@@ -255,7 +255,9 @@ QStringList retestTracking(const SqlDialect& dialect)
                            "$$ BEGIN PERFORM pg_advisory_xact_lock(720418, hashtext(%2.unit_id)); "
                            "%3 RETURN NULL; END $$")
                 .arg(name, QLatin1String(row), body));
-        statements.append(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN "
+        // Dropped and made again: CREATE OR REPLACE TRIGGER is PostgreSQL 14's.
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, RecordTable));
+        statements.append(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN "
                                          "(%4.unit_id <> '') EXECUTE FUNCTION %1()")
                               .arg(name, QLatin1String(event), RecordTable, QLatin1String(row)));
     };
