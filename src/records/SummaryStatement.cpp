@@ -91,6 +91,10 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
     using namespace schema::column;
     const QString passed = QStringLiteral("'%1'").arg(statusName(RecordStatus::Passed));
     Statement statement;
+    // Each piece appends its values in the order of the text: apart, since
+    // the operands of a + are evaluated in no set order.
+    const QString retests = retestJoin(filter, statement.values);
+    const QString where = whereClause(filter, QStringLiteral("r"), statement.values);
     // The records' columns are read once, into names of the statement's own.
     statement.sql =
         QStringLiteral("WITH s AS (SELECT %1 AS g, CASE WHEN %2 = '' THEN %3 ELSE %2 END AS u, %3 AS id, "
@@ -99,7 +103,7 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
             .arg(groupSql(grouping, offsets), columnOf("r", UnitId), columnOf("r", Id),
                  columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
                  columnOf("t", RecordId), schema::RecordTable) +
-        retestJoin(filter, statement.values) + whereClause(filter, QStringLiteral("r"), statement.values) +
+        retests + where +
         // A group's records by unit in one pass: a unit's first one opens it,
         // its last one closes it. No u is '', the default at either end.
         QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, LAG(u, 1, '') OVER o <> u AS opens, "

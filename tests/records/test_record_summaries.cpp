@@ -224,6 +224,8 @@ void TestRecordSummaries::summaries_equalTheRecordsOwn()
         {"until an hour in", {.untilMs = first + Hour}},
         {"since and until", {.sinceMs = first + 5 * Minute, .untilMs = first + 30 * 24 * Hour}},
         {"station", {.station = QStringLiteral("line-1")}},
+        {"station and since", {.sinceMs = first + Hour, .station = QStringLiteral("line-1")}},
+        {"passed until", {.untilMs = first + 30 * 24 * Hour, .status = RecordStatus::Passed}},
         {"unit", {.unitId = QStringLiteral("A")}},
         {"passed", {.status = RecordStatus::Passed}},
         {"no profile", {.profile = QString()}},
