@@ -211,6 +211,20 @@ QString joined(std::initializer_list<const char*> names)
     return list.join(QLatin1String(", "));
 }
 
+QString retestTriggerName(const char* event)
+{
+    return QStringLiteral("%1_on_%2").arg(RetestTable, QString::fromLatin1(event).toLower());
+}
+
+QString triggerRemoval(const SqlDialect& dialect, const QString& name)
+{
+    // PostgreSQL's triggers belong to their table.
+    return QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
+        .arg(name, dialect.kind == StoreKind::Sqlite ? QString() : QStringLiteral(" ON ") + RecordTable);
+}
+
+constexpr std::array<const char*, 2> RetestEvents{"INSERT", "DELETE"};
+
 // The retests' table and the triggers that keep it on every insert and
 // removal of a record: a record is a retest when its unit has an earlier
 // one. A record that arrives late, earlier than its unit's first, makes
@@ -240,8 +254,7 @@ QStringList retestTracking(const SqlDialect& dialect)
             .arg(RetestTable),
     };
     const auto trigger = [&](const char* event, const char* row, const QString& body) {
-        const QString name =
-            QStringLiteral("%1_on_%2").arg(RetestTable, QString::fromLatin1(event).toLower());
+        const QString name = retestTriggerName(event);
         if (dialect.kind == StoreKind::Sqlite) {
             statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 WHEN %4.unit_id "
                                              "<> '' BEGIN %5 END")
@@ -256,13 +269,13 @@ QStringList retestTracking(const SqlDialect& dialect)
                            "%3 RETURN NULL; END $$")
                 .arg(name, QLatin1String(row), body));
         // Dropped and made again: CREATE OR REPLACE TRIGGER is PostgreSQL 14's.
-        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, RecordTable));
+        statements.append(triggerRemoval(dialect, name));
         statements.append(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN "
                                          "(%4.unit_id <> '') EXECUTE FUNCTION %1()")
                               .arg(name, QLatin1String(event), RecordTable, QLatin1String(row)));
     };
-    trigger("INSERT", "NEW", onInsert);
-    trigger("DELETE", "OLD", onDelete);
+    trigger(RetestEvents[0], "NEW", onInsert);
+    trigger(RetestEvents[1], "OLD", onDelete);
     return statements;
 }
 
@@ -280,11 +293,8 @@ QString retestMarking()
 QStringList retestTriggerRemovals(const SqlDialect& dialect)
 {
     QStringList statements;
-    for (const char* event : {"insert", "delete"})
-        statements.append(
-            QStringLiteral("DROP TRIGGER IF EXISTS %1_on_%2%3")
-                .arg(RetestTable, QLatin1String(event),
-                     dialect.kind == StoreKind::Sqlite ? QString() : QStringLiteral(" ON ") + RecordTable));
+    for (const char* event : RetestEvents)
+        statements.append(triggerRemoval(dialect, retestTriggerName(event)));
     return statements;
 }
 

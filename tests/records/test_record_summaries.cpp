@@ -1,10 +1,10 @@
 #include "QuerySamples.h"
 #include "support/PostgresServer.h"
 #include "support/RecordSamples.h"
+#include "support/SchemaVersion2.h"
 #include "support/SummaryReference.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/SqlDialect.h"
 
@@ -56,7 +56,7 @@ QString describe(const QList<SummaryRow>& rows)
 
 // The store's tables made as version 2 made them, its records kept: no
 // retests, which the next program to open it marks.
-bool downgradeToVersion2(const StoreLocation& location, QString* problem)
+bool madeAsVersion2(const StoreLocation& location, QString* problem)
 {
     const SqlDialect& dialect = dialectOf(location.kind);
     bool done = true;
@@ -68,10 +68,7 @@ bool downgradeToVersion2(const StoreLocation& location, QString* problem)
         db.setUserName(location.user);
         done = db.open();
         QSqlQuery query(db);
-        for (const QString& statement :
-             schema::retestTriggerRemovals(dialect) +
-                 QStringList{QStringLiteral("DROP TABLE ardenza_retests"),
-                             QStringLiteral("UPDATE ardenza_schema SET version = 2")})
+        for (const QString& statement : ardenza::testing::downgradeToVersion2(dialect))
             done = done && query.exec(statement);
         if (!done)
             *problem = db.lastError().text() + query.lastError().text();
@@ -213,7 +210,7 @@ void TestRecordSummaries::summaries_equalTheRecordsOwn()
             QVERIFY2(store.remove(stored.at(n).id, &error), qPrintable(error.message));
     }
     for (const StoreLocation& location : upgraded)
-        QVERIFY2(downgradeToVersion2(location, &problem), qPrintable(problem));
+        QVERIFY2(madeAsVersion2(location, &problem), qPrintable(problem));
 
     const qint64 first = std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
                              return a.startedMs < b.startedMs;

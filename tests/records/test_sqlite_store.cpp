@@ -1,5 +1,6 @@
 #include "support/RecordSamples.h"
 #include "support/SchemaVersion1.h"
+#include "support/SchemaVersion2.h"
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
@@ -451,10 +452,8 @@ void TestSqliteStore::storeOfAnOlderProgram_keepsItsOldestWriter()
     {
         OwnConnection own(path);
         own.column(QStringLiteral("ALTER TABLE ardenza_schema DROP COLUMN writable_from"));
-        for (const QString& statement : schema::retestTriggerRemovals(dialectOf(StoreKind::Sqlite)))
+        for (const QString& statement : ardenza::testing::downgradeToVersion2(dialectOf(StoreKind::Sqlite)))
             own.column(statement);
-        own.column(QStringLiteral("DROP TABLE ardenza_retests"));
-        own.column(QStringLiteral("UPDATE ardenza_schema SET version = 2"));
     }
     RecordStore store(sqliteAt(path));
     StoreError error;
