@@ -5,6 +5,7 @@
 #include "StationsBench.h"
 #include "StoreConnection.h"
 #include "board/RecordsView.h"
+#include "records/CriteriaParser.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/SqlDialect.h"
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <array>
 #include <csignal>
@@ -206,9 +208,29 @@ double statementRun(const StoreConnection& connection, const records::Statement&
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// Where pages of records begin, a thousand records apart from the newest on.
+QList<records::RecordPosition> pagePositions(const StoreConnection& connection, int count)
+{
+    QList<records::RecordPosition> positions;
+    QSqlQuery query(connection.database());
+    for (int page = 1; page <= count; ++page) {
+        if (!query.exec(QStringLiteral("SELECT started_ms, id FROM %1 ORDER BY started_ms DESC, id DESC "
+                                       "LIMIT 1 OFFSET %2")
+                            .arg(records::schema::RecordTable)
+                            .arg(1000 * page)) ||
+            !query.next())
+            fail(QStringLiteral("no record %1 from the newest: %2")
+                     .arg(1000 * page)
+                     .arg(query.lastError().text()));
+        positions.append({query.value(0).toLongLong(), QUuid::fromString(query.value(1).toString())});
+    }
+    return positions;
+}
+
 // The page's questions to the board as it opens: the chart of today by
 // hour, of the last 30 days by day and the first page of records, each
-// against its statement in a connection of the bench's own.
+// against its statement in a connection of the bench's own; and a page of
+// records the board has not written before.
 void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
 {
     const records::StoreLocation location = locationOf(store.url);
@@ -219,8 +241,9 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
     const StoreConnection connection(location, QStringLiteral("bench-board-floor"));
     struct Question {
         const char* figure;
-        QByteArray path;
-        std::function<records::Statement()> floor;
+        std::function<QByteArray(int run)> path;
+        std::function<records::Statement(int run)> floor;
+        bool targeted = true;
     };
     const auto summaryOver = [&](int days, records::SummaryGrouping grouping) {
         const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
@@ -232,13 +255,24 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
         return records::summaryStatement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
                                          records::ZoneOffsets::of(zone, sinceMs, nowMs), dialect);
     };
+    const auto always = [](const QByteArray& path) { return [path](int) { return path; }; };
+    // The board keeps what it wrote of each record; a page further back in
+    // each run has records it has never written.
+    const QList<records::RecordPosition> olderPages = pagePositions(connection, QueryRuns);
     const QList<Question> questions{
-        {"  board /api/summary (today by hour)", "/api/summary?by=hour",
-         [&] { return summaryOver(1, records::SummaryGrouping::Hour); }},
-        {"  board /api/summary?by=day (30 days)", "/api/summary?by=day",
-         [&] { return summaryOver(30, records::SummaryGrouping::Day); }},
-        {"  board /api/records, the first page", "/api/records",
-         [&] { return records::listStatement({.limit = 201}); }},
+        {"  board /api/summary (today by hour)", always("/api/summary?by=hour"),
+         [&](int) { return summaryOver(1, records::SummaryGrouping::Hour); }},
+        {"  board /api/summary?by=day (30 days)", always("/api/summary?by=day"),
+         [&](int) { return summaryOver(30, records::SummaryGrouping::Day); }},
+        {"  board /api/records, the first page", always("/api/records"),
+         [&](int) { return records::listStatement({.limit = 201}); }},
+        {"  board /api/records, a page not asked before",
+         [&](int run) {
+             return "/api/records?before=" +
+                    QUrl::toPercentEncoding(records::CriteriaParser::positionText(olderPages.at(run)));
+         },
+         [&](int run) { return records::listStatement({.before = olderPages.at(run), .limit = 201}); },
+         false},
     };
     // The floor of an answer: its statement in a warm connection of the
     // bench's own, every value taken, and the board's answer of a file it
@@ -247,16 +281,24 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
         QList<double> answers;
         QList<double> statements;
         QList<double> bare;
-        for (int run = 0; run < QueryRuns; ++run) {
+        int run = 0;
+        const std::array<std::function<void()>, 3> measures{
+            [&] { answers << board.get(question.path(run)); },
+            [&] { statements << statementRun(connection, question.floor(run)); },
+            [&] { bare << board.get("/favicon.svg"); },
+        };
+        for (; run < QueryRuns; ++run) {
             QThread::msleep(board::RecordsView::ReplyLifetimeMs + 100); // past the answer it keeps
-            answers << board.get(question.path);
-            statements << statementRun(connection, question.floor());
-            bare << board.get("/favicon.svg");
+            // The first after the pause finds the machine idle and its caches
+            // cold, and is the slower for it: each takes that place in turn.
+            for (std::size_t step = 0; step < measures.size(); ++step)
+                measures[(std::size_t(run) + step) % measures.size()]();
         }
         const double floor = median(statements) + median(bare);
         printRow(question.figure, ms(median(answers)), ms(floor), times(median(answers) / floor),
-                 location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
-                                                                 : "target <= 1.5x");
+                 !question.targeted                                ? "(what the first page costs unkept)"
+                 : location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
+                                                                   : "target <= 1.5x");
         printRow("    of the floor, the board's bare answer", ms(median(bare)), QString(), QString(), "");
     }
 }

@@ -133,6 +133,10 @@ void fillStore(const QString& url, int count, qint64 firstMs, qint64 spacingMs)
         if (!query.exec(statement))
             fail(QStringLiteral("%1: %2").arg(statement, query.lastError().text()));
     query.exec(sqlite ? QStringLiteral("ANALYZE") : QStringLiteral("VACUUM ANALYZE"));
+    // The fill's pages written out now rather than by the server's
+    // checkpoints during the timings: a year's store is not written at once.
+    if (!sqlite)
+        query.exec(QStringLiteral("CHECKPOINT"));
 }
 
 } // namespace ardenza::bench

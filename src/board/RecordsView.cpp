@@ -67,7 +67,8 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     const int limit = *parsed->criteria.filter.limit;
     parsed->criteria.filter.limit = limit + 1;
     records::StoreError error;
-    std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->criteria.filter, &error);
+    std::optional<QList<WrittenRecords::Written>> found = store_.listAs<WrittenRecords::Written>(
+        parsed->criteria.filter, [this](const records::ListedRow& row) { return written_.of(row); }, &error);
     if (!found)
         return unavailable(error);
     const bool more = found->size() > limit;
@@ -78,11 +79,13 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     page.beginObject().key(QLatin1StringView("limit")).number(qint64(limit));
     page.key(QLatin1StringView("more")).boolean(more).key(QLatin1StringView("next"));
     if (more)
-        page.text(records::CriteriaParser::positionText({found->first().startedMs, found->first().id}));
+        page.text(records::CriteriaParser::positionText(found->first().position));
     else
         page.null();
-    records::writeListJson(page.key(QLatin1StringView("records")), *found);
-    return HttpReply::json(page.endObject().bytes());
+    page.key(QLatin1StringView("records")).beginArray();
+    for (const WrittenRecords::Written& record : *found)
+        page.written(record.json);
+    return HttpReply::json(page.endArray().endObject().bytes());
 }
 
 HttpReply RecordsView::csv(const QUrlQuery& query)

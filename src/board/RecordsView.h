@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/HttpReply.h"
+#include "board/WrittenRecords.h"
 
 #include "records/RecordStore.h"
 #include "records/StoreLocation.h"
@@ -54,6 +55,7 @@ private:
     QTimeZone zone_;
     std::function<void(const QString&)> storeFailed_;
     QHash<QString, KeptReply> replies_;
+    WrittenRecords written_;
 };
 
 } // namespace ardenza::board

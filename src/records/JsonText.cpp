@@ -179,4 +179,12 @@ JsonText& JsonText::null()
     return *this;
 }
 
+JsonText& JsonText::written(QByteArrayView json)
+{
+    beforeValue();
+    out_ += json;
+    afterValue_ = true;
+    return *this;
+}
+
 } // namespace ardenza::records

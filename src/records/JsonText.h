@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QLatin1StringView>
 #include <QStringView>
 #include <QtGlobal>
@@ -13,6 +14,8 @@ namespace ardenza::records {
 
 class JsonText {
 public:
+    explicit JsonText(qsizetype expectedBytes = 0) { out_.reserve(expectedBytes); }
+
     JsonText& beginObject();
     JsonText& endObject();
     JsonText& beginArray();
@@ -23,6 +26,7 @@ public:
     JsonText& number(double value);
     JsonText& boolean(bool value);
     JsonText& null();
+    JsonText& written(QByteArrayView json); // a value written before, as it is
 
     const QByteArray& bytes() const { return out_; }
 

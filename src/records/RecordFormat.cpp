@@ -236,6 +236,15 @@ void writeListJson(JsonText& json, const QList<ModuleRecord>& records)
     json.endArray();
 }
 
+QByteArray listedRecordJson(const ModuleRecord& record)
+{
+    JsonText json(1024); // more than most records take: written without growing
+    writeRecord(json, record, false);
+    QByteArray bytes = json.bytes();
+    bytes.squeeze(); // a board keeps thousands
+    return bytes;
+}
+
 void writeRecordJson(JsonText& json, const ModuleRecord& record)
 {
     writeRecord(json, record, true);

@@ -22,6 +22,8 @@ QByteArray listCsv(const QList<ModuleRecord>& records);
 QJsonArray listJson(const QList<ModuleRecord>& records); // without registers
 // The same as compact JSON text, written straight into json.
 void writeListJson(JsonText& json, const QList<ModuleRecord>& records);
+// One record as a list writes it, for a writer that keeps it to write again.
+QByteArray listedRecordJson(const ModuleRecord& record);
 
 // One record: its fields as name and value, then its registers.
 QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zone);

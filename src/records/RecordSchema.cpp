@@ -189,13 +189,19 @@ void appendFields(QVariantList& values, const std::array<Column<Row>, N>& fields
 }
 
 template <typename Row, std::size_t N>
+void locate(const QSqlQuery& query, const std::array<Column<Row>, N>& fields, QList<int>& positions)
+{
+    if (!positions.isEmpty())
+        return;
+    const QSqlRecord columns = query.record();
+    for (const Column<Row>& column : fields)
+        positions.append(columns.indexOf(QLatin1String(column.name)));
+}
+
+template <typename Row, std::size_t N>
 Row rowFrom(const QSqlQuery& query, const std::array<Column<Row>, N>& fields, QList<int>& positions)
 {
-    if (positions.isEmpty()) {
-        const QSqlRecord columns = query.record();
-        for (const Column<Row>& column : fields)
-            positions.append(columns.indexOf(QLatin1String(column.name)));
-    }
+    locate(query, fields, positions);
     Row row;
     for (std::size_t i = 0; i < N; ++i)
         std::visit([&](auto member) { fromSql(query.value(positions[qsizetype(i)]), row.*member); },
@@ -463,6 +469,16 @@ QString recordRemoval()
 ModuleRecord RecordReader::read(const QSqlQuery& row)
 {
     return rowFrom(row, recordFields, positions_);
+}
+
+QString RecordReader::idText(const QSqlQuery& row)
+{
+    static const qsizetype idField =
+        std::find_if(recordFields.begin(), recordFields.end(),
+                     [](const Column<ModuleRecord>& field) { return qstrcmp(field.name, column::Id) == 0; }) -
+        recordFields.begin();
+    locate(row, recordFields, positions_);
+    return row.value(positions_[idField]).toString();
 }
 
 RegisterEntry RegisterReader::read(const QSqlQuery& row)

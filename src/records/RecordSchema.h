@@ -91,6 +91,7 @@ QString recordRemoval();   // one bound value: the record's id
 class RecordReader {
 public:
     ModuleRecord read(const QSqlQuery& row);
+    QString idText(const QSqlQuery& row); // the id alone, as the store keeps it
 
 private:
     QList<int> positions_;

@@ -328,20 +328,26 @@ bool RecordStore::remove(const QUuid& id, StoreError* error)
 
 std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
 {
-    QList<ModuleRecord> records;
-    const bool done = attempt(
-        [&] {
-            records.clear();
-            schema::RecordReader reader;
-            return forEachRow(
-                listStatement(filter), [&](const QSqlQuery& row) { records.append(reader.read(row)); },
-                error);
-        },
-        error);
-    if (!done)
-        return std::nullopt;
-    std::reverse(records.begin(), records.end()); // read newest first, for the limit
-    return records;
+    return listAs<ModuleRecord>(
+        filter, [](const ListedRow& row) { return row.record(); }, error);
+}
+
+bool RecordStore::forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
+                                StoreError* error)
+{
+    schema::RecordReader reader;
+    return forEachRow(
+        listStatement(filter), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
+}
+
+QString ListedRow::idText() const
+{
+    return reader_.idText(row_);
+}
+
+ModuleRecord ListedRow::record() const
+{
+    return reader_.read(row_);
 }
 
 std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* error)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,22 @@ class QSqlQuery;
 // reads the store's version as it writes: a store raised to a version this
 // program may not write refuses the next record.
 namespace ardenza::records {
+
+namespace schema {
+class RecordReader;
+}
+
+// A row of a list, read only as far as its reader asks.
+class ListedRow {
+public:
+    ListedRow(const QSqlQuery& row, schema::RecordReader& reader) : row_(row), reader_(reader) {}
+    QString idText() const;
+    ModuleRecord record() const; // without its registers
+
+private:
+    const QSqlQuery& row_;
+    schema::RecordReader& reader_;
+};
 
 class RecordStore {
 public:
@@ -52,6 +69,11 @@ public:
 
     // Without their registers, oldest first; with a limit, the newest that many.
     std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
+    // The same records, each as form makes it of its row: a caller that
+    // knows a record by its id reads no more of it.
+    template <typename Form>
+    std::optional<QList<Form>> listAs(const RecordFilter& filter,
+                                      const std::function<Form(const ListedRow&)>& form, StoreError* error);
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
@@ -93,6 +115,9 @@ private:
                                           StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
+    // The filter's records, newest first.
+    bool forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
+                       StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
@@ -106,5 +131,24 @@ private:
     bool ready_ = false;             // open, with the tables checked
     QSet<QString> preparedOnServer_; // on this connection
 };
+
+template <typename Form>
+std::optional<QList<Form>> RecordStore::listAs(const RecordFilter& filter,
+                                               const std::function<Form(const ListedRow&)>& form,
+                                               StoreError* error)
+{
+    QList<Form> forms;
+    const bool done = attempt(
+        [&] {
+            forms.clear();
+            return forEachListed(
+                filter, [&](const ListedRow& row) { forms.append(form(row)); }, error);
+        },
+        error);
+    if (!done)
+        return std::nullopt;
+    std::reverse(forms.begin(), forms.end()); // read newest first, for the limit
+    return forms;
+}
 
 } // namespace ardenza::records

@@ -4,6 +4,8 @@
 #include "board/RecordsView.h"
 
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,22 @@ namespace {
 QJsonObject jsonOf(const HttpReply& reply)
 {
     return QJsonDocument::fromJson(reply.body).object();
+}
+
+// Every page of the list of limit records each, newest first, as they came.
+QList<QByteArray> pagesOf(RecordsView& view, int limit)
+{
+    QList<QByteArray> pages;
+    QString before;
+    for (;;) {
+        const HttpReply reply =
+            view.list(QUrlQuery(QStringLiteral("limit=%1&before=%2").arg(limit).arg(before)));
+        pages.append(reply.body);
+        const QJsonObject list = jsonOf(reply);
+        if (!list.value(QStringLiteral("more")).toBool())
+            return pages;
+        before = QString::fromLatin1(QUrl::toPercentEncoding(list.value(QStringLiteral("next")).toString()));
+    }
 }
 
 QStringList unitsOf(const QJsonObject& list)
@@ -34,6 +52,7 @@ class TestRecordsView : public QObject {
 private slots:
     void init();
     void list_pages_followTheStartIndexToTheOldest();
+    void list_recordsWrittenBefore_pagesAsANewView();
     void summary_keptUntilTheStoreChanges();
     void summary_withoutSince_coversToday();
     void summary_tooLong_refusedWithTheMost();
@@ -69,6 +88,34 @@ void TestRecordsView::list_pages_followTheStartIndexToTheOldest()
     }
     QCOMPARE(pages, (QStringList{"D  ", "B C C", "A A"})); // each page oldest first
     QCOMPARE(view_->list(QUrlQuery(QStringLiteral("before=12,not-an-id"))).status, 400);
+}
+
+void TestRecordsView::list_recordsWrittenBefore_pagesAsANewView()
+{
+    pagesOf(*view_, 3); // every record written once
+    ModuleRecord late = ardenza::testing::sampleRecord(62);
+    late.startedMs = QueryStartMs + 5 * Minute; // between the records written
+    ModuleRecord newest = ardenza::testing::sampleRecord(63);
+    newest.startedMs = QueryStartMs + 500 * Minute;
+    ardenza::testing::storeRecords(store_, {late, newest});
+    view_->forget();
+    const QList<QByteArray> pages = pagesOf(*view_, 3);
+    QCOMPARE(pages.size(), 4);
+    QCOMPARE(pages, pagesOf(*std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr), 3));
+
+    // What it wrote is what it sends again: a record it has sent is read by its id alone.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("behind"));
+        db.setDatabaseName(store_.path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE ardenza_records SET message = 'changed behind'")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("behind"));
+    view_->forget();
+    QCOMPARE(pagesOf(*view_, 3), pages);
+    QVERIFY(pagesOf(*std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr), 3)
+                .first()
+                .contains("changed behind"));
 }
 
 void TestRecordsView::summary_keptUntilTheStoreChanges()
