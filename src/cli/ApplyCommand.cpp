@@ -23,6 +23,7 @@ void declareApplyOptions(CLI::App& apply, Request& request)
                                "Production: wait for each module, apply, wait for it to be taken out, repeat")
                      ->excludes(dryRun);
     auto* unit = addUnitOption(apply, request);
+    addTrialOption(apply, request);
     apply
         .add_flag("--scan", request.scan,
                   "With --loop on one port: unit ids from standard input, one a line (a barcode scanner's "

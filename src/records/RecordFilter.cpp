@@ -44,6 +44,10 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
             QStringLiteral("(%1, %2) < (?, ?)").arg(named(column::StartedMs), named(column::Id)));
         values << filter.before->startedMs << idText(filter.before->id);
     }
+    if (!filter.includeTrial)
+        conditions.append(named(column::Trial) + QStringLiteral(" = 0"));
+    if (!filter.includeVoid)
+        conditions.append(notVoidSql());
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
@@ -51,11 +55,12 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
 Statement listStatement(const RecordFilter& filter)
 {
     Statement statement;
-    statement.sql = QStringLiteral("SELECT %1 FROM %2 r")
-                        .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
-                    whereClause(filter, QStringLiteral("r"), statement.values) +
-                    QStringLiteral(" ORDER BY r.%1 DESC, r.%2 DESC")
-                        .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id));
+    statement.sql =
+        QStringLiteral("SELECT %1, %2 FROM %3 r")
+            .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable) +
+        schema::voidJoin(QStringLiteral("r")) + whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral(" ORDER BY r.%1 DESC, r.%2 DESC")
+            .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id));
     if (filter.limit) {
         statement.sql += QStringLiteral(" LIMIT ?");
         statement.values.append(*filter.limit);
@@ -65,9 +70,16 @@ Statement listStatement(const RecordFilter& filter)
 
 Statement recordStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.%3 = ?")
-                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable,
-                     QLatin1String(schema::column::Id)),
+    return {QStringLiteral("SELECT %1, %2 FROM %3 r%4 WHERE r.%5 = ?")
+                .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable,
+                     schema::voidJoin(QStringLiteral("r")), QLatin1String(schema::column::Id)),
+            {schema::idText(id)}};
+}
+
+Statement recordCount(const QUuid& id)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                .arg(schema::RecordTable, QLatin1String(schema::column::Id)),
             {schema::idText(id)}};
 }
 

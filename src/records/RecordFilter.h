@@ -27,6 +27,9 @@ struct RecordFilter {
     std::optional<QUuid> runId;
     std::optional<RecordPosition> before; // only records older than this one
     std::optional<int> limit;             // the newest this many
+    // Trial runs and void records are left out unless asked for.
+    bool includeTrial = false;
+    bool includeVoid = false;
 };
 
 // 64 hex digits: what --profile takes for a SHA-256 rather than a path.
@@ -38,12 +41,14 @@ struct Statement {
 };
 
 // " WHERE ..." for the filter without its limit, or nothing; alias names
-// the records table; the bound values are appended.
+// the records table, whose voids are joined as schema::voidJoin joins them;
+// the bound values are appended.
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values);
 
-// The records without their registers, newest first.
+// The records without their registers, newest first, each with its void.
 Statement listStatement(const RecordFilter& filter);
 Statement recordStatement(const QUuid& id);
+Statement recordCount(const QUuid& id); // 1 when the store has the record, else 0
 Statement registersStatement(const QUuid& id);
 
 } // namespace ardenza::records
