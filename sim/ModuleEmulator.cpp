@@ -10,7 +10,6 @@ namespace ardenza::sim {
 namespace {
 
 constexpr qint64 NsPerMs = 1'000'000;
-constexpr qint64 BitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 qint64 byteTimeNs(qint32 wireSpeed)
 {
