@@ -187,13 +187,13 @@ void LinkSession::waitOutLateReplies()
     const qint64 leftMs = lateRepliesUntil_.remainingTime();
     if (leftMs <= 0 || deviceFailed_)
         return;
-    const auto drop = [this] {
-        trace_.dropped(port_.readAll());
+    QByteArray late;
+    waitOn(int(leftMs), [this, &late] {
+        late += port_.readAll();
         return false;
-    };
-    waitOn(int(leftMs), drop);
-    if (port_.bytesAvailable() > 0)
-        drop();
+    });
+    late += port_.readAll();
+    trace_.dropped(late);
 }
 
 void LinkSession::waitOn(int ms, const std::function<bool()>& enough)
