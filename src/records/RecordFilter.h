@@ -50,5 +50,7 @@ Statement listStatement(const RecordFilter& filter);
 Statement recordStatement(const QUuid& id);
 Statement recordCount(const QUuid& id); // 1 when the store has the record, else 0
 Statement registersStatement(const QUuid& id);
+// The ids that begin with prefix, its % and _ taken as themselves.
+Statement recordIdPrefixStatement(const QString& prefix, int limit);
 
 } // namespace ardenza::records
