@@ -35,6 +35,12 @@ struct HttpReply {
     // As it goes on the wire, with the headers every answer of the board
     // has; the connection ends with it. Without the body for a HEAD.
     QByteArray wire(bool withBody = true) const;
+    // The head alone, for a body of unknown length that follows in chunks
+    // (HTTP/1.1) or up to the connection's end (HTTP/1.0).
+    QByteArray streamedHead(bool chunked) const;
+
+private:
+    QByteArray head(const QByteArray& framingName, const QByteArray& framingValue) const;
 };
 
 } // namespace ardenza::board
