@@ -100,6 +100,9 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
     runner.run();
     recorder.finish();
     progress.clear();
+    if (tables && request.verbosity != Verbosity::Quiet && job.plan.kind == station::JobKind::Apply &&
+        reports.size() > 1)
+        printOut(ReportFormatter::totalText(reports).toUtf8());
 
     ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
     if (recorder.storeRefused())

@@ -21,6 +21,8 @@ private slots:
     void loop_appliesEachModuleAsItComesAndGoes();
     void loop_countsAFailedModule();
     void loop_saysEachSlotsStateOnce();
+    void apply_endsWithThePortsTotal_data();
+    void apply_endsWithThePortsTotal();
     void noReply_endsWithWhatDoctorWouldFind_data();
     void noReply_endsWithWhatDoctorWouldFind();
 
@@ -59,10 +61,12 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
         QCOMPARE(namesWhere(ports[index].toObject(), "written", true).size(), failing ? 0 : 13);
     }
 
-    // Again as tables: one block per port, in the order given, none mixed into another.
+    // Again as tables: one block per port, in the order given, none mixed into another, then their
+    // total. The JSON run left three modules at the profile's 19200 baud, where none is looked for.
     const CliResult tables = runCli(arguments);
     QCOMPARE(tables.exitCode, 69);
-    const QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeLast(), "total: 4 ports: 4 no-reply");
     QStringList headers;
     for (const QString& line : lines)
         if (line.startsWith(QLatin1String("== ")))
@@ -244,6 +248,11 @@ void CliProductionTest::loop_saysEachSlotsStateOnce()
                                 "slot 3: waiting for a module", "slot 4: no such device: waiting for it",
                                 "slot:9 is refused: the fixture's slots are 1 to 4"}));
     QVERIFY2(!result.err.contains(devices[0].toUtf8() + ": "), qPrintable(result.describe()));
+    // The closing table's last row: every port's modules.
+    QVERIFY2(result.out.endsWith(QStringLiteral("/dev/ardenza-missing  0        0       0\n"
+                                                "total                 2        2       0\n")
+                                     .toUtf8()),
+             qPrintable(result.describe()));
 }
 
 void CliProductionTest::noReply_endsWithWhatDoctorWouldFind_data()
@@ -274,6 +283,35 @@ void CliProductionTest::noReply_endsWithWhatDoctorWouldFind()
                               .arg(device, QString(hint).replace("@port", device))
                               .toUtf8()),
         qPrintable(read.describe()));
+}
+
+void CliProductionTest::apply_endsWithThePortsTotal_data()
+{
+    QTest::addColumn<QStringList>("ports"); // @1, @2: the emulator's modules
+    QTest::addColumn<QString>("total");     // the last line; none for one port
+    QTest::newRow("one port") << QStringList{"@1"} << QString();
+    QTest::newRow("two") << QStringList{"@1", "@2"} << "total: 2 ports: 2 ok";
+    QTest::newRow("three, two failing") << QStringList{"/dev/ardenza-missing", "@1", "/dev/ardenza-gone"}
+                                        << "total: 3 ports: 2 not-present, 1 ok";
+}
+
+void CliProductionTest::apply_endsWithThePortsTotal()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, total);
+    const QStringList devices = startSims({"--count", "2"});
+    QStringList arguments{"--records", "none", "apply", folder_.write("line.qcf", profileText())};
+    for (const QString& port : ports)
+        arguments << "-p" << (port.startsWith('@') ? devices[port.mid(1).toInt() - 1] : port);
+
+    const CliResult result = runCli(arguments);
+
+    const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(result.describe()));
+    if (total.isEmpty())
+        QVERIFY2(!result.out.contains("total"), qPrintable(result.describe()));
+    else
+        QCOMPARE(lines.last(), total);
 }
 
 QTEST_GUILESS_MAIN(CliProductionTest)
