@@ -209,9 +209,7 @@ QString ReportFormatter::totalText(const QList<station::PortReport>& reports)
     QStringList parts;
     for (const auto& [status, count] : counts)
         parts.append(QStringLiteral("%1 %2").arg(count).arg(statusName(status)));
-    return QStringLiteral("total: %1 ports: %2\n")
-        .arg(reports.size())
-        .arg(parts.join(QLatin1String(", ")));
+    return QStringLiteral("total: %1 ports: %2\n").arg(reports.size()).arg(parts.join(QLatin1String(", ")));
 }
 
 QJsonObject ReportFormatter::header() const
