@@ -39,6 +39,33 @@ QString tile(int position, const char* part = "")
     return QStringLiteral("[data-slot=\"%1\"] %2").arg(position).arg(QLatin1String(part));
 }
 
+// A box of the page, {"left", "top", "right", "bottom"} in CSS pixels.
+struct Box {
+    double left, top, right, bottom;
+
+    static Box of(const QJsonValue& value)
+    {
+        const QJsonObject box = value.toObject();
+        return {box[u"left"].toDouble(), box[u"top"].toDouble(), box[u"right"].toDouble(),
+                box[u"bottom"].toDouble()};
+    }
+    // Within half a pixel, for edges that fall between pixels.
+    bool holds(const Box& other) const
+    {
+        constexpr double Slack = 0.5;
+        return other.left >= left - Slack && other.top >= top - Slack && other.right <= right + Slack &&
+               other.bottom <= bottom + Slack;
+    }
+    bool overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1,%2 to %3,%4").arg(left).arg(top).arg(right).arg(bottom);
+    }
+};
+
 QString idOf(int n)
 {
     return ardenza::records::schema::idText(sampleId(n));
@@ -64,6 +91,8 @@ private slots:
     void failedModule_showsFailedWithItsReason();
     void counts_matchWhatFinished();
     void outsideText_showsAsText();
+    void tiles_fitTheScreen_data();
+    void tiles_fitTheScreen();
     void otherMethods_get405FromThePage();
     void records_filterByStatus();
     void records_csvDownloadIsTheRecordsLibrarys();
@@ -259,6 +288,78 @@ void TestBoardInBrowser::outsideText_showsAsText()
              0);
     QCOMPARE(browser_.count(QStringLiteral("img[src=x], main script")), 0);
     QCOMPARE(browser_.alerts(), (QJsonObject{{"count", 0}, {"open", false}}));
+}
+
+void TestBoardInBrowser::tiles_fitTheScreen_data()
+{
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("16 slots at 1280x900") << 16 << QSize(1280, 900);
+    QTest::newRow("4 slots on a panel of 800x480") << 4 << QSize(800, 480);
+}
+
+// Every slot's tile on the screen, none over another, none of its words
+// spilling out, in type that can be read: with by-path names, long reasons
+// and unit ids, and every state among them.
+void TestBoardInBrowser::tiles_fitTheScreen()
+{
+    QFETCH(int, slotCount);
+    QFETCH(QSize, screen);
+    QStringList names;
+    for (int n = 0; n < slotCount; ++n)
+        names.append(QStringLiteral("pci-0000:00:14.0-usb-0:%1.%2:1.0-port0").arg(1 + n / 4).arg(1 + n % 4));
+    fixture_->setSlots(names);
+    const QString gone =
+        QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.4.3:1.0-port0: the adapter is gone; "
+                       "waiting for it to come back");
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const QString unit = QStringLiteral("AZ-2026-12-%1-LINE-EAST-0000%1").arg(41870 + slot);
+        switch (slot % 4) {
+        case 0:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->writing(slot, 7, 13));
+            break;
+        case 1:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->finished(slot, RecordStatus::Failed, gone, 2950));
+            break;
+        case 2:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->finished(slot, RecordStatus::Differs,
+                                       QStringLiteral("tx-power holds 7, not 10; data-rate holds 2, not 4"),
+                                       1512));
+            break;
+        default:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->verifying(slot));
+        }
+    }
+    browser_.viewport(screen.width(), screen.height());
+    const auto windowAgain = qScopeGuard([&] { browser_.viewport(0, 0); });
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile[data-state=verifying]")), slotCount / 4,
+                              PageTimeoutMs);
+
+    const QJsonArray tiles = browser_.boxes(QStringLiteral(".tile"));
+    QCOMPARE(tiles.size(), slotCount);
+    const QJsonObject viewport = tiles.first()[u"viewport"].toObject();
+    QCOMPARE(QSize(viewport[u"width"].toInt(), viewport[u"height"].toInt()), screen);
+    const Box onScreen{0, 0, double(screen.width()), double(screen.height())};
+    QList<Box> placed;
+    for (const QJsonValue& tile : tiles) {
+        const Box box = Box::of(tile[u"box"]);
+        const Box text = Box::of(tile[u"text"]);
+        const QString where = QStringLiteral("tile %1 at %2").arg(placed.size() + 1).arg(box.text());
+        QVERIFY2(onScreen.holds(box), qPrintable(where));
+        QVERIFY2(box.holds(text), qPrintable(where + QStringLiteral(", its words at ") + text.text()));
+        QVERIFY2(tile[u"smallestType"].toDouble() >= 10, qPrintable(where));
+        for (const Box& other : placed)
+            QVERIFY2(!box.overlaps(other), qPrintable(where + QStringLiteral(" over ") + other.text()));
+        placed.append(box);
+    }
+    // What a slot is doing reads from a few steps away.
+    for (const QJsonValue& word : browser_.boxes(QStringLiteral(".tile .state-word")))
+        QVERIFY2(word[u"smallestType"].toDouble() >= 18, qPrintable(Box::of(word[u"box"]).text()));
 }
 
 void TestBoardInBrowser::otherMethods_get405FromThePage()

@@ -150,19 +150,68 @@
         'aria-valuenow': slot.register }, el('div', { class: 'progress-bar' }))
       : null;
     if (progress) progress.firstChild.style.width = `${(100 * slot.register) / slot.registers}%`;
+    // What a waiting slot waits for is its instruction: the usual one would contradict it.
+    const hint = slot.state === 'waiting' && slot.reason ? '' : info.hint;
     return el('article', { class: 'tile state-' + slot.state, 'data-slot': slot.position, 'data-state': slot.state },
       el('header', { class: 'tile-head' },
         el('span', { class: 'slot-number' }, String(slot.position)),
         el('span', { class: 'slot-name', title: slot.name }, slot.name)),
-      el('div', { class: 'tile-state' }, icon(info.icon, 'state-icon'), el('span', { class: 'state-word' }, info.word)),
+      el('div', { class: 'tile-state' }, icon(info.icon, 'state-icon'), el('span', { class: 'state-word' }, info.word),
+        el('span', { class: 'time' }, timeLine(slot))),
       progress ? el('p', { class: 'progress-text' }, `register ${slot.register} of ${slot.registers}`) : null,
       progress,
       slot.reason ? el('p', { class: 'reason' }, slot.reason) : null,
       el('p', { class: 'unit' }, el('span', { class: 'label' }, 'Unit '),
         el('span', { class: 'unit-id' }, slot.unit || '–')),
-      el('p', { class: 'time' }, timeLine(slot)),
-      info.hint ? el('p', { class: 'hint' }, info.hint) : null,
+      hint ? el('p', { class: 'hint' }, hint) : null,
       countLine(slot, 'tile-counts'));
+  }
+
+  // The tiles share the height left under the header: as many columns as
+  // make their type the largest, so that sixteen slots fit one screen.
+  const TILE_EMS = { width: 17, height: 12.5 }; // a tile's size in its own type
+  // px; at the smallest, a tile's smallest words (0.75 em) are 10 px.
+  const TILE_TYPE = { smallest: 13.4, largest: 24 };
+
+  function tileGrid(count, width, height, gap) {
+    let best = { columns: 1, type: 0, cellHeight: height };
+    for (let columns = 1; columns <= count; ++columns) {
+      const rows = Math.ceil(count / columns);
+      const cellWidth = (width - gap * (columns - 1)) / columns;
+      const cellHeight = (height - gap * (rows - 1)) / rows;
+      const type = Math.min(cellWidth / TILE_EMS.width, cellHeight / TILE_EMS.height, TILE_TYPE.largest);
+      if (type > best.type + 0.01) best = { columns, type, cellHeight };
+    }
+    return best;
+  }
+
+  function layoutTiles() {
+    const tiles = $('tiles');
+    const count = tiles.children.length;
+    if (!count || $('fixture-view').hidden) return;
+    const gap = parseFloat(getComputedStyle(tiles).columnGap) || 0;
+    const top = tiles.getBoundingClientRect().top + window.scrollY;
+    const below = parseFloat(getComputedStyle(document.querySelector('main')).paddingTop) || 0;
+    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - below, gap);
+    const type = Math.max(grid.type, TILE_TYPE.smallest);
+    tiles.style.setProperty('--columns', grid.columns);
+    tiles.style.setProperty('--tile-type', `${type}px`);
+    tiles.style.setProperty('--tile-height', `${Math.max(grid.cellHeight, TILE_EMS.height * type)}px`);
+    fitTiles(tiles, type);
+  }
+
+  // A tile whose words need more room than it has (a long reason) drops its
+  // hint, then takes a smaller type of its own, step by step, rather than
+  // spilling over: never below what its smallest words can be read in.
+  function fitTiles(tiles, type) {
+    const crowded = () => Array.from(tiles.children).filter((tile) => tile.scrollHeight > tile.clientHeight + 1);
+    for (const tile of tiles.children) tile.classList.remove('crowded');
+    for (const tile of crowded()) tile.classList.add('crowded');
+    for (let scale = 0.95; type * scale >= TILE_TYPE.smallest; scale -= 0.05) {
+      const still = crowded();
+      if (!still.length) break;
+      for (const tile of still) tile.style.fontSize = `${type * scale}px`;
+    }
   }
 
   function renderFixture() {
@@ -176,6 +225,7 @@
       profile.sha256 ? el('span', { class: 'profile-sha' }, `SHA-256 ${profile.sha256}`) : null);
     $('totals').replaceChildren(countLine(fixture.totals, 'total-counts'));
     $('tiles').replaceChildren(...fixture.slots.map(tile));
+    layoutTiles();
     $('recent').replaceChildren(...fixture.recent.map((result) =>
       el('tr', { 'data-state': result.state },
         el('td', {}, clockText(result.finishedMs)),
@@ -408,6 +458,7 @@
     for (const tab of ['fixture', 'records'])
       $('tab-' + tab).classList.toggle('current', tab === view);
     if (view === 'records' && board.recordsStale) loadRecords();
+    layoutTiles();
   }
 
   // state: 'connecting' at first, then 'live' or 'lost'.
@@ -466,6 +517,7 @@
     $('filters').addEventListener('change', () => loadRecords());
     $('older').addEventListener('click', loadOlderRecords);
     window.addEventListener('hashchange', showView);
+    window.addEventListener('resize', layoutTiles);
     // The times on the tiles go on while nothing changes.
     setInterval(() => {
       if (board.live && !$('fixture-view').hidden) renderFixture();
