@@ -10,7 +10,9 @@
 #include "board/WebSocketHandshake.h"
 #include "station/FixtureState.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -39,6 +41,13 @@ QString hostPart(const QByteArray& header)
         return close < 0 ? QString() : text.mid(1, close - 1);
     }
     return text.section(QLatin1Char(':'), 0, 0);
+}
+
+// What the header calls a board of records alone: the file's or the
+// database's name, never where it is or who reads it.
+QString storeName(const records::StoreLocation& store)
+{
+    return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
 } // namespace
@@ -141,6 +150,7 @@ const BoardServer::Route BoardServer::routes_[] = {
     {"/api/records.csv", "GET", "text/csv; charset=utf-8", &BoardServer::recordsCsv},
     {"/api/records/", "GET", "application/json", &BoardServer::oneRecord},
     {"/api/summary", "GET", "application/json", &BoardServer::summary},
+    {"/api/yield", "GET", "application/json", &BoardServer::yields},
     // A WebSocket's request is handed over before routing.
     {"/events", "GET", "application/json", &BoardServer::eventsWithoutUpgrade},
 };
@@ -234,14 +244,18 @@ HttpReply BoardServer::page(const QUrl& requestUrl)
 
 HttpReply BoardServer::info(const QUrl&)
 {
-    return HttpReply::json(QJsonDocument(
-        QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
-                    {QStringLiteral("records"), records_ != nullptr},
-                    {QStringLiteral("recordsUpdates"),
-                     !records_ ? QJsonValue(QJsonValue::Null)
-                               : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
-                                                ? QStringLiteral("notify")
-                                                : QStringLiteral("poll"))}}));
+    return HttpReply::json(QJsonDocument(QJsonObject{
+        {QStringLiteral("fixture"), settings_.fixture != nullptr},
+        {QStringLiteral("records"), records_ != nullptr},
+        {QStringLiteral("station"), settings_.fixture ? QJsonValue(settings_.fixture->snapshot().station)
+                                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("store"),
+         records_ ? QJsonValue(storeName(*settings_.records)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("recordsUpdates"),
+         !records_ ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
+                                    ? QStringLiteral("notify")
+                                    : QStringLiteral("poll"))}}));
 }
 
 HttpReply BoardServer::fixture(const QUrl& requestUrl)
@@ -270,6 +284,16 @@ HttpReply BoardServer::oneRecord(const QUrl& requestUrl)
 HttpReply BoardServer::summary(const QUrl& requestUrl)
 {
     return records_ ? records_->summary(QUrlQuery(requestUrl)) : noRecords();
+}
+
+// Of the fixture's station, whose records these are; of the whole store on a board of records alone.
+HttpReply BoardServer::yields(const QUrl&)
+{
+    if (!records_)
+        return noRecords();
+    const std::optional<QString> station =
+        settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
+    return records_->yields(station, QDateTime::currentMSecsSinceEpoch());
 }
 
 HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)

@@ -89,6 +89,7 @@ private:
     HttpReply recordsCsv(const QUrl& url);
     HttpReply oneRecord(const QUrl& url);
     HttpReply summary(const QUrl& url);
+    HttpReply yields(const QUrl& url);
     HttpReply eventsWithoutUpgrade(const QUrl& url);
     static HttpReply noRecords();
     static HttpReply noPage(const QUrl& url);
