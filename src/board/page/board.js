@@ -169,7 +169,7 @@
 
   // The tiles share the height left under the header: as many columns as
   // make their type the largest, so that sixteen slots fit one screen.
-  const TILE_EMS = { width: 17, height: 12.5 }; // a tile's size in its own type
+  const TILE_EMS = { width: 17, height: 12 }; // a tile's size in its own type
   // px; at the smallest, a tile's smallest words (0.75 em) are 10 px.
   const TILE_TYPE = { smallest: 13.4, largest: 24 };
 
@@ -217,7 +217,7 @@
   function renderFixture() {
     const fixture = board.fixture;
     if (!fixture) return;
-    $('station').textContent = fixture.station ? `Station ${fixture.station}` : '';
+    showName(fixture.station);
     const profile = fixture.profile || {};
     $('profile').replaceChildren(
       el('span', { class: 'label' }, 'Profile '),
@@ -238,10 +238,41 @@
       $('recent').append(el('tr', {}, el('td', { colspan: 6, class: 'empty' }, 'No module has finished yet.')));
   }
 
+  // The station's name, or on a board of records alone the store's.
+  function showName(station) {
+    const name = station ? `Station ${station}` : board.info && board.info.store ? `Records of ${board.info.store}` : '';
+    $('station').textContent = name;
+    document.title = name ? `${name} · Station board` : 'Station board';
+  }
+
   function takeFixture(fixture) {
     board.fixture = fixture;
     board.clockOffsetMs = fixture.takenMs - Date.now();
     renderFixture();
+  }
+
+  // --- the first-pass yield of today and of the last hour --------------------------
+
+  function yieldFigure(name, word, stretch) {
+    const units = stretch.units;
+    return el('span', { class: 'yield-' + name }, `${word} `,
+      el('b', {}, units ? yieldText(stretch.first_pass_yield) : '–'),
+      el('span', { class: 'yield-units' }, ` of ${units} ${units === 1 ? 'unit' : 'units'}`));
+  }
+
+  function showYields(yields) {
+    $('yields').hidden = false;
+    $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
+      yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
+  }
+
+  async function loadYields() {
+    if (!board.info || !board.info.records) return;
+    try {
+      showYields(await getJson('/api/yield'));
+    } catch (error) {
+      $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
+    }
   }
 
   // --- the records ---------------------------------------------------------------
@@ -308,6 +339,10 @@
       board.listQuery = values;
       showRecords(records, page);
       renderChart(summary);
+      // Per station over the chart's time, which the board chose where the form did not.
+      const stations = await getJson('/api/summary?' + query({ ...summaryValues, since: summary.since,
+        until: summary.until, by: 'station' }));
+      if (generation === board.listGeneration) showStations(stations);
     } catch (error) {
       if (generation === board.listGeneration) showRecordsMessage(error.message);
     }
@@ -350,6 +385,18 @@
         el('td', { class: 'message-cell' }, record.message),
         el('td', {}, button));
     }));
+  }
+
+  function showStations(summary) {
+    $('stations-span').textContent =
+      `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
+    const rows = summary.rows.map((row) => el('tr', { 'data-station': row.group },
+      el('th', { scope: 'row', class: 'station-cell' }, row.group),
+      el('td', {}, String(row.units)), el('td', {}, String(row.passed)), el('td', {}, String(row.failed)),
+      el('td', { class: 'yield-cell' }, yieldText(row.first_pass_yield)), el('td', {}, String(row.records)),
+      el('td', {}, durationText(row.median_ms)), el('td', {}, durationText(row.slowest_ms))));
+    $('stations').replaceChildren(...rows);
+    if (!rows.length) $('stations').append(el('tr', {}, el('td', { colspan: 8, class: 'empty' }, 'No records in this range.')));
   }
 
   async function toggleRegisters(button, id) {
@@ -483,6 +530,8 @@
       return;
     }
     showView();
+    showName(board.info.station);
+    loadYields();
     const socket = new WebSocket(`ws://${location.host}/events`);
     board.socket = socket;
     socket.addEventListener('open', () => {
@@ -495,7 +544,10 @@
     socket.addEventListener('message', (event) => {
       const message = JSON.parse(event.data);
       if (message.type === 'fixture') takeFixture(message.fixture);
-      else if (message.type === 'records') recordsChanged();
+      else if (message.type === 'records') {
+        recordsChanged();
+        loadYields();
+      }
     });
     socket.addEventListener('close', (event) => {
       if (board.socket === socket) retry(event.reason);
@@ -517,11 +569,17 @@
     $('filters').addEventListener('change', () => loadRecords());
     $('older').addEventListener('click', loadOlderRecords);
     window.addEventListener('hashchange', showView);
+    // The tiles take the height left under the bars above them, whatever changes either.
     window.addEventListener('resize', layoutTiles);
-    // The times on the tiles go on while nothing changes.
+    const above = new ResizeObserver(layoutTiles);
+    for (const bar of document.querySelectorAll('.top, .summary-bar')) above.observe(bar);
+    // The times on the tiles go on while nothing changes, and the last hour moves.
     setInterval(() => {
       if (board.live && !$('fixture-view').hidden) renderFixture();
     }, 1000);
+    setInterval(() => {
+      if (board.live) loadYields();
+    }, 60000);
     showConnection('connecting');
     connect();
   }
