@@ -12,7 +12,9 @@
 #include "board/WebSocketHandshake.h"
 #include "station/FixtureState.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -30,6 +32,13 @@ HttpReply resource(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return HttpReply::error(500, QStringLiteral("the page %1 is missing from the program").arg(path));
     return {200, {}, file.readAll(), {}};
+}
+
+// What the header calls a board of records alone: the file's or the
+// database's name, never where it is or who reads it.
+QString storeName(const records::StoreLocation& store)
+{
+    return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
 } // namespace
@@ -150,6 +159,7 @@ const BoardServer::Route BoardServer::routes_[] = {
     {"/api/records.csv", "GET", "text/csv; charset=utf-8", nullptr, &BoardServer::recordsCsv},
     {"/api/records/", "GET", "application/json", nullptr, &BoardServer::oneRecord},
     {"/api/summary", "GET", "application/json", nullptr, &BoardServer::summary},
+    {"/api/yield", "GET", "application/json", nullptr, &BoardServer::yields},
     // A WebSocket's request is handed over before routing.
     {"/events", "GET", "application/json", &BoardServer::eventsWithoutUpgrade},
 };
@@ -256,14 +266,18 @@ HttpReply BoardServer::page(const QUrl& requestUrl)
 
 HttpReply BoardServer::info(const QUrl&)
 {
-    return HttpReply::json(QJsonDocument(
-        QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
-                    {QStringLiteral("records"), queries_ != nullptr},
-                    {QStringLiteral("recordsUpdates"),
-                     !queries_ ? QJsonValue(QJsonValue::Null)
-                               : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
-                                                ? QStringLiteral("notify")
-                                                : QStringLiteral("poll"))}}));
+    return HttpReply::json(QJsonDocument(QJsonObject{
+        {QStringLiteral("fixture"), settings_.fixture != nullptr},
+        {QStringLiteral("records"), queries_ != nullptr},
+        {QStringLiteral("station"), settings_.fixture ? QJsonValue(settings_.fixture->snapshot().station)
+                                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("store"),
+         queries_ ? QJsonValue(storeName(*settings_.records)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("recordsUpdates"),
+         !queries_ ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
+                                    ? QStringLiteral("notify")
+                                    : QStringLiteral("poll"))}}));
 }
 
 HttpReply BoardServer::fixture(const QUrl& requestUrl)
@@ -353,6 +367,16 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
     };
     if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))
         connection->answer(busy());
+}
+
+// Of the fixture's station, whose records these are; of the whole store on a board of records alone.
+void BoardServer::yields(HttpConnection* connection, const HttpHead&, const char* contentType)
+{
+    const std::optional<QString> station =
+        settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
+    askRecords(connection, contentType, [station](RecordsView& view) {
+        return view.yields(station, QDateTime::currentMSecsSinceEpoch());
+    });
 }
 
 HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)

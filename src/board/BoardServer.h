@@ -102,6 +102,7 @@ private:
     void askRecords(HttpConnection* connection, const char* contentType,
                     std::function<HttpReply(RecordsView&)> answer);
     bool refuseWithoutRecords(HttpConnection* connection);
+    void yields(HttpConnection* connection, const HttpHead& head, const char* contentType);
     HttpReply eventsWithoutUpgrade(const QUrl& url);
     static HttpReply noRecords();
     static HttpReply busy();

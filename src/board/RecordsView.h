@@ -43,6 +43,8 @@ public:
     HttpReply record(const QString& idText); // one record with its registers
     // {"by": "hour", "since": ISO 8601, "until": ISO 8601, "rows": [...]}
     HttpReply summary(const QUrlQuery& query);
+    // {"station": NAME or null, "today": ..., "last_hour": ...} as of nowMs (firstPassYields)
+    HttpReply yields(const std::optional<QString>& station, qint64 nowMs);
     // The store has records it did not have: no answer kept stands.
     void forget();
 
