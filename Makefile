@@ -18,7 +18,7 @@ build: deps
 	cmake --build $(BUILD_DIR)
 
 test: build
-	scripts/install-deps desktop databases browser
+	scripts/install-deps desktop databases browser rig
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke
