@@ -12,14 +12,14 @@ RULE = pathlib.Path(__file__).resolve().parents[2] / "packaging/examples/99-ftdi
 
 def run(rig):
     rig.boot(rig.emulator("--registers", MODULE_OPTION))
-    names_reach_the_module(rig)
-    latency_timer_as_a_user_in_dialout(rig)
-    udev_rule_lowers_the_timer_at_plug_in(rig)
+    for scenario in (names_reach_the_module, latency_timer_as_a_user_in_dialout,
+                     udev_rule_lowers_the_timer_at_plug_in):
+        rig.scenario(scenario)
 
 
 def names_reach_the_module(rig):
     expect = rig.checks.expect
-    names = {"device": "/dev/ttyUSB0", "by-path": rig.link("by-path"), "by-id": rig.link("by-id"),
+    names = {"device": "/dev/ttyUSB0", "by-path": rig.by_path, "by-id": rig.link("by-id"),
              "usb:VID:PID:SERIAL": USB_NAME, "COM n": "COM1"}
     expect("udev names the adapter by path", "usb-0:1:1.0-port0" in names["by-path"], names)
     expect("udev names the adapter by id", ADAPTER_SERIAL in names["by-id"], names)
@@ -54,7 +54,7 @@ def latency_timer_as_a_user_in_dialout(rig):
     again = rig.cli("--trace - -p /dev/ttyUSB0 get power")
     expect("the next opening asks nothing", again.status == 0 and "low latency" not in again.err, again)
     # The flag lasts until the adapter is unplugged.
-    replug(rig)
+    rig.replug(rig.emulator("--registers", MODULE_OPTION))
     power_up_timer(rig)
     doctor = rig.cli("doctor /dev/ttyUSB0")
     expect("doctor tells the 16 ms timer", "latency timer 16 ms" in doctor.out, doctor)
@@ -63,16 +63,6 @@ def latency_timer_as_a_user_in_dialout(rig):
 def power_up_timer(rig):
     """A real FT232 powers up at 16 ms."""
     rig.guest.run(f"echo 16 >{SYSFS}/ttyUSB0/latency_timer")
-
-
-def replug(rig):
-    """The adapter pulled and plugged back into the same socket, on a fresh line."""
-    line = rig.emulator("--registers", MODULE_OPTION)
-    rig.guest.unplug()
-    rig.guest.run("udevadm settle")
-    rig.guest.plug(line.pty, ADAPTER_SERIAL)
-    settled = rig.guest.run("udevadm wait --timeout=20 /dev/ttyUSB0 && udevadm settle")
-    rig.checks.expect("the adapter comes back as ttyUSB0", settled.status == 0, settled)
 
 
 # The flags word of TIOCGSERIAL, low latency bit only, asked with Python's own ioctl.
@@ -87,7 +77,7 @@ SERIAL_FLAGS = (
 def udev_rule_lowers_the_timer_at_plug_in(rig):
     expect = rig.checks.expect
     rig.guest.run(f"cp {RULE} /etc/udev/rules.d/ && udevadm control --reload")
-    replug(rig)
+    rig.replug(rig.emulator("--registers", MODULE_OPTION))
     expect("the example rule sets the timer to 1 at plug-in", rig.sysfs("latency_timer") == "1")
     read = rig.cli("--trace - -p /dev/ttyUSB0 get power")
     expect("an opening after the rule asks nothing", read.status == 0 and "low latency" not in read.err, read)

@@ -93,6 +93,17 @@ class Qmp:
             else:
                 return answer["return"]
 
+    def wait_event(self, name: str, timeout: float = 10) -> dict:
+        self.socket.settimeout(timeout)
+        try:
+            while not any(event["event"] == name for event in self.events):
+                self.events.append(json.loads(self.reader.readline()))
+        finally:
+            self.socket.settimeout(None)
+        found = next(event for event in self.events if event["event"] == name)
+        self.events.remove(found)
+        return found
+
 
 class Result:
     def __init__(self, status: int, out: str, err: str):
@@ -114,6 +125,19 @@ class Job:
     def wait(self, timeout: float = 60) -> Result:
         return self.guest.finished(self.ident, timeout)
 
+    def wait_line(self, stream: str, text: str, timeout: float = 60):
+        """The first line on STREAM (out or err) that holds TEXT, once the command has printed it;
+        None when it has not within TIMEOUT."""
+        return self.guest.line_of(self.ident, stream, text, timeout)
+
+    def running(self) -> bool:
+        with self.guest.condition:
+            return self.ident not in self.guest.done
+
+    def lines(self, stream: str) -> list:
+        with self.guest.condition:
+            return list(self.guest.printed.get((self.ident, stream), []))
+
 
 class Guest:
     def __init__(self, work: pathlib.Path, cpus: int = 2):
@@ -128,6 +152,7 @@ class Guest:
         self.cpus = cpus
         self.console_log = (work / "console.log").open("w")
         self.done = {}
+        self.printed = {}
         self.lines = queue.Queue()
         self.condition = threading.Condition()
         self.count = 0
@@ -175,10 +200,14 @@ class Guest:
             line = raw.decode(errors="replace").rstrip("\r\n")
             self.console_log.write(line + "\n")
             self.console_log.flush()
-            if line.startswith("RIG-DONE "):
-                _, ident, status = line.split()
+            tag, ident, text = (line.split(" ", 2) + ["", ""])[:3]
+            if tag == "RIG-DONE":
                 with self.condition:
-                    self.done[ident] = int(status)
+                    self.done[ident] = int(text)
+                    self.condition.notify_all()
+            elif tag in ("RIG-out", "RIG-err"):
+                with self.condition:
+                    self.printed.setdefault((ident, tag[4:]), []).append(text)
                     self.condition.notify_all()
             else:
                 self.lines.put(line)
@@ -197,24 +226,33 @@ class Guest:
             if line == wanted:
                 return
 
-    def start(self, command: str, user: str = "root") -> Job:
+    def start(self, command: str, user: str = "root", watch: bool = False) -> Job:
+        """WATCH: the command's lines come back as it prints them, for Job.wait_line."""
         self.count += 1
         ident = f"c{self.count}"
         code = base64.b64encode(command.encode()).decode()
-        self.process.stdin.write(f"{ident} {user} {code}\n".encode())
+        self.process.stdin.write(f"{ident} {user} {int(watch)} {code}\n".encode())
         self.process.stdin.flush()
         return Job(self, ident)
 
     def run(self, command: str, user: str = "root", timeout: float = 60) -> Result:
         return self.start(command, user).wait(timeout)
 
-    def finished(self, ident: str, timeout: float) -> Result:
+    def _wait(self, holds, what: str, timeout: float) -> bool:
         with self.condition:
-            if not self.condition.wait_for(lambda: ident in self.done or self.process.poll() is not None,
-                                           timeout):
-                raise TimeoutError(f"guest command {ident} still runs after {timeout} s")
-            if ident not in self.done:
-                raise RuntimeError(f"the guest stopped; see {self.console_log.name}")
+            self.condition.wait_for(lambda: holds() or self.process.poll() is not None, timeout)
+            if self.process.poll() is not None and not holds():
+                raise RuntimeError(f"the guest stopped before {what}; see {self.console_log.name}")
+            return holds()
+
+    def line_of(self, ident: str, stream: str, text: str, timeout: float):
+        found = lambda: next((line for line in self.printed.get((ident, stream), []) if text in line), None)
+        self._wait(lambda: found() is not None, f"guest command {ident} printing {text!r}", timeout)
+        return found()
+
+    def finished(self, ident: str, timeout: float) -> Result:
+        if not self._wait(lambda: ident in self.done, f"guest command {ident} ending", timeout):
+            raise TimeoutError(f"guest command {ident} still runs after {timeout} s")
         read = lambda suffix: self.results.joinpath(ident + suffix).read_text(errors="replace")
         return Result(self.done[ident], read(".out"), read(".err"))
 
@@ -228,7 +266,10 @@ class Guest:
                          chardev=chardev, serial=serial)
 
     def unplug(self) -> None:
+        """The chip pulled, and its line let go (QEMU has already detached a chip whose pty closed)."""
         self.qmp.execute("device_del", id=ADAPTER_ID)
+        self.qmp.wait_event("DEVICE_DELETED")
+        self.qmp.execute("chardev-remove", id=f"line{self.chardevs}")
 
     def stop(self) -> None:
         if self.process and self.process.poll() is None:

@@ -66,6 +66,7 @@ class Rig:
         self.cli_program, self.sim_program, self.work = cli, sim, work
         self.checks = Checks()
         self.emulators = []
+        self.jobs = []
         self.guest = guests.Guest(work)
 
     def emulator(self, *options: str) -> Emulator:
@@ -76,15 +77,49 @@ class Rig:
     def boot(self, emulator: Emulator) -> None:
         self.guest.boot(emulator.pty, ADAPTER_SERIAL)
         print(f"booted in {self.guest.boot_seconds:.1f} s", flush=True)
+        self.by_path = self.link("by-path")
+
+    def unplug(self) -> None:
+        self.guest.unplug()
+        self.guest.run("udevadm settle")
+
+    def plug(self, emulator: Emulator) -> bool:
+        """The adapter plugged into the same socket, on EMULATOR's line; true once udev named it."""
+        self.guest.plug(emulator.pty, ADAPTER_SERIAL)
+        named = self.guest.run(f"udevadm wait --timeout=20 {self.by_path} && udevadm settle")
+        return self.checks.expect("the adapter is back", named.status == 0, named)
+
+    def replug(self, emulator: Emulator) -> bool:
+        self.unplug()
+        return self.plug(emulator)
+
+    def node(self, name: str) -> str:
+        return self.guest.run(f"readlink -f {name}").out.strip()
 
     def cli_command(self, arguments: str) -> str:
-        return f"{shlex.quote(self.cli_program)} --records none {arguments}"
+        return f"exec {shlex.quote(self.cli_program)} --records none {arguments}"
 
     def cli(self, arguments: str, user: str = "rig", timeout: float = 60) -> guests.Result:
         return self.guest.run(self.cli_command(arguments), user, timeout)
 
     def start_cli(self, arguments: str, user: str = "rig") -> guests.Job:
-        return self.guest.start(self.cli_command(arguments), user)
+        job = self.guest.start(self.cli_command(arguments), user, watch=True)
+        self.jobs.append(job)
+        return job
+
+    def scenario(self, scenario) -> None:
+        """One scenario; one that breaks off counts as failed, and what it started is ended,
+        so that the next starts from a quiet guest."""
+        print(f"-- {scenario.__name__}", flush=True)
+        try:
+            scenario(self)
+        except Exception:
+            traceback.print_exc()
+            self.checks.expect(f"{scenario.__name__} ran to its end", False)
+        for job in self.jobs:
+            if job.running():
+                self.guest.run(f"kill -KILL {job.pid()}")
+        self.jobs.clear()
 
     def sysfs(self, attribute: str, node: str = "ttyUSB0") -> str:
         return self.guest.run(f"cat {SYSFS}/{node}/{attribute}").out.strip()
@@ -113,7 +148,8 @@ def main() -> int:
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    boot, cli, sim = sys.argv[1:]
+    boot = sys.argv[1]
+    cli, sim = (os.path.abspath(program) for program in sys.argv[2:])  # the guest has no working directory of ours
     scenarios = importlib.import_module(f"boot_{boot}")
     work = pathlib.Path(tempfile.mkdtemp(prefix=f"ardenza-rig-{boot}-"))
     try:
@@ -129,7 +165,7 @@ def main() -> int:
         scenarios.run(rig)
     except Exception:
         traceback.print_exc()
-        rig.checks.failed.append("the boot's scenarios ran to the end")
+        rig.checks.expect("the boot ran to its end", False)
     finally:
         rig.stop()
     if rig.checks.failed:
