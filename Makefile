@@ -6,15 +6,17 @@ WERROR     ?= $(if $(filter true,$(CI)),ON,OFF)
 CTEST_ARGS ?=
 BENCH_ARGS ?=
 
-.PHONY: all deps build test demo run screenshot bench fuzz format-check install package package-check clean
+.PHONY: all deps configure build test demo run screenshot bench fuzz format-check install package package-check clean
 
 all: build
 
 deps:
 	scripts/install-deps build
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DARDENZA_WERROR=$(WERROR)
+
+build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
@@ -23,10 +25,13 @@ test: build
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke
 
-demo: build
+# The window and the emulator with their libraries only: no test, no bench.
+demo: configure
+	cmake --build $(BUILD_DIR) --target ardenza-config ardenza-sim
 	scripts/demo $(BUILD_DIR)
 
-run: build
+run: configure
+	cmake --build $(BUILD_DIR) --target ardenza-config
 	$(BUILD_DIR)/src/app/ardenza-config
 
 screenshot: build

@@ -7,7 +7,7 @@ from rig import ADAPTER_SERIAL, SYSFS, USB_NAME, registers
 # Values a fresh module never holds, so that a read shows it reached this module.
 MODULE = {"tx-channel": 4, "rx-channel": 2, "power": 1, "mtu": 100}
 MODULE_OPTION = "0x00=4,0x01=2,0x02=1,0x09=100"
-RULE = pathlib.Path(__file__).resolve().parents[2] / "packaging/examples/99-ftdi-low-latency.rules"
+RULE = pathlib.Path(__file__).resolve().parents[2] / "examples/99-ftdi-low-latency.rules"
 
 
 def run(rig):
