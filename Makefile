@@ -40,7 +40,7 @@ screenshot: build
 
 # BENCH_ARGS="--records 100000" for quicker query figures than over a million records.
 bench: build
-	scripts/install-deps databases
+	scripts/install-deps databases rig
 	scripts/bench $(BUILD_DIR) $(BENCH_ARGS)
 
 fuzz:
