@@ -30,17 +30,6 @@ HttpReply resource(const QString& path)
     return {200, {}, file.readAll(), {}};
 }
 
-// The host part of a Host header: "127.0.0.1" of "127.0.0.1:8080", "::1" of "[::1]:8080".
-QString hostPart(const QByteArray& header)
-{
-    const QString text = QString::fromLatin1(header).trimmed().toLower();
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        return close < 0 ? QString() : text.mid(1, close - 1);
-    }
-    return text.section(QLatin1Char(':'), 0, 0);
-}
-
 } // namespace
 
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
@@ -119,13 +108,25 @@ void BoardServer::publishRecords()
     events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}"));
 }
 
-bool BoardServer::hostAllowed(const QByteArray& host) const
+bool BoardServer::hostAllowed(const HttpHead& head) const
 {
     // A name that a web site made point here is no loopback name.
-    if (!settings_.address.isLoopback())
+    return !settings_.address.isLoopback() || (head.authority && head.authority->isLoopback());
+}
+
+bool BoardServer::fromOwnPage(const HttpHead& head)
+{
+    // What a browser says of the page that asks (Fetch's metadata, then the
+    // origin); a client that says nothing is no other site's page.
+    if (head.has("sec-fetch-site")) {
+        const QByteArray site = head.value("sec-fetch-site");
+        if (site != "same-origin" && site != "none")
+            return false;
+    }
+    if (!head.has("origin"))
         return true;
-    const QString name = hostPart(host);
-    return name == QLatin1String("localhost") || QHostAddress(name).isLoopback();
+    const std::optional<Authority> origin = Authority::ofOrigin(head.value("origin"));
+    return origin && origin == head.authority;
 }
 
 // What the board serves, and nothing else. A path that ends in / stands
@@ -165,44 +166,54 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
 {
     const QUrl requestUrl = head.url();
     const QString path = requestUrl.path();
-    // A method no route of the path takes, or none at all; a HEAD's answer has no body.
+    // A HEAD is answered as the GET would be, without the body (RFC 9110 9.3.2).
+    const bool withBody = head.method != "HEAD";
+    const QByteArray method = withBody ? head.method : QByteArray("GET");
+    // A method no route of the path takes, or none at all.
     const QByteArrayList known = methodsFor(path);
     const QByteArrayList allowed = known.isEmpty() ? methodsFor() : known;
-    if (!allowed.contains(head.method)) {
+    if (!allowed.contains(method)) {
         refusals_.note(Refusal::Method);
-        const QByteArray allow = allowed.join(", ");
+        const QByteArray allow = allowed.join(", ") + (allowed.contains("GET") ? ", HEAD" : "");
         HttpReply reply = HttpReply::error(
             405, QStringLiteral("the board is read-only: %1 only").arg(QString::fromLatin1(allow)));
         reply.headers.append({"Allow", allow});
-        connection->answer(reply, head.method != "HEAD");
+        connection->answer(reply, withBody);
         return;
     }
     if (head.announcesBody()) {
         refusals_.note(Refusal::Body);
-        connection->answer(HttpReply::error(413, QStringLiteral("the board reads no request body")));
+        connection->answer(HttpReply::error(413, QStringLiteral("the board reads no request body")),
+                           withBody);
         return;
     }
-    if (head.asksForWebSocket()) {
+    // An event connection is refused with a close the page can show.
+    if (withBody && head.asksForWebSocket()) {
         openEvents(connection, head);
         return;
     }
-    if (!hostAllowed(head.value("host"))) {
-        refusals_.note(Refusal::OtherHost);
-        connection->answer(
-            HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString())));
+    if (!fromOwnPage(head)) {
+        refusals_.note(Refusal::OtherSite);
+        connection->answer(HttpReply::error(403, QStringLiteral("only the board's own page may ask it")),
+                           withBody);
         return;
     }
-    const auto route = std::find_if(std::begin(routes_), std::end(routes_), [&](const Route& r) {
-        return r.method == head.method && r.matches(path);
-    });
+    if (!hostAllowed(head)) {
+        refusals_.note(Refusal::OtherHost);
+        connection->answer(
+            HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString())), withBody);
+        return;
+    }
+    const auto route = std::find_if(std::begin(routes_), std::end(routes_),
+                                    [&](const Route& r) { return r.method == method && r.matches(path); });
     if (route == std::end(routes_)) {
-        connection->answer(noPage(requestUrl));
+        connection->answer(noPage(requestUrl), withBody);
         return;
     }
     HttpReply reply = (this->*route->handler)(requestUrl);
     if (reply.status == 200)
         reply.contentType = route->contentType;
-    connection->answer(reply);
+    connection->answer(reply, withBody);
 }
 
 void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
@@ -213,13 +224,12 @@ void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
         connection->answer(*refusal);
         return;
     }
+    QByteArray early;
+    QTcpSocket* handedOver = connection->handOver(&early);
     auto socket =
-        std::make_unique<WebSocketConnection>(connection->handOver(), std::get<QByteArray>(handshake));
+        std::make_unique<WebSocketConnection>(handedOver, std::move(early), std::get<QByteArray>(handshake));
     // A page of another site may open a WebSocket here; only the board's own page is served.
-    const QByteArray host = head.value("host");
-    const QByteArray origin = head.value("origin");
-    const bool sameOrigin = origin.isEmpty() || origin == "http://" + host;
-    if (head.url().path() != QLatin1String("/events") || !hostAllowed(host) || !sameOrigin) {
+    if (head.url().path() != QLatin1String("/events") || !hostAllowed(head) || !fromOwnPage(head)) {
         events_.refuse(std::move(socket), QStringLiteral("only the board's own page, at /events"));
         refusals_.note(Refusal::OtherPage);
     } else if (!events_.take(std::move(socket))) {
@@ -274,7 +284,7 @@ HttpReply BoardServer::summary(const QUrl& requestUrl)
 
 HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)
 {
-    return HttpReply::error(426, QStringLiteral("/events is a WebSocket"));
+    return HttpReply::upgradeRequired(QStringLiteral("/events is a WebSocket"));
 }
 
 HttpReply BoardServer::noRecords()

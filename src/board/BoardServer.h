@@ -22,11 +22,12 @@ class FixtureState;
 // The station board: a read-only web page of the fixture and of the
 // records, served by the program itself. Its page, script and style come
 // from the program's resources; what it serves is a table of routes (path,
-// method, handler, type of the answer). GET only (anything else is 405); the data
+// method, handler, type of the answer). GET and HEAD only (anything else is 405); the data
 // as JSON snapshots under /api/, live changes over a WebSocket at /events.
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
-// points here. Every request is read within limits (ConnectionLimits) and
+// points here; a request from another site's page is refused on every
+// route. Every request is read within limits (ConnectionLimits) and
 // answered on a connection of its own. Used from the thread that made it;
 // nothing it does waits for a browser.
 namespace ardenza::board {
@@ -93,7 +94,8 @@ private:
     static HttpReply noRecords();
     static HttpReply noPage(const QUrl& url);
     void openEvents(HttpConnection* connection, const HttpHead& head);
-    bool hostAllowed(const QByteArray& host) const;
+    bool hostAllowed(const HttpHead& head) const;
+    static bool fromOwnPage(const HttpHead& head);
     void publishFixture();
     void publishRecords();
 

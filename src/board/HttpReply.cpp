@@ -1,5 +1,7 @@
 #include "board/HttpReply.h"
 
+#include <QLocale>
+
 namespace ardenza::board {
 namespace {
 
@@ -44,6 +46,7 @@ QByteArray HttpReply::wire(bool withBody) const
     const auto field = [&bytes](const QByteArray& name, const QByteArray& value) {
         bytes += name + ": " + value + "\r\n";
     };
+    field("Date", date(QDateTime::currentDateTimeUtc()));
     field("Content-Type", contentType);
     field("Content-Length", QByteArray::number(body.size()));
     field("Connection", "close");
@@ -57,6 +60,12 @@ QByteArray HttpReply::wire(bool withBody) const
     if (withBody)
         bytes += body;
     return bytes;
+}
+
+QByteArray HttpReply::date(const QDateTime& time)
+{
+    // In English whatever the station's locale.
+    return QLocale::c().toString(time.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
 }
 
 } // namespace ardenza::board

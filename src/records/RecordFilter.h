@@ -45,5 +45,7 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
 Statement listStatement(const RecordFilter& filter);
 Statement recordStatement(const QUuid& id);
 Statement registersStatement(const QUuid& id);
+// The ids that begin with prefix, its % and _ taken as themselves.
+Statement recordIdPrefixStatement(const QString& prefix, int limit);
 
 } // namespace ardenza::records
