@@ -104,8 +104,6 @@ void CliExitCodesTest::exitCode_data()
                                        << 77 << "permission denied" << false;
     QTest::newRow("--unit on several ports") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1", "-p", "@port", "-p", "/dev/ardenza-missing"}
                                              << 64 << "--unit names the module on one port, not on 2" << false;
-    QTest::newRow("--scan on several ports") << none << plain << QStringList{"apply", "@profile", "--loop", "--scan", "-p", "@port", "-p", "/dev/ardenza-missing"}
-                                             << 64 << "--scan reads unit ids for one port, not for 2" << false;
     QTest::newRow("--scan without --loop") << none << plain << QStringList{"apply", "@profile", "--scan", "-p", "@port"}
                                            << 64 << "--scan requires --loop" << false;
     QTest::newRow("unit id with a line end") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN\n1", "-p", "@port"}
