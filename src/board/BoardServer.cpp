@@ -295,37 +295,38 @@ bool BoardServer::refuseWithoutRecords(HttpConnection* connection)
     return true;
 }
 
-void BoardServer::askRecords(HttpConnection* connection, const char* contentType,
+void BoardServer::askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
                              std::function<HttpReply(RecordsView&)> answer)
 {
     if (refuseWithoutRecords(connection))
         return;
-    const bool asked =
-        queries_->ask<HttpReply>(connection, std::move(answer), [connection, contentType](HttpReply reply) {
-            if (reply.status == 200)
-                reply.contentType = contentType;
-            connection->answer(reply);
-        });
+    const bool withBody = head.method != "HEAD";
+    const bool asked = queries_->ask<HttpReply>(connection, std::move(answer),
+                                                [connection, contentType, withBody](HttpReply reply) {
+                                                    if (reply.status == 200)
+                                                        reply.contentType = contentType;
+                                                    connection->answer(reply, withBody);
+                                                });
     if (!asked)
-        connection->answer(busy());
+        connection->answer(busy(), withBody);
 }
 
 void BoardServer::recordList(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [query = QUrlQuery(head.url())](RecordsView& view) { return view.list(query); });
 }
 
 void BoardServer::oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
     static const QString prefix = QStringLiteral("/api/records/");
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [id = head.url().path().mid(prefix.size())](RecordsView& view) { return view.record(id); });
 }
 
 void BoardServer::summary(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [query = QUrlQuery(head.url())](RecordsView& view) { return view.summary(query); });
 }
 
@@ -340,15 +341,16 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
     }
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
     const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
-    const bool chunked = head.version != "HTTP/1.0";
+    const bool chunked = head.isHttp11();
     // The first piece decides the answer: a store that cannot give it gets a 503.
     const auto first = [=, this](std::optional<QByteArray> piece) {
         if (!piece) {
             connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
             return;
         }
+        QByteArray early; // a GET has nothing after its head that the board reads
         auto* reply = new StreamedReply(
-            connection->handOver(),
+            connection->handOver(&early),
             {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
             chunked, settings_.connections.replyTimeoutMs, this);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
@@ -370,11 +372,11 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
 }
 
 // Of the fixture's station, whose records these are; of the whole store on a board of records alone.
-void BoardServer::yields(HttpConnection* connection, const HttpHead&, const char* contentType)
+void BoardServer::yields(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
     const std::optional<QString> station =
         settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
-    askRecords(connection, contentType, [station](RecordsView& view) {
+    askRecords(connection, head, contentType, [station](RecordsView& view) {
         return view.yields(station, QDateTime::currentMSecsSinceEpoch());
     });
 }

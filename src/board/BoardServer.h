@@ -99,7 +99,7 @@ private:
     void oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType);
     void summary(HttpConnection* connection, const HttpHead& head, const char* contentType);
     // The view's answer, worked out on the store's threads; a 503 when too many questions wait.
-    void askRecords(HttpConnection* connection, const char* contentType,
+    void askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
                     std::function<HttpReply(RecordsView&)> answer);
     bool refuseWithoutRecords(HttpConnection* connection);
     void yields(HttpConnection* connection, const HttpHead& head, const char* contentType);
