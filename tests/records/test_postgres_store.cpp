@@ -296,7 +296,7 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
     QVERIFY(
         runOn(server_.port(), QStringLiteral("upgrades"),
               {QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"),
-               QStringLiteral("UPDATE ardenza_schema SET version = 4, writable_from = 3")}));
+               QStringLiteral("UPDATE ardenza_schema SET version = 5, writable_from = 4")}));
     QCOMPARE(older.keep(sampleRecord(2)).place, RecordPlace::Store);
     RecordStore started(location(url)); // one that starts now
     StoreError error;
@@ -305,10 +305,10 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
 
     // Then one that older programs may no longer write.
     QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
-                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 4")}));
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 5")}));
     const QString refused =
-        url + QStringLiteral(" has schema version 4, which version 4 or newer may write, and this "
-                             "program writes version 3; it was left as it is (a newer "
+        url + QStringLiteral(" has schema version 5, which version 5 or newer may write, and this "
+                             "program writes version 4; it was left as it is (a newer "
                              "ardenza-config writes it)");
     ModuleRecord withoutRegisters = sampleRecord(5);
     withoutRegisters.registers.clear();
