@@ -6,7 +6,6 @@
 #include "cli/ProgressLine.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
-#include "profile/ProfileFile.h"
 #include "profile/ProfileWriter.h"
 #include "station/JobRunner.h"
 #include "station/SpeedSearch.h"
@@ -17,19 +16,6 @@
 
 namespace ardenza::cli {
 namespace {
-
-// To -o FILE, else to stdout.
-bool writeOutput(const Request& request, const QByteArray& bytes)
-{
-    if (request.outputFile.isEmpty()) {
-        printOut(bytes);
-        return true;
-    }
-    if (ProfileFile::replace(request.outputFile, bytes))
-        return true;
-    printError(QStringLiteral("cannot write %1").arg(request.outputFile));
-    return false;
-}
 
 // read --format qcf: the module's registers as a profile the window loads.
 ExitCode writeProfile(const Request& request, const station::PortReport& report)
@@ -44,7 +30,7 @@ ExitCode writeProfile(const Request& request, const station::PortReport& report)
             printError(QStringLiteral("%1: %2").arg(report.port, problem));
         return ExitCode::BadData;
     }
-    return writeOutput(request, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+    return writeOutput(request.outputFile, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
 }
 
 // What doctor would find, after a module gave no reply at the speed given.
@@ -113,13 +99,13 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
         QJsonObject object = formatter.document(reports, code, runner.wasInterrupted());
         object.insert(QStringLiteral("records"), storeJson(recorder));
         const QByteArray document = QJsonDocument(object).toJson();
-        if (!writeOutput(request, document))
+        if (!writeOutput(request.outputFile, document))
             code = ExitCode::DeviceFailed;
     } else if (!request.outputFile.isEmpty()) {
         QString text;
         for (const station::PortReport& report : reports)
             text += formatter.portText(report);
-        if (!writeOutput(request, text.toUtf8()))
+        if (!writeOutput(request.outputFile, text.toUtf8()))
             code = ExitCode::DeviceFailed;
     }
     return code;

@@ -332,12 +332,12 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
         filter, [](const ListedRow& row) { return row.record(); }, error);
 }
 
-bool RecordStore::forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                                StoreError* error)
+bool RecordStore::forEachListed(const RecordFilter& filter, ListFrom from,
+                                const std::function<void(const ListedRow&)>& take, StoreError* error)
 {
     schema::RecordReader reader;
     return forEachRow(
-        listStatement(filter), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
+        listStatement(filter, from), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
 }
 
 QString ListedRow::idText() const
@@ -368,6 +368,21 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
         },
         error);
     return done ? found : std::nullopt;
+}
+
+std::optional<QList<QUuid>> RecordStore::recordIdsStartingWith(const QString& prefix, int limit,
+                                                               StoreError* error)
+{
+    QList<QUuid> ids;
+    const bool done = attempt(
+        [&] {
+            ids.clear();
+            return forEachRow(
+                recordIdPrefixStatement(prefix, limit),
+                [&](const QSqlQuery& row) { ids.append(QUuid::fromString(row.value(0).toString())); }, error);
+        },
+        error);
+    return done ? std::optional(ids) : std::nullopt;
 }
 
 std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter, SummaryGrouping grouping,
