@@ -2,15 +2,18 @@
 
 #include "BoardAbuse.h"
 #include "Figures.h"
+#include "StoreConnection.h"
 #include "sim/EmulatorProcess.h"
 #include "support/ProcessMemory.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -52,13 +55,13 @@ qint64 residentKb(qint64 pid)
 class LoopDrive {
 public:
     LoopDrive(sim::EmulatorProcess& emulator, const QStringList& arguments, int clients,
-              BoardAbuse* abuse = nullptr)
+              BoardAbuse* abuse = nullptr, const QString& records = QStringLiteral("none"))
         : emulator_(emulator), devices_(emulator.devicePaths()), clients_(clients), abuse_(abuse)
     {
         emulator_.control(QStringLiteral("out"));
         emulator_.control(QStringLiteral("in"));
         arguments_ = QStringList{QStringLiteral("--json"), QStringLiteral("-v"), QStringLiteral("--records"),
-                                 QStringLiteral("none")} +
+                                 records} +
                      arguments;
         for (const QString& device : devices_)
             arguments_ << QStringLiteral("-p") << device;
@@ -267,6 +270,63 @@ void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgra
              QString(), "");
     printRow("  body bytes the streams sent in all",
              QStringLiteral("%1 MB").arg(double(bodyBytes) / 1e6, 0, 'f', 0), QString(), QString(), "");
+}
+
+void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, const QString& profile)
+{
+    constexpr int StoreRecords = 1000000;
+    constexpr qint64 DayMs = 86400000;
+    const QTemporaryDir folder;
+    const QString store = QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("board.sqlite"));
+    // The last 30 days, up to now: the summaries' span.
+    fillStore(store, StoreRecords, QDateTime::currentMSecsSinceEpoch() - 30 * DayMs,
+              30 * DayMs / StoreRecords);
+    const AbuseCounts none{.idle = 0, .streams = 0, .stalled = 0};
+    AbuseCounts operatorAlone = none;
+    operatorAlone.timeOperator = true;
+    AbuseCounts all = operatorAlone;
+    all.exports = 8;
+    all.summaryAskers = 1;
+    QList<double> jobWithout, jobWith, peakIdle, peakWith, infoAlone, infoWith; // of every run
+    int summaries = 0;
+    int dropped = 0;
+    sim::EmulatorProcess emulator(simProgram);
+    startModules(emulator, SlowWire);
+    for (int run = 0; run < TimingRuns; ++run) {
+        const LoopFigures without =
+            LoopDrive(emulator, loopArguments(profile, 2400, false), 0, nullptr, store)
+                .run(cliProgram, TimedModules);
+        BoardAbuse quiet(operatorAlone);
+        const LoopFigures idle = LoopDrive(emulator, loopArguments(profile, 2400, true), 1, &quiet, store)
+                                     .run(cliProgram, TimedModules);
+        BoardAbuse abuse(all);
+        const LoopFigures with = LoopDrive(emulator, loopArguments(profile, 2400, true), 1, &abuse, store)
+                                     .run(cliProgram, TimedModules);
+        jobWithout << without.jobMs;
+        jobWith << with.jobMs;
+        peakIdle << double(idle.rssPeakKb);
+        peakWith << double(with.rssPeakKb);
+        infoAlone << quiet.operatorMs();
+        infoWith << abuse.operatorMs();
+        summaries += abuse.summariesAnswered();
+        dropped += abuse.exportsDropped();
+    }
+    if (infoAlone.isEmpty() || infoWith.isEmpty())
+        fail(QStringLiteral("the operator's page was never answered"));
+    printRow("board over 1,000,000 records: 8 unread CSVs,", QString(), QString(), QString(), "");
+    printRow("  a summary loop, the operator's /api/info", QString(), QString(), QString(), "");
+    printRow("  peak resident memory vs the board idle",
+             QStringLiteral("%1 kB").arg(median(peakWith), 0, 'f', 0),
+             QStringLiteral("%1 kB").arg(median(peakIdle), 0, 'f', 0),
+             times(median(peakWith) / median(peakIdle)), "target <= 1.1x");
+    printRow("  /api/info (median) vs without the others", ms(median(infoWith) / 1e3),
+             ms(median(infoAlone) / 1e3), times(median(infoWith) / median(infoAlone)), "target <= 2x");
+    printRow("  /api/info, the slowest", ms(*std::max_element(infoWith.begin(), infoWith.end()) / 1e3),
+             ms(*std::max_element(infoAlone.begin(), infoAlone.end()) / 1e3), QString(), "");
+    printRow("  module vs no board, same run", ms(median(jobWith) / 1e3), ms(median(jobWithout) / 1e3),
+             times(median(jobWith) / median(jobWithout)), "target <= 1.02x");
+    printRow("  summaries answered in all", QString::number(summaries), QString(), QString(), "");
+    printRow("  unread exports dropped in all", QString::number(dropped), QString(), QString(), "");
 }
 
 void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,

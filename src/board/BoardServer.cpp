@@ -3,7 +3,6 @@
 #include "board/FixtureJson.h"
 #include "board/HttpConnection.h"
 #include "board/HttpListener.h"
-#include "board/KeptReplies.h"
 #include "board/Pacer.h"
 #include "board/RecordsView.h"
 #include "board/RecordsWatcher.h"
@@ -54,7 +53,7 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
     connect(&refusals_, &RefusalTally::told, this, &BoardServer::refused);
     if (settings_.records && settings_.records->kind != records::StoreKind::None) {
-        kept_ = std::make_shared<KeptReplies>();
+        kept_ = std::make_shared<KeptAnswers>();
         // Each of the pool's threads has a view of its own, which tells its failures in this one.
         const auto failed = [this](const QString& message) {
             QMetaObject::invokeMethod(
@@ -66,7 +65,14 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
         watcher_ = std::make_unique<RecordsWatcher>(*settings_.records, settings_.recordsIntervalMs);
         recordsPacer_ = new Pacer(
             settings_.recordsIntervalMs, [this] { publishRecords(); }, this);
-        connect(watcher_.get(), &RecordsWatcher::changed, recordsPacer_, &Pacer::request);
+        connect(watcher_.get(), &RecordsWatcher::changed, this, [this] {
+            storedUnknown_ = true;
+            recordsPacer_->request();
+        });
+        connect(watcher_.get(), &RecordsWatcher::stored, this, [this](const QString& id) {
+            storedIds_.append(id);
+            recordsPacer_->request();
+        });
     }
     if (settings_.fixture) {
         fixturePacer_ = new Pacer(
@@ -123,8 +129,16 @@ void BoardServer::publishFixture()
 
 void BoardServer::publishRecords()
 {
-    kept_->forget(); // before any page asks again
-    events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}"));
+    // What is kept of the records is forgotten before any page hears of them and asks again.
+    const auto note = [ids = std::exchange(storedIds_, {}),
+                       unknown = std::exchange(storedUnknown_, false)](RecordsView& view) {
+        view.noteStored(ids, unknown);
+        return true;
+    };
+    queries_->ask<bool>(
+        this, note,
+        [this](bool) { events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}")); },
+        QueryPool::Turn::Continued);
 }
 
 bool BoardServer::hostAllowed(const QByteArray& host) const

@@ -49,6 +49,11 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
 // The records without their registers, from the given end.
 Statement listStatement(const RecordFilter& filter, ListFrom from = ListFrom::Newest);
 Statement recordStatement(const QUuid& id);
+// The earliest start among the records with these ids, in the store's form.
+Statement earliestStartStatement(const QStringList& ids);
+// SQLite: the earliest start and the last row number among the records
+// after the row number (none: only the last row number).
+Statement storedSinceStatement(std::optional<qint64> rowNumber);
 Statement registersStatement(const QUuid& id);
 
 } // namespace ardenza::records
