@@ -290,11 +290,18 @@ void BoardServer::askRecords(HttpConnection* connection, const char* contentType
 {
     if (refuseWithoutRecords(connection))
         return;
-    const bool asked =
-        queries_->ask<HttpReply>(connection, std::move(answer), [connection, contentType](HttpReply reply) {
+    const bool asked = queries_->ask<HttpReply>(
+        connection, std::move(answer), [this, connection, contentType](HttpReply reply) {
             if (reply.status == 200)
                 reply.contentType = contentType;
-            connection->answer(reply);
+            if (reply.body.size() <= StreamedReply::LowWaterBytes) {
+                connection->answer(reply);
+                return;
+            }
+            // A long page, kept for other browsers: sent without a copy of its own.
+            (new StreamedReply(connection->handOver(), reply, StreamedReply::Framing::Length,
+                               settings_.connections.replyTimeoutMs, this))
+                ->start();
         });
     if (!asked)
         connection->answer(busy());
@@ -330,7 +337,8 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
     }
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
     const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
-    const bool chunked = head.version != "HTTP/1.0";
+    const StreamedReply::Framing framing =
+        head.version == "HTTP/1.0" ? StreamedReply::Framing::UntilClose : StreamedReply::Framing::Chunked;
     // The first piece decides the answer: a store that cannot give it gets a 503.
     const auto first = [=, this](std::optional<QByteArray> piece) {
         if (!piece) {
@@ -340,7 +348,7 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
         auto* reply = new StreamedReply(
             connection->handOver(),
             {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
-            chunked, settings_.connections.replyTimeoutMs, this);
+            framing, settings_.connections.replyTimeoutMs, this);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
             queries_->ask<std::optional<QByteArray>>(
                 reply, pieceOf,
