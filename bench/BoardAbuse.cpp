@@ -114,7 +114,7 @@ void BoardAbuse::start(quint16 port)
     for (int n = 0; n < counts_.summaryAskers; ++n) {
         askers_.push_back(std::make_unique<Client>());
         ask(
-            *askers_.back(), lastThirtyDays, [this](double) { ++summariesAnswered_; }, 0);
+            *askers_.back(), lastThirtyDays, [this](double ms) { summaryMs_.append(ms); }, 0);
     }
     if (counts_.timeOperator) {
         askers_.push_back(std::make_unique<Client>());

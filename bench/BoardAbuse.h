@@ -49,7 +49,8 @@ public:
     qint64 bodyBytesSent() const { return bodyBytesSent_; }
     // An operator's /api/info, from its connection to the whole answer.
     const QList<double>& operatorMs() const { return operatorMs_; }
-    int summariesAnswered() const { return summariesAnswered_; }
+    // A summary asked, from its connection to the whole answer.
+    const QList<double>& summaryMs() const { return summaryMs_; }
     int exportsDropped() const { return exportsDropped_; }
 
 private:
@@ -83,7 +84,7 @@ private:
     int idleRefusedAtOnce_ = 0;
     qint64 bodyBytesSent_ = 0;
     QList<double> operatorMs_;
-    int summariesAnswered_ = 0;
+    QList<double> summaryMs_;
     int exportsDropped_ = 0;
 };
 

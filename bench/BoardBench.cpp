@@ -18,6 +18,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -281,52 +282,51 @@ void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, 
     // The last 30 days, up to now: the summaries' span.
     fillStore(store, StoreRecords, QDateTime::currentMSecsSinceEpoch() - 30 * DayMs,
               30 * DayMs / StoreRecords);
-    const AbuseCounts none{.idle = 0, .streams = 0, .stalled = 0};
-    AbuseCounts operatorAlone = none;
-    operatorAlone.timeOperator = true;
-    AbuseCounts all = operatorAlone;
-    all.exports = 8;
-    all.summaryAskers = 1;
-    QList<double> jobWithout, jobWith, peakIdle, peakWith, infoAlone, infoWith; // of every run
-    int summaries = 0;
+    // Each kind of run beside the operator's page, which asks /api/info.
+    enum Kind { NoBoard, Idle, Exports, Summaries, All, KindCount };
+    std::array<AbuseCounts, KindCount> counts;
+    counts.fill({.idle = 0, .streams = 0, .stalled = 0, .timeOperator = true});
+    counts[Exports].exports = counts[All].exports = 8;
+    counts[Summaries].summaryAskers = counts[All].summaryAskers = 1;
+    std::array<QList<double>, KindCount> jobMs, peakKb, infoMs;
+    QList<double> summaryMs;
     int dropped = 0;
     sim::EmulatorProcess emulator(simProgram);
     startModules(emulator, SlowWire);
-    for (int run = 0; run < TimingRuns; ++run) {
-        const LoopFigures without =
-            LoopDrive(emulator, loopArguments(profile, 2400, false), 0, nullptr, store)
-                .run(cliProgram, TimedModules);
-        BoardAbuse quiet(operatorAlone);
-        const LoopFigures idle = LoopDrive(emulator, loopArguments(profile, 2400, true), 1, &quiet, store)
-                                     .run(cliProgram, TimedModules);
-        BoardAbuse abuse(all);
-        const LoopFigures with = LoopDrive(emulator, loopArguments(profile, 2400, true), 1, &abuse, store)
-                                     .run(cliProgram, TimedModules);
-        jobWithout << without.jobMs;
-        jobWith << with.jobMs;
-        peakIdle << double(idle.rssPeakKb);
-        peakWith << double(with.rssPeakKb);
-        infoAlone << quiet.operatorMs();
-        infoWith << abuse.operatorMs();
-        summaries += abuse.summariesAnswered();
-        dropped += abuse.exportsDropped();
-    }
-    if (infoAlone.isEmpty() || infoWith.isEmpty())
-        fail(QStringLiteral("the operator's page was never answered"));
-    printRow("board over 1,000,000 records: 8 unread CSVs,", QString(), QString(), QString(), "");
-    printRow("  a summary loop, the operator's /api/info", QString(), QString(), QString(), "");
-    printRow("  peak resident memory vs the board idle",
-             QStringLiteral("%1 kB").arg(median(peakWith), 0, 'f', 0),
-             QStringLiteral("%1 kB").arg(median(peakIdle), 0, 'f', 0),
-             times(median(peakWith) / median(peakIdle)), "target <= 1.1x");
-    printRow("  /api/info (median) vs without the others", ms(median(infoWith) / 1e3),
-             ms(median(infoAlone) / 1e3), times(median(infoWith) / median(infoAlone)), "target <= 2x");
-    printRow("  /api/info, the slowest", ms(*std::max_element(infoWith.begin(), infoWith.end()) / 1e3),
-             ms(*std::max_element(infoAlone.begin(), infoAlone.end()) / 1e3), QString(), "");
-    printRow("  module vs no board, same run", ms(median(jobWith) / 1e3), ms(median(jobWithout) / 1e3),
-             times(median(jobWith) / median(jobWithout)), "target <= 1.02x");
-    printRow("  summaries answered in all", QString::number(summaries), QString(), QString(), "");
-    printRow("  unread exports dropped in all", QString::number(dropped), QString(), QString(), "");
+    for (int run = 0; run < TimingRuns; ++run)
+        for (std::size_t kind = 0; kind < KindCount; ++kind) {
+            BoardAbuse abuse(counts[kind]);
+            const LoopFigures figures =
+                LoopDrive(emulator, loopArguments(profile, 2400, kind != NoBoard), kind == NoBoard ? 0 : 1,
+                          kind == NoBoard ? nullptr : &abuse, store)
+                    .run(cliProgram, TimedModules);
+            jobMs[kind] << figures.jobMs;
+            peakKb[kind] << double(figures.rssPeakKb);
+            infoMs[kind] << abuse.operatorMs();
+            summaryMs << abuse.summaryMs();
+            dropped += abuse.exportsDropped();
+        }
+    if (infoMs[Idle].isEmpty() || infoMs[Summaries].isEmpty() || summaryMs.isEmpty())
+        fail(QStringLiteral("the operator's page or the summaries were never answered"));
+    const auto kb = [](double value) { return QStringLiteral("%1 kB").arg(value, 0, 'f', 0); };
+    printRow("board over 1,000,000 records of 30 days", QString(), QString(), QString(), "");
+    printRow("  peak memory, 8 unread CSVs vs the board idle", kb(median(peakKb[Exports])),
+             kb(median(peakKb[Idle])), times(median(peakKb[Exports]) / median(peakKb[Idle])),
+             "target <= 1.1x");
+    printRow("  peak memory, all at once vs the board idle", kb(median(peakKb[All])),
+             kb(median(peakKb[Idle])), times(median(peakKb[All]) / median(peakKb[Idle])), "");
+    printRow("  /api/info, a summary loop beside vs none", ms(median(infoMs[Summaries]) / 1e3),
+             ms(median(infoMs[Idle]) / 1e3), times(median(infoMs[Summaries]) / median(infoMs[Idle])),
+             "target <= 2x");
+    printRow("  /api/info, all at once vs none", ms(median(infoMs[All]) / 1e3),
+             ms(median(infoMs[Idle]) / 1e3), times(median(infoMs[All]) / median(infoMs[Idle])), "");
+    printRow("  module, all at once vs no board", ms(median(jobMs[All]) / 1e3),
+             ms(median(jobMs[NoBoard]) / 1e3), times(median(jobMs[All]) / median(jobMs[NoBoard])),
+             "target <= 1.02x");
+    printRow("  the 30 days' summary, since a second on (median)", ms(median(summaryMs) / 1e3),
+             QStringLiteral("%1 answers").arg(summaryMs.size()), QString(), "");
+    printRow("  unread exports dropped after the write timeout", QString::number(dropped), QString(),
+             QString(), "");
 }
 
 void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <climits>
 
 namespace ardenza::board {
 namespace {
@@ -99,8 +100,10 @@ SummaryGroups::summary(records::RecordStore& store, const QString& question,
         rows.begin(), rows.end(),
         [](const records::SummaryRow& a, const records::SummaryRow& b) { return a.group < b.group; });
     const std::lock_guard lock(mutex_);
-    // Read before a change that came meanwhile: maybe without the new records.
-    if (generation != generation_ || read.isEmpty())
+    // A group that a change came into while it was read may lack the new records.
+    const qint64 changedFrom = changedSince(generation);
+    read.removeIf([changedFrom](const auto& group) { return group.value().endMs > changedFrom; });
+    if (read.isEmpty())
         return rows;
     if (keptCount_ + read.size() > MostKept) {
         kept_.clear();
@@ -115,10 +118,29 @@ SummaryGroups::summary(records::RecordStore& store, const QString& question,
     return rows;
 }
 
+qint64 SummaryGroups::changedSince(quint64 generation) const
+{
+    if (generation == generation_)
+        return LLONG_MAX;
+    if (changes_.isEmpty() || changes_.firstKey() > generation + 1)
+        return LLONG_MIN;
+    qint64 earliest = LLONG_MAX;
+    for (auto change = changes_.upperBound(generation); change != changes_.cend(); ++change)
+        earliest = std::min(earliest, change.value());
+    return earliest;
+}
+
+void SummaryGroups::noteChange(qint64 startMs)
+{
+    changes_.insert(++generation_, startMs);
+    if (changes_.size() > MostChanges)
+        changes_.erase(changes_.begin());
+}
+
 void SummaryGroups::changedFrom(qint64 startMs)
 {
     const std::lock_guard lock(mutex_);
-    ++generation_;
+    noteChange(startMs);
     for (QMap<qint64, Kept>& kept : kept_)
         for (auto group = kept.begin(); group != kept.end();)
             if (group->endMs > startMs) {
@@ -132,7 +154,7 @@ void SummaryGroups::changedFrom(qint64 startMs)
 void SummaryGroups::forgetAll()
 {
     const std::lock_guard lock(mutex_);
-    ++generation_;
+    noteChange(LLONG_MIN);
     kept_.clear();
     keptCount_ = 0;
 }

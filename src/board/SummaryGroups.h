@@ -24,7 +24,8 @@ namespace ardenza::board {
 
 class SummaryGroups {
 public:
-    static constexpr int MostKept = 50000; // groups of every question together, a few MB
+    static constexpr int MostKept = 50000;  // groups of every question together, a few MB
+    static constexpr int MostChanges = 256; // remembered for the groups being read meanwhile
 
     // The rows of the summary of filter's since to until (both given), in
     // the order of their names; nothing on the store's error. question
@@ -53,8 +54,15 @@ private:
     static QList<Group> groupsOf(qint64 sinceMs, qint64 untilMs, records::SummaryGrouping grouping,
                                  const QTimeZone& zone);
 
+    // The earliest start a change since generation touched; the lowest of
+    // all when that is too long ago to tell.
+    qint64 changedSince(quint64 generation) const;
+    void noteChange(qint64 startMs); // with the lock held
+
     std::mutex mutex_;
-    quint64 generation_ = 0; // each change: what was read before it is not kept
+    quint64 generation_ = 0; // one for each change
+    // The latest changes, by generation: the start each came from.
+    QMap<quint64, qint64> changes_;
     QHash<QString, QMap<qint64, Kept>> kept_;
     int keptCount_ = 0;
 };

@@ -30,7 +30,7 @@ using ardenza::records::StoreLocation;
 
 namespace {
 
-constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 16 MB of CSV
+constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 24 MB of CSV
 
 // The store's records copied onto themselves, each copy with an id and a
 // start of its own after every record before, until there are 2^times as many.
@@ -282,7 +282,7 @@ void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
 void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
 {
     constexpr int Clients = 8;
-    constexpr qint64 MostGrowthKb = 24 * 1024; // the whole CSV is 16 MB, built whole it takes 5 times that
+    constexpr qint64 MostGrowthKb = 24 * 1024; // the whole CSV is 24 MB; built whole, it took 330 MB
     const std::unique_ptr<BoardServer> board =
         startBoard({.records = large_, .connections = {.replyTimeoutMs = 1500}});
     const quint16 port = board->address().port;
