@@ -11,7 +11,9 @@
 #include "board/WebSocketHandshake.h"
 #include "station/FixtureState.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -31,15 +33,11 @@ HttpReply resource(const QString& path)
     return {200, {}, file.readAll(), {}};
 }
 
-// The host part of a Host header: "127.0.0.1" of "127.0.0.1:8080", "::1" of "[::1]:8080".
-QString hostPart(const QByteArray& header)
+// What the header calls a board of records alone: the file's or the
+// database's name, never where it is or who reads it.
+QString storeName(const records::StoreLocation& store)
 {
-    const QString text = QString::fromLatin1(header).trimmed().toLower();
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        return close < 0 ? QString() : text.mid(1, close - 1);
-    }
-    return text.section(QLatin1Char(':'), 0, 0);
+    return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
 } // namespace
@@ -141,13 +139,25 @@ void BoardServer::publishRecords()
         QueryPool::Turn::Continued);
 }
 
-bool BoardServer::hostAllowed(const QByteArray& host) const
+bool BoardServer::hostAllowed(const HttpHead& head) const
 {
     // A name that a web site made point here is no loopback name.
-    if (!settings_.address.isLoopback())
+    return !settings_.address.isLoopback() || (head.authority && head.authority->isLoopback());
+}
+
+bool BoardServer::fromOwnPage(const HttpHead& head)
+{
+    // What a browser says of the page that asks (Fetch's metadata, then the
+    // origin); a client that says nothing is no other site's page.
+    if (head.has("sec-fetch-site")) {
+        const QByteArray site = head.value("sec-fetch-site");
+        if (site != "same-origin" && site != "none")
+            return false;
+    }
+    if (!head.has("origin"))
         return true;
-    const QString name = hostPart(host);
-    return name == QLatin1String("localhost") || QHostAddress(name).isLoopback();
+    const std::optional<Authority> origin = Authority::ofOrigin(head.value("origin"));
+    return origin && origin == head.authority;
 }
 
 // What the board serves, and nothing else. A path that ends in / stands
@@ -163,6 +173,7 @@ const BoardServer::Route BoardServer::routes_[] = {
     {"/api/records.csv", "GET", "text/csv; charset=utf-8", nullptr, &BoardServer::recordsCsv},
     {"/api/records/", "GET", "application/json", nullptr, &BoardServer::oneRecord},
     {"/api/summary", "GET", "application/json", nullptr, &BoardServer::summary},
+    {"/api/yield", "GET", "application/json", nullptr, &BoardServer::yields},
     // A WebSocket's request is handed over before routing.
     {"/events", "GET", "application/json", &BoardServer::eventsWithoutUpgrade},
 };
@@ -187,38 +198,48 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
 {
     const QUrl requestUrl = head.url();
     const QString path = requestUrl.path();
-    // A method no route of the path takes, or none at all; a HEAD's answer has no body.
+    // A HEAD is answered as the GET would be, without the body (RFC 9110 9.3.2).
+    const bool withBody = head.method != "HEAD";
+    const QByteArray method = withBody ? head.method : QByteArray("GET");
+    // A method no route of the path takes, or none at all.
     const QByteArrayList known = methodsFor(path);
     const QByteArrayList allowed = known.isEmpty() ? methodsFor() : known;
-    if (!allowed.contains(head.method)) {
+    if (!allowed.contains(method)) {
         refusals_.note(Refusal::Method);
-        const QByteArray allow = allowed.join(", ");
+        const QByteArray allow = allowed.join(", ") + (allowed.contains("GET") ? ", HEAD" : "");
         HttpReply reply = HttpReply::error(
             405, QStringLiteral("the board is read-only: %1 only").arg(QString::fromLatin1(allow)));
         reply.headers.append({"Allow", allow});
-        connection->answer(reply, head.method != "HEAD");
+        connection->answer(reply, withBody);
         return;
     }
     if (head.announcesBody()) {
         refusals_.note(Refusal::Body);
-        connection->answer(HttpReply::error(413, QStringLiteral("the board reads no request body")));
+        connection->answer(HttpReply::error(413, QStringLiteral("the board reads no request body")),
+                           withBody);
         return;
     }
-    if (head.asksForWebSocket()) {
+    // An event connection is refused with a close the page can show.
+    if (withBody && head.asksForWebSocket()) {
         openEvents(connection, head);
         return;
     }
-    if (!hostAllowed(head.value("host"))) {
-        refusals_.note(Refusal::OtherHost);
-        connection->answer(
-            HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString())));
+    if (!fromOwnPage(head)) {
+        refusals_.note(Refusal::OtherSite);
+        connection->answer(HttpReply::error(403, QStringLiteral("only the board's own page may ask it")),
+                           withBody);
         return;
     }
-    const auto route = std::find_if(std::begin(routes_), std::end(routes_), [&](const Route& r) {
-        return r.method == head.method && r.matches(path);
-    });
+    if (!hostAllowed(head)) {
+        refusals_.note(Refusal::OtherHost);
+        connection->answer(
+            HttpReply::error(403, QStringLiteral("open the board as %1").arg(url().toString())), withBody);
+        return;
+    }
+    const auto route = std::find_if(std::begin(routes_), std::end(routes_),
+                                    [&](const Route& r) { return r.method == method && r.matches(path); });
     if (route == std::end(routes_)) {
-        connection->answer(noPage(requestUrl));
+        connection->answer(noPage(requestUrl), withBody);
         return;
     }
     if (route->asker) {
@@ -228,7 +249,7 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
     HttpReply reply = (this->*route->handler)(requestUrl);
     if (reply.status == 200)
         reply.contentType = route->contentType;
-    connection->answer(reply);
+    connection->answer(reply, withBody);
 }
 
 void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
@@ -239,13 +260,12 @@ void BoardServer::openEvents(HttpConnection* connection, const HttpHead& head)
         connection->answer(*refusal);
         return;
     }
+    QByteArray early;
+    QTcpSocket* handedOver = connection->handOver(&early);
     auto socket =
-        std::make_unique<WebSocketConnection>(connection->handOver(), std::get<QByteArray>(handshake));
+        std::make_unique<WebSocketConnection>(handedOver, std::move(early), std::get<QByteArray>(handshake));
     // A page of another site may open a WebSocket here; only the board's own page is served.
-    const QByteArray host = head.value("host");
-    const QByteArray origin = head.value("origin");
-    const bool sameOrigin = origin.isEmpty() || origin == "http://" + host;
-    if (head.url().path() != QLatin1String("/events") || !hostAllowed(host) || !sameOrigin) {
+    if (head.url().path() != QLatin1String("/events") || !hostAllowed(head) || !fromOwnPage(head)) {
         events_.refuse(std::move(socket), QStringLiteral("only the board's own page, at /events"));
         refusals_.note(Refusal::OtherPage);
     } else if (!events_.take(std::move(socket))) {
@@ -260,14 +280,18 @@ HttpReply BoardServer::page(const QUrl& requestUrl)
 
 HttpReply BoardServer::info(const QUrl&)
 {
-    return HttpReply::json(QJsonDocument(
-        QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
-                    {QStringLiteral("records"), queries_ != nullptr},
-                    {QStringLiteral("recordsUpdates"),
-                     !queries_ ? QJsonValue(QJsonValue::Null)
-                               : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
-                                                ? QStringLiteral("notify")
-                                                : QStringLiteral("poll"))}}));
+    return HttpReply::json(QJsonDocument(QJsonObject{
+        {QStringLiteral("fixture"), settings_.fixture != nullptr},
+        {QStringLiteral("records"), queries_ != nullptr},
+        {QStringLiteral("station"), settings_.fixture ? QJsonValue(settings_.fixture->snapshot().station)
+                                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("store"),
+         queries_ ? QJsonValue(storeName(*settings_.records)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("recordsUpdates"),
+         !queries_ ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
+                                    ? QStringLiteral("notify")
+                                    : QStringLiteral("poll"))}}));
 }
 
 HttpReply BoardServer::fixture(const QUrl& requestUrl)
@@ -285,44 +309,46 @@ bool BoardServer::refuseWithoutRecords(HttpConnection* connection)
     return true;
 }
 
-void BoardServer::askRecords(HttpConnection* connection, const char* contentType,
+void BoardServer::askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
                              std::function<HttpReply(RecordsView&)> answer)
 {
     if (refuseWithoutRecords(connection))
         return;
+    const bool withBody = head.method != "HEAD";
     const bool asked = queries_->ask<HttpReply>(
-        connection, std::move(answer), [this, connection, contentType](HttpReply reply) {
+        connection, std::move(answer), [this, connection, contentType, withBody](HttpReply reply) {
             if (reply.status == 200)
                 reply.contentType = contentType;
-            if (reply.body.size() <= StreamedReply::LowWaterBytes) {
-                connection->answer(reply);
+            if (!withBody || reply.body.size() <= StreamedReply::LowWaterBytes) {
+                connection->answer(reply, withBody);
                 return;
             }
             // A long page, kept for other browsers: sent without a copy of its own.
-            (new StreamedReply(connection->handOver(), reply, StreamedReply::Framing::Length,
+            QByteArray early; // a GET has nothing after its head that the board reads
+            (new StreamedReply(connection->handOver(&early), reply, StreamedReply::Framing::Length,
                                settings_.connections.replyTimeoutMs, this))
                 ->start();
         });
     if (!asked)
-        connection->answer(busy());
+        connection->answer(busy(), withBody);
 }
 
 void BoardServer::recordList(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [query = QUrlQuery(head.url())](RecordsView& view) { return view.list(query); });
 }
 
 void BoardServer::oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
     static const QString prefix = QStringLiteral("/api/records/");
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [id = head.url().path().mid(prefix.size())](RecordsView& view) { return view.record(id); });
 }
 
 void BoardServer::summary(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
-    askRecords(connection, contentType,
+    askRecords(connection, head, contentType,
                [query = QUrlQuery(head.url())](RecordsView& view) { return view.summary(query); });
 }
 
@@ -338,15 +364,16 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
     const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
     const StreamedReply::Framing framing =
-        head.version == "HTTP/1.0" ? StreamedReply::Framing::UntilClose : StreamedReply::Framing::Chunked;
+        head.isHttp11() ? StreamedReply::Framing::Chunked : StreamedReply::Framing::UntilClose;
     // The first piece decides the answer: a store that cannot give it gets a 503.
     const auto first = [=, this](std::optional<QByteArray> piece) {
         if (!piece) {
             connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
             return;
         }
+        QByteArray early; // a GET has nothing after its head that the board reads
         auto* reply = new StreamedReply(
-            connection->handOver(),
+            connection->handOver(&early),
             {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
             framing, settings_.connections.replyTimeoutMs, this);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
@@ -367,9 +394,19 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
         connection->answer(busy());
 }
 
+// Of the fixture's station, whose records these are; of the whole store on a board of records alone.
+void BoardServer::yields(HttpConnection* connection, const HttpHead& head, const char* contentType)
+{
+    const std::optional<QString> station =
+        settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
+    askRecords(connection, head, contentType, [station](RecordsView& view) {
+        return view.yields(station, QDateTime::currentMSecsSinceEpoch());
+    });
+}
+
 HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)
 {
-    return HttpReply::error(426, QStringLiteral("/events is a WebSocket"));
+    return HttpReply::upgradeRequired(QStringLiteral("/events is a WebSocket"));
 }
 
 HttpReply BoardServer::noRecords()

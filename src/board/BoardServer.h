@@ -23,11 +23,12 @@ class FixtureState;
 // The station board: a read-only web page of the fixture and of the
 // records, served by the program itself. Its page, script and style come
 // from the program's resources; what it serves is a table of routes (path,
-// method, handler, type of the answer). GET only (anything else is 405); the data
+// method, handler, type of the answer). GET and HEAD only (anything else is 405); the data
 // as JSON snapshots under /api/, live changes over a WebSocket at /events.
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
-// points here. Every request is read within limits (ConnectionLimits) and
+// points here; a request from another site's page is refused on every
+// route. Every request is read within limits (ConnectionLimits) and
 // answered on a connection of its own. Used from the thread that made it;
 // nothing it does waits for a browser or for the store: the store's
 // questions go to its threads (QueryPool) and exports are written as the
@@ -98,15 +99,17 @@ private:
     void oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType);
     void summary(HttpConnection* connection, const HttpHead& head, const char* contentType);
     // The view's answer, worked out on the store's threads; a 503 when too many questions wait.
-    void askRecords(HttpConnection* connection, const char* contentType,
+    void askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
                     std::function<HttpReply(RecordsView&)> answer);
     bool refuseWithoutRecords(HttpConnection* connection);
+    void yields(HttpConnection* connection, const HttpHead& head, const char* contentType);
     HttpReply eventsWithoutUpgrade(const QUrl& url);
     static HttpReply noRecords();
     static HttpReply busy();
     static HttpReply noPage(const QUrl& url);
     void openEvents(HttpConnection* connection, const HttpHead& head);
-    bool hostAllowed(const QByteArray& host) const;
+    bool hostAllowed(const HttpHead& head) const;
+    static bool fromOwnPage(const HttpHead& head);
     void publishFixture();
     void publishRecords();
 

@@ -1,5 +1,7 @@
 #include "board/HttpReply.h"
 
+#include <QLocale>
+
 namespace ardenza::board {
 namespace {
 
@@ -57,6 +59,7 @@ QByteArray HttpReply::head(const QByteArray& framingName, const QByteArray& fram
     const auto field = [&bytes](const QByteArray& name, const QByteArray& value) {
         bytes += name + ": " + value + "\r\n";
     };
+    field("Date", date(QDateTime::currentDateTimeUtc()));
     field("Content-Type", contentType);
     if (!framingName.isEmpty())
         field(framingName, framingValue);
@@ -68,6 +71,12 @@ QByteArray HttpReply::head(const QByteArray& framingName, const QByteArray& fram
     for (const auto& [name, value] : headers)
         field(name, value);
     return bytes + "\r\n";
+}
+
+QByteArray HttpReply::date(const QDateTime& time)
+{
+    // In English whatever the station's locale.
+    return QLocale::c().toString(time.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
 }
 
 } // namespace ardenza::board

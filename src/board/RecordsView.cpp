@@ -1,5 +1,6 @@
 #include "board/RecordsView.h"
 
+#include "board/FirstPassYields.h"
 #include "board/RecordsParameters.h"
 
 #include "records/CriteriaParser.h"
@@ -57,6 +58,20 @@ HttpReply RecordsView::summary(const QUrlQuery& query)
 {
     return kept_->replies.kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
                                [&] { return summaryNow(query); });
+}
+
+HttpReply RecordsView::yields(const std::optional<QString>& station, qint64 nowMs)
+{
+    // Kept no longer than any other answer: the last hour moves on meanwhile.
+    return kept_->replies.kept(QStringLiteral("yields?") + station.value_or(QString()), [&] {
+        records::StoreError error;
+        std::optional<QJsonObject> figures = firstPassYields(store_, station, nowMs, zone_, &error);
+        if (!figures)
+            return unavailable(error);
+        figures->insert(QStringLiteral("station"),
+                        station ? QJsonValue(*station) : QJsonValue(QJsonValue::Null));
+        return HttpReply::json(QJsonDocument(*figures));
+    });
 }
 
 HttpReply RecordsView::listNow(const QUrlQuery& query)

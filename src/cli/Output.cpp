@@ -1,6 +1,7 @@
 #include "cli/Output.h"
 
 #include "ardenza/Version.h"
+#include "profile/ProfileFile.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,6 +15,18 @@ void printOut(const QByteArray& bytes)
 {
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+bool writeOutput(const QString& file, const QByteArray& bytes)
+{
+    if (file.isEmpty()) {
+        printOut(bytes);
+        return true;
+    }
+    if (ProfileFile::replace(file, bytes))
+        return true;
+    printError(QStringLiteral("cannot write %1").arg(file));
+    return false;
 }
 
 bool altersDisplay(char32_t character)

@@ -19,6 +19,10 @@ inline constexpr int JsonSchemaVersion = 1;
 // Straight to stdout, flushed.
 void printOut(const QByteArray& bytes);
 
+// To the file that -o names, replaced whole, else (no name) to stdout; a file
+// that cannot be written is said on stderr.
+bool writeOutput(const QString& file, const QByteArray& bytes);
+
 // A control character, a format character (the bidirectional controls, the
 // zero-width ones) or a line or paragraph separator: on a terminal it cuts a
 // text short (NUL), moves or hides what follows, or shows as nothing.

@@ -12,12 +12,17 @@
 #include "records/SpoolForwarding.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace ardenza::cli {
 namespace {
 
 using records::RecordStore;
+
+// The ids an ambiguous prefix of records show lists.
+constexpr int ListedCandidates = 10;
 
 enum class Format { Table, Csv, Json };
 
@@ -100,6 +105,8 @@ Outcome<Query> queryOf(const Request& request)
 {
     const RecordsOptions& given = request.recordsOptions;
     const QStringList filters = filtersGiven(request);
+    if (given.action == RecordsAction::Sync && !request.outputFile.isEmpty())
+        return usage(QStringLiteral("records sync prints only what it forwarded; -o is for the records"));
     if ((given.action == RecordsAction::Show || given.action == RecordsAction::Sync) && !filters.isEmpty())
         return usage(
             QStringLiteral("records %1 takes no %2")
@@ -142,10 +149,12 @@ ExitCode failed(const records::StoreError& error)
     return storeExitCode(error);
 }
 
-void printTable(const Request& request, const QString& text)
+// To -o FILE, else to stdout; a table on stdout only unless -q.
+ExitCode deliver(const Request& request, const QByteArray& bytes, Format format)
 {
-    if (request.verbosity != Verbosity::Quiet)
-        printOut(text.toUtf8());
+    if (format == Format::Table && request.outputFile.isEmpty() && request.verbosity == Verbosity::Quiet)
+        return ExitCode::Success;
+    return writeOutput(request.outputFile, bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
 }
 
 ExitCode list(const Request& request, RecordStore& store, const Query& query)
@@ -156,32 +165,75 @@ ExitCode list(const Request& request, RecordStore& store, const Query& query)
         return failed(error);
     switch (query.format) {
     case Format::Csv:
-        printOut(records::listCsv(*found));
-        break;
+        return deliver(request, records::listCsv(*found), query.format);
     case Format::Json: {
         QJsonObject object = document(QStringLiteral("records"), store);
         object.insert(QStringLiteral("records"), records::listJson(*found));
-        printOut(QJsonDocument(object).toJson());
-        break;
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
     case Format::Table:
         if (found->isEmpty())
             say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
-        else
-            printTable(request, alignedTable(records::listTable(*found, QTimeZone::systemTimeZone())));
-        break;
+        return deliver(request,
+                       found->isEmpty()
+                           ? QByteArray()
+                           : alignedTable(records::listTable(*found, QTimeZone::systemTimeZone())).toUtf8(),
+                       query.format);
     }
     return ExitCode::Success;
 }
 
+// A prefix of an id as records lists them: hex digits and hyphens.
+constexpr qsizetype WholeIdLength = 36; // without braces
+
+bool isIdPrefix(const QString& text)
+{
+    static const QRegularExpression prefix(QStringLiteral("^[0-9a-fA-F-]{1,%1}$").arg(WholeIdLength));
+    return prefix.match(text).hasMatch();
+}
+
+// The one record whose id is given or begins so; several are listed.
+Outcome<QUuid> recordIdOf(const Request& request, RecordStore& store)
+{
+    const QString& given = request.recordsOptions.recordId;
+    // QUuid takes a text that only begins with an id, so the length must be an id's too.
+    const QUuid whole = QUuid::fromString(given);
+    if (!whole.isNull() && (given.size() == WholeIdLength || given.size() == WholeIdLength + 2))
+        return whole;
+    if (!isIdPrefix(given))
+        return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it, or its beginning)")
+                         .arg(given));
+    records::StoreError error;
+    const std::optional<QList<QUuid>> ids =
+        store.recordIdsStartingWith(given.toLower(), ListedCandidates + 1, &error);
+    if (!ids)
+        return failed(error);
+    if (ids->isEmpty()) {
+        printError(QStringLiteral("no record in %1 has an id beginning with %2")
+                       .arg(store.location().displayText(), given));
+        return ExitCode::NoInput;
+    }
+    if (ids->size() == 1)
+        return ids->first();
+    QStringList candidates;
+    for (const QUuid& id : ids->first(std::min(ids->size(), qsizetype(ListedCandidates))))
+        candidates.append(id.toString(QUuid::WithoutBraces));
+    printError(QStringLiteral("%1 begins the ids of %2 records: %3%4; give more of the id")
+                   .arg(given,
+                        ids->size() > ListedCandidates ? QStringLiteral("more than %1").arg(ListedCandidates)
+                                                       : QString::number(ids->size()),
+                        candidates.join(QLatin1String(", ")),
+                        ids->size() > ListedCandidates ? QStringLiteral(", ...") : QString()));
+    return ExitCode::Usage;
+}
+
 ExitCode show(const Request& request, RecordStore& store, const Query& query)
 {
-    const QUuid id = QUuid::fromString(request.recordsOptions.recordId);
-    if (id.isNull())
-        return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)")
-                         .arg(request.recordsOptions.recordId));
+    const Outcome<QUuid> id = recordIdOf(request, store);
+    if (!id)
+        return id.failure();
     records::StoreError error;
-    const std::optional<records::ModuleRecord> record = store.record(id, &error);
+    const std::optional<records::ModuleRecord> record = store.record(*id, &error);
     if (!record && !error.message.isEmpty())
         return failed(error);
     if (!record) {
@@ -192,12 +244,13 @@ ExitCode show(const Request& request, RecordStore& store, const Query& query)
     if (query.format == Format::Json) {
         QJsonObject object = document(QStringLiteral("records show"), store);
         object.insert(QStringLiteral("record"), records::recordJson(*record));
-        printOut(QJsonDocument(object).toJson());
-    } else {
-        printTable(request, alignedTable(records::recordFields(*record, QTimeZone::systemTimeZone())) +
-                                QLatin1Char('\n') + alignedTable(records::registerTable(*record)));
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
-    return ExitCode::Success;
+    return deliver(request,
+                   (alignedTable(records::recordFields(*record, QTimeZone::systemTimeZone())) +
+                    QLatin1Char('\n') + alignedTable(records::registerTable(*record)))
+                       .toUtf8(),
+                   query.format);
 }
 
 ExitCode summary(const Request& request, RecordStore& store, const Query& query)
@@ -213,13 +266,13 @@ ExitCode summary(const Request& request, RecordStore& store, const Query& query)
         QJsonObject object = document(QStringLiteral("records summary"), store);
         object.insert(QStringLiteral("by"), records::groupingName(grouping));
         object.insert(QStringLiteral("groups"), records::summaryJson(rows));
-        printOut(QJsonDocument(object).toJson());
-    } else if (rows.isEmpty()) {
-        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
-    } else {
-        printTable(request, alignedTable(records::summaryTable(rows, grouping)));
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
-    return ExitCode::Success;
+    if (rows.isEmpty())
+        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+    return deliver(
+        request, rows.isEmpty() ? QByteArray() : alignedTable(records::summaryTable(rows, grouping)).toUtf8(),
+        query.format);
 }
 
 ExitCode sync(const Request& request, RecordStore& store, const Query& query)
@@ -270,6 +323,14 @@ ExitCode runRecordsCommand(const Request& request)
     if (location->kind == records::StoreKind::None)
         return usage(QStringLiteral("--records none keeps no records: name a store with --records URL or "
                                     "ARDENZA_RECORDS"));
+    // Reading a store that is not there would make an empty one, and a path
+    // typed wrong would look like a line without records.
+    if (location->kind == records::StoreKind::Sqlite &&
+        request.recordsOptions.action != RecordsAction::Sync && !QFileInfo::exists(location->path)) {
+        printError(QStringLiteral("the records store %1 does not exist; nothing was made there")
+                       .arg(location->displayText()));
+        return ExitCode::NoInput;
+    }
     RecordStore store(*location);
     records::StoreError error;
     if (!store.open(&error))
@@ -320,6 +381,11 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->check(CLI::Range(1, MostListed).description(""));
     records
         .add_option_function<std::string>(
+            "-o,--output", [&request](const std::string& file) { request.outputFile = qtText(file); },
+            "Write to this file instead of stdout (records, records show, records summary)")
+        ->type_name("FILE");
+    records
+        .add_option_function<std::string>(
             "--format", text(query.format),
             "table (local times), csv (RFC 4180, UTC ISO 8601 times) or json (UTC)")
         ->type_name("FORMAT")
@@ -327,9 +393,10 @@ void declareRecordsOptions(CLI::App& records, Request& request)
 
     CLI::App* show = records.add_subcommand(
         "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
-                "and SHA-256");
+                "and SHA-256; ID may be the beginning of one record's id");
     show->add_option_function<std::string>(
-            "ID", [&query](const std::string& id) { query.recordId = qtText(id); }, "The record's id")
+            "ID", [&query](const std::string& id) { query.recordId = qtText(id); },
+            "The record's id, or enough of its beginning to name one record")
         ->type_name("")
         ->required();
     show->callback([&query] { query.action = RecordsAction::Show; });

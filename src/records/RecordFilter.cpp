@@ -106,4 +106,15 @@ Statement registersStatement(const QUuid& id)
             {schema::idText(id)}};
 }
 
+Statement recordIdPrefixStatement(const QString& prefix, int limit)
+{
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ? ESCAPE '\\' ORDER BY %1 LIMIT ?")
+                .arg(QLatin1String(schema::column::Id), schema::RecordTable),
+            {pattern + QLatin1Char('%'), limit}};
+}
+
 } // namespace ardenza::records

@@ -55,5 +55,7 @@ Statement earliestStartStatement(const QStringList& ids);
 // after the row number (none: only the last row number).
 Statement storedSinceStatement(std::optional<qint64> rowNumber);
 Statement registersStatement(const QUuid& id);
+// The ids that begin with prefix, its % and _ taken as themselves.
+Statement recordIdPrefixStatement(const QString& prefix, int limit);
 
 } // namespace ardenza::records

@@ -371,6 +371,21 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
     return done ? found : std::nullopt;
 }
 
+std::optional<QList<QUuid>> RecordStore::recordIdsStartingWith(const QString& prefix, int limit,
+                                                               StoreError* error)
+{
+    QList<QUuid> ids;
+    const bool done = attempt(
+        [&] {
+            ids.clear();
+            return forEachRow(
+                recordIdPrefixStatement(prefix, limit),
+                [&](const QSqlQuery& row) { ids.append(QUuid::fromString(row.value(0).toString())); }, error);
+        },
+        error);
+    return done ? std::optional(ids) : std::nullopt;
+}
+
 std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter, SummaryGrouping grouping,
                                                       const QTimeZone& zone, StoreError* error)
 {

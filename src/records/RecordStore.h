@@ -80,6 +80,9 @@ public:
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
+    // The ids that begin with this text, taken literally, in their order; at
+    // most limit of them.
+    std::optional<QList<QUuid>> recordIdsStartingWith(const QString& prefix, int limit, StoreError* error);
     // A row a group, in the order of the groups' names (hours and days in
     // time order), hours and days those of the zone; the limit does not apply.
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,

@@ -1,6 +1,7 @@
 #include "BoardSamples.h"
 #include "records/QuerySamples.h"
 
+#include "board/FirstPassYields.h"
 #include "board/RecordsView.h"
 #include "support/PostgresServer.h"
 
@@ -54,6 +55,17 @@ QStringList figuresOf(const HttpReply& reply)
     return figures;
 }
 
+// A stretch of the yields' answer as "units U, first pass F, yield Y".
+QString stretchText(const QJsonObject& yields, const char* stretch)
+{
+    const QJsonObject figures = yields.value(QLatin1String(stretch)).toObject();
+    const QJsonValue yield = figures.value(QStringLiteral("first_pass_yield"));
+    return QStringLiteral("units %1, first pass %2, yield %3")
+        .arg(figures.value(QStringLiteral("units")).toInt())
+        .arg(figures.value(QStringLiteral("first_pass")).toInt())
+        .arg(yield.isNull() ? QStringLiteral("none") : QString::number(yield.toDouble(), 'f', 3));
+}
+
 QStringList unitsOf(const QJsonObject& list)
 {
     QStringList units;
@@ -77,6 +89,11 @@ private slots:
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore();
     void summary_withoutSince_coversToday();
     void summary_tooLong_refusedWithTheMost();
+    void yields_todayAndTheLastHour_data();
+    void yields_todayAndTheLastHour();
+    void yields_lastHourOverMidnight_isOneStretch();
+    void zoneWhoseDayBeginsAt_beginsItThere_data();
+    void zoneWhoseDayBeginsAt_beginsItThere();
 
 private:
     std::unique_ptr<QTemporaryDir> folder_;
@@ -289,6 +306,91 @@ void TestRecordsView::summary_tooLong_refusedWithTheMost()
     QCOMPARE(reply.status, 400);
     QCOMPARE(jsonOf(reply).value(QStringLiteral("error")).toString(),
              QStringLiteral("since, until: a summary by hour covers at most 31 days"));
+}
+
+void TestRecordsView::yields_todayAndTheLastHour_data()
+{
+    QTest::addColumn<QString>("station"); // empty: all of them
+    QTest::addColumn<QString>("today");
+    QTest::addColumn<QString>("lastHour");
+
+    // At 09:31 of the samples' first day: today A B C D and a record without
+    // a unit, first time B D and it; the last hour from 08:31 C D and it,
+    // C's there a retest.
+    QTest::newRow("every station") << QString() << "units 5, first pass 3, yield 0.600"
+                                   << "units 3, first pass 2, yield 0.667";
+    QTest::newRow("line-1") << "line-1"
+                            << "units 2, first pass 1, yield 0.500"
+                            << "units 0, first pass 0, yield none";
+    QTest::newRow("line-2") << "line-2"
+                            << "units 3, first pass 2, yield 0.667"
+                            << "units 3, first pass 2, yield 0.667";
+}
+
+void TestRecordsView::yields_todayAndTheLastHour()
+{
+    QFETCH(QString, station);
+    const qint64 nowMs = QueryStartMs + 91 * Minute;
+    const QJsonObject yields =
+        jsonOf(view_->yields(station.isEmpty() ? std::nullopt : std::optional(station), nowMs));
+    QTEST(stretchText(yields, "today"), "today");
+    QTEST(stretchText(yields, "last_hour"), "lastHour");
+    QCOMPARE(yields.value(QStringLiteral("station")),
+             station.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(station));
+    QCOMPARE(yields.value(QStringLiteral("today")).toObject().value(QStringLiteral("since")).toString(),
+             QStringLiteral("2025-12-16T00:00:00.000Z"));
+    const QJsonObject lastHour = yields.value(QStringLiteral("last_hour")).toObject();
+    QCOMPARE(lastHour.value(QStringLiteral("since")).toString(), QStringLiteral("2025-12-16T08:31:00.000Z"));
+    QCOMPARE(lastHour.value(QStringLiteral("until")).toString(), QStringLiteral("2025-12-16T09:31:00.000Z"));
+}
+
+// Just after midnight, by the board's days the last hour would be two
+// groups whose units cannot be added: X failed before midnight and passed
+// after it, beside Y's first pass.
+void TestRecordsView::yields_lastHourOverMidnight_isOneStretch()
+{
+    using ardenza::records::RecordStatus;
+    struct Late {
+        const char* unit;
+        int minutes; // from midnight
+        RecordStatus status;
+    };
+    constexpr std::array<Late, 3> late{
+        {{"X", -10, RecordStatus::Failed}, {"Y", 5, RecordStatus::Passed}, {"X", 10, RecordStatus::Passed}}};
+    const qint64 midnightMs = QueryStartMs + 16 * 60 * Minute; // 2025-12-17T00:00Z
+    QList<ModuleRecord> records;
+    for (const Late& row : late) {
+        ModuleRecord record = ardenza::testing::sampleRecord(70 + row.minutes);
+        record.unitId = QLatin1String(row.unit);
+        record.status = row.status;
+        record.startedMs = midnightMs + row.minutes * Minute;
+        records.append(record);
+    }
+    ardenza::testing::storeRecords(store_, records);
+    const QJsonObject yields = jsonOf(view_->yields(std::nullopt, midnightMs + 20 * Minute));
+    QCOMPARE(stretchText(yields, "last_hour"), QStringLiteral("units 2, first pass 1, yield 0.500"));
+    QCOMPARE(stretchText(yields, "today"), QStringLiteral("units 2, first pass 1, yield 0.500"));
+}
+
+void TestRecordsView::zoneWhoseDayBeginsAt_beginsItThere_data()
+{
+    QTest::addColumn<QDateTime>("at");
+    QTest::newRow("midnight UTC") << QDateTime(QDate(2026, 12, 18), QTime(0, 0), Qt::UTC);
+    QTest::newRow("a second before 14:00") << QDateTime(QDate(2026, 12, 18), QTime(13, 59, 59), Qt::UTC);
+    QTest::newRow("14:00, offsets change side") << QDateTime(QDate(2026, 12, 18), QTime(14, 0), Qt::UTC);
+    QTest::newRow("a second before midnight") << QDateTime(QDate(2026, 12, 18), QTime(23, 59, 59), Qt::UTC);
+    QTest::newRow("with milliseconds") << QDateTime(QDate(2026, 12, 18), QTime(9, 30, 12, 345), Qt::UTC);
+}
+
+void TestRecordsView::zoneWhoseDayBeginsAt_beginsItThere()
+{
+    QFETCH(QDateTime, at);
+    const QTimeZone zone = zoneWhoseDayBeginsAt(at.toMSecsSinceEpoch());
+    QVERIFY(zone.isValid());
+    const QDateTime local = at.toTimeZone(zone);
+    QCOMPARE(local.time(), QTime(0, 0, 0, at.time().msec()));
+    // A day from that second on, less a millisecond, is the same day.
+    QCOMPARE(local.addMSecs(24 * 3600000 - 1 - at.time().msec()).date(), local.date());
 }
 
 QTEST_GUILESS_MAIN(TestRecordsView)

@@ -94,6 +94,13 @@ private slots:
     void queries_chooseRecords();
     void formats_tableInLocalTime_csvAndJsonInUtc();
     void summary_byLocalDay_givesTheYield();
+    void output_toAFile_asOnStdout_data();
+    void output_toAFile_asOnStdout();
+    void output_fileThatCannotBeWritten_isSaid();
+    void show_prefixOfAnId_data();
+    void show_prefixOfAnId();
+    void readingAStoreThatIsNotThere_saysSoAndMakesNothing_data();
+    void readingAStoreThatIsNotThere_saysSoAndMakesNothing();
 
 private:
     // The spool of this store in the folder's state folder, and the file it is set aside as.
@@ -102,6 +109,8 @@ private:
     QStringList startSims(const QStringList& arguments = {}) { return startEmulator(sim_, arguments); }
     // The query samples in a store of the folder's; its URL.
     QString storeOfSamples();
+    // A store of the folder's with a record for each id; its URL.
+    QString storeWithIds(const QStringList& ids);
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     std::optional<TestFolder> folder_; // a fresh one for every test and row
@@ -463,7 +472,7 @@ void CliRecordsTest::scan_eachModuleTakesTheOldestUnusedId()
     CliProcess loop({"--json", "-v", "--records", store, "apply", profile, "--loop", "--scan", "-p", device},
                     {}, environmentIn(*folder_));
     // The module waits for its id.
-    QVERIFY(loop.waitForOutput(": waiting for a unit id to be scanned", true));
+    QVERIFY(loop.waitForOutput(": scan the unit id", true));
     QVERIFY(!loop.outputSoFar().contains("\"module\""));
     // Blanks around an id go; an id that is no text, or holds a character
     // that alters how it shows, is refused with the character escaped.
@@ -761,6 +770,129 @@ void CliRecordsTest::summary_byLocalDay_givesTheYield()
     QVERIFY2(
         table.out.contains("2025-12-16  3      1       2       33.3 %            1063.9 ms  1064.9 ms\n"),
         table.out.constData());
+}
+
+QString CliRecordsTest::storeWithIds(const QStringList& ids)
+{
+    const QString path = folder_->path("ids.sqlite");
+    ardenza::records::RecordStore store(sqliteAt(path));
+    for (const QString& id : ids) {
+        ModuleRecord record = sampleRecord(0);
+        record.id = QUuid::fromString(id);
+        ardenza::records::StoreError error;
+        if (!store.insert(record, &error))
+            qFatal("%s", qPrintable(error.message));
+    }
+    return "sqlite:" + path;
+}
+
+void CliRecordsTest::output_toAFile_asOnStdout_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString two = sampleId(2).toString(QUuid::WithoutBraces);
+    QTest::newRow("records, a table") << QStringList{"records"};
+    QTest::newRow("records, CSV") << QStringList{"records", "--format", "csv"};
+    QTest::newRow("records, JSON, -q") << QStringList{"-q", "records", "--format", "json"};
+    QTest::newRow("records summary") << QStringList{"records", "summary", "--by", "station"};
+    QTest::newRow("records summary, JSON") << QStringList{"--json", "records", "summary"};
+    QTest::newRow("records show") << QStringList{"records", "show", two};
+}
+
+void CliRecordsTest::output_toAFile_asOnStdout()
+{
+    QFETCH(QStringList, arguments);
+    const QString store = storeOfSamples();
+    const QStringList withStore = QStringList{"--records", store} + arguments;
+    const CliResult printed =
+        runIn(*folder_, QStringList(withStore).replaceInStrings(QRegularExpression("^-q$"), "-v"));
+    QVERIFY2(printed.exitCode == 0 && !printed.out.isEmpty(), qPrintable(printed.describe()));
+    const QString file = folder_->path("out.txt");
+    const CliResult written = runIn(*folder_, withStore + QStringList{"-o", file});
+    QVERIFY2(written.exitCode == 0, qPrintable(written.describe()));
+    QCOMPARE(written.out, QByteArray());
+    QFile output(file);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QByteArray bytes = output.readAll();
+    // JSON documents differ in nothing but what they say of the run itself.
+    if (arguments.contains("json") || arguments.contains("--json"))
+        QCOMPARE(QJsonDocument::fromJson(bytes).object().value("records"),
+                 QJsonDocument::fromJson(printed.out).object().value("records"));
+    else
+        QCOMPARE(bytes, printed.out);
+}
+
+void CliRecordsTest::output_fileThatCannotBeWritten_isSaid()
+{
+    const QString store = storeOfSamples();
+    const QString file = folder_->path("no-such-folder/out.csv");
+    const CliResult result = runIn(*folder_, {"--records", store, "records", "--format", "csv", "-o", file});
+    QCOMPARE(result.exitCode, 74);
+    QVERIFY2(result.err.contains("cannot write " + file.toUtf8()), result.err.constData());
+    const CliResult sync = runIn(*folder_, {"--records", store, "records", "sync", "-o", folder_->path("s")});
+    QCOMPARE(sync.exitCode, 64);
+    QVERIFY(!QFile::exists(folder_->path("s")));
+}
+
+void CliRecordsTest::show_prefixOfAnId_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown"); // the record shown, or what the message names
+    const QString one = QStringLiteral("aaaa0000-0000-4000-8000-000000000001");
+    const QString two = QStringLiteral("aaaa0000-0000-4000-8000-000000000002");
+    const QString other = QStringLiteral("aaab0000-0000-4000-8000-000000000003");
+    QTest::newRow("the whole id") << one << 0 << one;
+    QTest::newRow("a prefix of one") << "aaab" << 0 << other;
+    QTest::newRow("a prefix in capitals") << "AAAB0000-" << 0 << other;
+    QTest::newRow("a prefix up to the last digit") << other.left(35) << 0 << other;
+    QTest::newRow("the whole id in braces") << "{" + two + "}" << 0 << two;
+    QTest::newRow("a prefix of two lists both") << "aaaa" << 64 << one + ", " + two;
+    QTest::newRow("a prefix of none") << "aaac" << 66 << "no record in";
+    QTest::newRow("a LIKE wildcard") << "aa%" << 64 << "is no record id";
+    QTest::newRow("an underscore") << "aaa_" << 64 << "is no record id";
+    QTest::newRow("a quote") << "a'" << 64 << "is no record id";
+    QTest::newRow("too long") << one + "0" << 64 << "is no record id";
+}
+
+void CliRecordsTest::show_prefixOfAnId()
+{
+    QFETCH(QString, given);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
+    const QString store =
+        storeWithIds({"aaaa0000-0000-4000-8000-000000000001", "aaaa0000-0000-4000-8000-000000000002",
+                      "aaab0000-0000-4000-8000-000000000003"});
+    const CliResult result = runIn(*folder_, {"--records", store, "records", "show", given});
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    if (exitCode == 0)
+        QVERIFY2(result.out.startsWith("record     " + shown.toUtf8() + "\n"), result.out.constData());
+    else
+        QVERIFY2(result.err.contains(shown.toUtf8()), result.err.constData());
+}
+
+void CliRecordsTest::readingAStoreThatIsNotThere_saysSoAndMakesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("records") << QStringList{"records"};
+    QTest::newRow("records summary") << QStringList{"records", "summary"};
+    QTest::newRow("records show") << QStringList{"records", "show", "aaaa"};
+    QTest::newRow("records --format csv -o") << QStringList{"records", "--format", "csv", "-o", "@out"};
+}
+
+void CliRecordsTest::readingAStoreThatIsNotThere_saysSoAndMakesNothing()
+{
+    QFETCH(QStringList, arguments);
+    arguments.replaceInStrings("@out", folder_->path("out.csv"));
+    for (const char* name : {"typo.sqlite", "no-such-folder/records.sqlite"}) {
+        const QString path = folder_->path(name);
+        const QStringList before = folder_->entries();
+        const CliResult result = runIn(*folder_, QStringList{"--records", "sqlite:" + path} + arguments);
+        QVERIFY2(result.exitCode == 66, qPrintable(result.describe()));
+        QVERIFY2(result.err.contains("the records store sqlite:" + path.toUtf8() + " does not exist"),
+                 result.err.constData());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(folder_->entries(), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(CliRecordsTest)
