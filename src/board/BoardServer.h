@@ -38,7 +38,7 @@ namespace ardenza::board {
 class HttpConnection;
 class HttpListener;
 struct HttpHead;
-class KeptReplies;
+struct KeptAnswers;
 class Pacer;
 class RecordsView;
 class RecordsWatcher;
@@ -117,7 +117,9 @@ private:
     RefusalTally refusals_;
     HttpListener* listener_;
     EventHub events_;
-    std::shared_ptr<KeptReplies> kept_;
+    std::shared_ptr<KeptAnswers> kept_;
+    QStringList storedIds_;      // since the last records message
+    bool storedUnknown_ = false; // records came that the store did not name
     std::unique_ptr<RecordsWatcher> watcher_;
     Pacer* fixturePacer_ = nullptr;
     Pacer* recordsPacer_ = nullptr;

@@ -73,6 +73,27 @@ Statement listStatement(const RecordFilter& filter, ListFrom from)
     return statement;
 }
 
+Statement earliestStartStatement(const QStringList& ids)
+{
+    Statement statement{QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 IN (%4)")
+                            .arg(QLatin1String(schema::column::StartedMs), schema::RecordTable,
+                                 QLatin1String(schema::column::Id),
+                                 QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                        {}};
+    for (const QString& id : ids)
+        statement.values.append(id);
+    return statement;
+}
+
+Statement storedSinceStatement(std::optional<qint64> rowNumber)
+{
+    if (!rowNumber)
+        return {QStringLiteral("SELECT NULL, MAX(rowid) FROM %1").arg(schema::RecordTable), {}};
+    return {QStringLiteral("SELECT MIN(%1), MAX(rowid) FROM %2 WHERE rowid > ?")
+                .arg(QLatin1String(schema::column::StartedMs), schema::RecordTable),
+            {*rowNumber}};
+}
+
 Statement recordStatement(const QUuid& id)
 {
     return {QStringLiteral("SELECT %1, %2 FROM %3 r%4 WHERE r.%5 = ?")

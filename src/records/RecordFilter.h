@@ -54,6 +54,11 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
 Statement listStatement(const RecordFilter& filter, ListFrom from = ListFrom::Newest);
 Statement recordStatement(const QUuid& id);
 Statement recordCount(const QUuid& id); // 1 when the store has the record, else 0
+// The earliest start among the records with these ids, in the store's form.
+Statement earliestStartStatement(const QStringList& ids);
+// SQLite: the earliest start and the last row number among the records
+// after the row number (none: only the last row number).
+Statement storedSinceStatement(std::optional<qint64> rowNumber);
 Statement registersStatement(const QUuid& id);
 // The ids that begin with prefix, its % and _ taken as themselves.
 Statement recordIdPrefixStatement(const QString& prefix, int limit);

@@ -95,6 +95,14 @@ public:
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
                                              const QTimeZone& zone, StoreError* error);
 
+    // The earliest start among the records with these ids, as the insert
+    // channel tells them; none when none of them is stored. False on an error.
+    bool earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error);
+    // SQLite: the earliest start among the records stored since the mark, a
+    // row number it moves past them; a mark not yet set is only set. The
+    // program never removes a record, so row numbers only grow. False on an error.
+    bool earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest, StoreError* error);
+
     // Lets go of the file or server; the next call opens it again.
     void close();
 

@@ -156,10 +156,10 @@ inline QByteArray eventHandshake(quint16 port)
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
-// An event connection that never reads, with a small receive buffer, as a
-// browser tab that has stopped: its descriptor, with the handshake sent, or
-// -1. The caller closes it.
-inline int openStalledEventSocket(quint16 port)
+// A connection that sends the request and never reads, with a small
+// receive buffer, as a browser tab that has stopped: its descriptor, or -1.
+// The caller closes it.
+inline int openStalledSocket(quint16 port, const QByteArray& request)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -169,14 +169,19 @@ inline int openStalledEventSocket(quint16 port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const QByteArray handshake = eventHandshake(port);
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(fd, handshake.constData(), std::size_t(handshake.size()), MSG_NOSIGNAL) != handshake.size()) {
+        ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// An event connection that never reads.
+inline int openStalledEventSocket(quint16 port)
+{
+    return openStalledSocket(port, eventHandshake(port));
 }
 
 // A page's event connection: every message it was sent, in order.
