@@ -30,12 +30,18 @@ HttpReply resource(const QString& path)
     return {200, {}, file.readAll(), {}};
 }
 
+bool halvesPerAddress(const BoardSettings& settings)
+{
+    return settings.peerShares == PeerShares::Always || !settings.address.isLoopback();
+}
+
 } // namespace
 
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
-      listener_(new HttpListener(settings_.connections, this)), events_(settings_.events)
+      listener_(new HttpListener(settings_.connections, halvesPerAddress(settings_), this)),
+      events_(settings_.events, halvesPerAddress(settings_))
 {
     connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
