@@ -40,12 +40,18 @@ QString storeName(const records::StoreLocation& store)
     return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
+bool halvesPerAddress(const BoardSettings& settings)
+{
+    return settings.peerShares == PeerShares::Always || !settings.address.isLoopback();
+}
+
 } // namespace
 
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
-      listener_(new HttpListener(settings_.connections, this)), events_(settings_.events)
+      listener_(new HttpListener(settings_.connections, halvesPerAddress(settings_), this)),
+      events_(settings_.events, halvesPerAddress(settings_))
 {
     connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);

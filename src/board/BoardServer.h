@@ -43,6 +43,10 @@ class Pacer;
 class RecordsView;
 class RecordsWatcher;
 
+// Where an address holds at most half of the connections and of the event
+// connections. On loopback every client is this machine, one address.
+enum class PeerShares { BeyondLoopback, Always };
+
 struct BoardSettings {
     BoardAddress address;
     station::FixtureState* fixture = nullptr;      // the fixture view; none: the records view alone
@@ -50,6 +54,7 @@ struct BoardSettings {
     EventLimits events;
     ConnectionLimits connections;
     QueryLimits queries;
+    PeerShares peerShares = PeerShares::BeyondLoopback;
     int refusalIntervalMs = 60000; // what was refused is told at most once per this
     int fixtureIntervalMs = 100;   // at most one fixture message per this
     int recordsIntervalMs = 1000;  // at most one records message per this; SQLite is looked at this often
