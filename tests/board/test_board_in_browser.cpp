@@ -540,8 +540,8 @@ void TestBoardInBrowser::yields_todayAndTheLastHour_ofTheStationOrTheStore()
         QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date().startOfDay(Qt::UTC).toMSecsSinceEpoch();
     openPage();
     // Last hour: P first time, Q on its second.
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields .yield-hour b")), QStringList{"50 %"},
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"50 %"}, PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 2 units"});
     QCOMPARE(storesYield(nowMs - 60 * Minute), QStringLiteral("50 %"));
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-today b")), QStringList{storesYield(todayMs)});
@@ -556,9 +556,22 @@ void TestBoardInBrowser::yields_todayAndTheLastHour_ofTheStationOrTheStore()
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#station")),
                               QStringList{"Records of records.sqlite"}, PageTimeoutMs);
     // P and U first time, Q on its second.
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields .yield-hour b")), QStringList{"66.7 %"},
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"66.7 %"}, PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 3 units"});
+
+    // A store that cannot answer: its name, and why there are no figures.
+    BoardServer noStore({.records = storeAt(QStringLiteral("sqlite:") +
+                                            folder_.filePath(QStringLiteral("no-such-folder/line.sqlite"))),
+                         .zone = QTimeZone::utc()});
+    QVERIFY2(noStore.start(&error), qPrintable(error));
+    browser_.open(noStore.url().toString());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        browser_.texts(QStringLiteral("#yields")),
+        QStringList{"First-pass yield: The records store cannot answer now; the station's "
+                    "terminal says why."},
+        PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#station")), QStringList{"Records of line.sqlite"});
 }
 
 void TestBoardInBrowser::records_updateWhenAStationStoresOne()

@@ -260,18 +260,16 @@
       el('span', { class: 'yield-units' }, ` of ${units} ${units === 1 ? 'unit' : 'units'}`));
   }
 
-  function showYields(yields) {
-    $('yields').hidden = false;
-    $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
-      yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
-  }
-
   async function loadYields() {
     if (!board.info || !board.info.records) return;
+    const figures = $('yields');
+    figures.hidden = false;
     try {
-      showYields(await getJson('/api/yield'));
+      const yields = await getJson('/api/yield');
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
+        yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
     } catch (error) {
-      $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
     }
   }
 
