@@ -342,6 +342,9 @@ void TestBoardInBrowser::tiles_fitTheScreen_data()
     QTest::addColumn<QSize>("screen");
     QTest::newRow("16 slots at 1280x900") << 16 << QSize(1280, 900);
     QTest::newRow("4 slots on a panel of 800x480") << 4 << QSize(800, 480);
+    QTest::newRow("1 slot at 1280x900") << 1 << QSize(1280, 900);
+    QTest::newRow("8 slots at 1280x900") << 8 << QSize(1280, 900);
+    QTest::newRow("16 slots at 1920x1080") << 16 << QSize(1920, 1080);
 }
 
 // Every slot's tile on the screen, none over another, none of its words
@@ -383,8 +386,7 @@ void TestBoardInBrowser::tiles_fitTheScreen()
     browser_.viewport(screen.width(), screen.height());
     const auto windowAgain = qScopeGuard([&] { browser_.viewport(0, 0); });
     openPage();
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile[data-state=verifying]")), slotCount / 4,
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile")), slotCount, PageTimeoutMs);
     // Everything above the tiles is there: the yields came by a question of their own.
     QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#yields .yield-today")), 1, PageTimeoutMs);
 
