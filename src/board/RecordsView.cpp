@@ -12,55 +12,43 @@
 namespace ardenza::board {
 
 RecordsView::RecordsView(records::StoreLocation location, QTimeZone zone,
-                         std::function<void(const QString&)> storeFailed)
-    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed))
+                         std::function<void(const QString&)> storeFailed, std::shared_ptr<KeptReplies> kept)
+    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed)),
+      kept_(std::move(kept))
 {
 }
+
+const QString RecordsView::UnavailableMessage =
+    QStringLiteral("The records store cannot answer now; the station's terminal says why.");
 
 HttpReply RecordsView::unavailable(const records::StoreError& error)
 {
     if (storeFailed_)
         storeFailed_(error.message);
-    return HttpReply::error(503, QStringLiteral("The records store cannot answer now; the station's "
-                                                "terminal says why."));
-}
-
-HttpReply RecordsView::kept(const QString& key, const std::function<HttpReply()>& answer)
-{
-    const auto found = replies_.constFind(key);
-    if (found != replies_.cend() && !found->age.hasExpired(ReplyLifetimeMs))
-        return found->reply;
-    HttpReply reply = answer();
-    if (reply.status != 200)
-        return reply;
-    if (replies_.size() >= MostReplies)
-        replies_.clear();
-    KeptReply& entry = replies_[key];
-    entry.reply = reply;
-    entry.age.start();
-    return reply;
+    return HttpReply::error(503, UnavailableMessage);
 }
 
 void RecordsView::forget()
 {
-    replies_.clear();
+    kept_->forget();
 }
 
 HttpReply RecordsView::list(const QUrlQuery& query)
 {
-    return kept(QStringLiteral("list?") + query.query(QUrl::FullyEncoded), [&] { return listNow(query); });
+    return kept_->kept(QStringLiteral("list?") + query.query(QUrl::FullyEncoded),
+                       [&] { return listNow(query); });
 }
 
 HttpReply RecordsView::summary(const QUrlQuery& query)
 {
-    return kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
-                [&] { return summaryNow(query); });
+    return kept_->kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
+                       [&] { return summaryNow(query); });
 }
 
 HttpReply RecordsView::yields(const std::optional<QString>& station, qint64 nowMs)
 {
     // Kept no longer than any other answer: the last hour moves on meanwhile.
-    return kept(QStringLiteral("yields?") + station.value_or(QString()), [&] {
+    return kept_->kept(QStringLiteral("yields?") + station.value_or(QString()), [&] {
         records::StoreError error;
         std::optional<QJsonObject> figures = firstPassYields(store_, station, nowMs, zone_, &error);
         if (!figures)
@@ -103,21 +91,23 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     return HttpReply::json(page.endArray().endObject().bytes());
 }
 
-HttpReply RecordsView::csv(const QUrlQuery& query)
+std::variant<CsvExport, HttpReply> RecordsView::csv(const QUrlQuery& query, const QTimeZone& zone)
 {
     QString problem;
     const std::optional<RecordsParameters> parsed =
-        RecordsParameters::parse(query, RecordsQuestion::Csv, zone_, &problem);
+        RecordsParameters::parse(query, RecordsQuestion::Csv, zone, &problem);
     if (!parsed)
         return HttpReply::error(400, problem);
+    return CsvExport(parsed->criteria.filter);
+}
+
+std::optional<QByteArray> RecordsView::piece(CsvExport& csv)
+{
     records::StoreError error;
-    const std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->criteria.filter, &error);
-    if (!found)
-        return unavailable(error);
-    return {200,
-            {}, // the route's
-            records::listCsv(*found),
-            {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    std::optional<QByteArray> bytes = csv.next(store_, &error);
+    if (!bytes)
+        unavailable(error);
+    return bytes;
 }
 
 HttpReply RecordsView::record(const QString& idText)

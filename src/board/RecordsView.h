@@ -1,39 +1,45 @@
 #pragma once
 
+#include "board/CsvExport.h"
 #include "board/HttpReply.h"
+#include "board/KeptReplies.h"
 #include "board/WrittenRecords.h"
 
 #include "records/RecordStore.h"
 #include "records/StoreLocation.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QTimeZone>
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
+#include <variant>
 
 // The records view's data: the records library's queries and formats
-// behind the board's URLs. Used from the server's thread; the store is
-// opened there on the first question. A store that cannot answer gives a
-// 503 whose message names no store: the location, even masked, stays on the
-// station; the caller hears the whole message through storeFailed.
-// The answers of lists and summaries are kept until the store changes (at
-// most ReplyLifetimeMs), so that every browser that asks the same after a
-// change costs the store one query.
+// behind the board's URLs. Used from the thread that made it, with a store
+// connection of its own opened there on the first question. A store that
+// cannot answer gives a 503 whose message names no store: the location,
+// even masked, stays on the station; the caller hears the whole message
+// through storeFailed. The answers of lists and summaries are kept
+// (KeptReplies), shared with the other views of the same store.
 namespace ardenza::board {
 
 class RecordsView {
 public:
     RecordsView(records::StoreLocation location, QTimeZone zone,
-                std::function<void(const QString&)> storeFailed);
+                std::function<void(const QString&)> storeFailed,
+                std::shared_ptr<KeptReplies> kept = std::make_shared<KeptReplies>());
 
-    static constexpr int ReplyLifetimeMs = 1000;
-    static constexpr int MostReplies = 64;
+    // What a 503 says when the store cannot answer.
+    static const QString UnavailableMessage;
 
     // {"records": [...], "limit": N, "more": bool, "next": what before takes for the next page, or null}
     HttpReply list(const QUrlQuery& query);
-    HttpReply csv(const QUrlQuery& query);   // the records library's CSV, as a download
+    // The records library's CSV, to be read in pieces (piece()); a 400 for a bad question.
+    static std::variant<CsvExport, HttpReply> csv(const QUrlQuery& query, const QTimeZone& zone);
+    // The export's next piece; nothing when the store cannot answer, which
+    // storeFailed is told.
+    std::optional<QByteArray> piece(CsvExport& csv);
     HttpReply record(const QString& idText); // one record with its registers
     // {"by": "hour", "since": ISO 8601, "until": ISO 8601, "rows": [...]}
     HttpReply summary(const QUrlQuery& query);
@@ -43,20 +49,14 @@ public:
     void forget();
 
 private:
-    struct KeptReply {
-        HttpReply reply;
-        QElapsedTimer age;
-    };
-
     HttpReply unavailable(const records::StoreError& error);
     HttpReply listNow(const QUrlQuery& query);
     HttpReply summaryNow(const QUrlQuery& query);
-    HttpReply kept(const QString& key, const std::function<HttpReply()>& answer);
 
     records::RecordStore store_;
     QTimeZone zone_;
     std::function<void(const QString&)> storeFailed_;
-    QHash<QString, KeptReply> replies_;
+    std::shared_ptr<KeptReplies> kept_;
     WrittenRecords written_;
 };
 

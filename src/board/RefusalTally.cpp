@@ -61,6 +61,8 @@ QString RefusalTally::describe(Refusal refusal, int count) const
         return counted(count, "malformed request", "malformed requests");
     case Refusal::OtherHost:
         return counted(count, "request for another host", "requests for another host");
+    case Refusal::OtherSite:
+        return counted(count, "request from another site's page", "requests from another site's page");
     case Refusal::Idle:
         return counted(count, "connection", "connections") +
                QStringLiteral(" that sent no whole request within %1 s").arg(headTimeoutMs_ / 1000.0);

@@ -14,9 +14,9 @@ constexpr qint64 ReadBufferBytes = 8 * WebSocketFrame::MaxClientFrameBytes;
 
 } // namespace
 
-WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& handshakeAnswer,
-                                         QObject* parent)
-    : QObject(parent), socket_(socket)
+WebSocketConnection::WebSocketConnection(QTcpSocket* socket, QByteArray early,
+                                         const QByteArray& handshakeAnswer, QObject* parent)
+    : QObject(parent), socket_(socket), unread_(std::move(early))
 {
     socket_->setParent(this);
     socket_->setReadBufferSize(ReadBufferBytes);
@@ -26,7 +26,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& h
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &WebSocketConnection::abort);
     socket_->write(handshakeAnswer);
-    // Frames that came with the head are in the socket already.
+    // Frames that came with the head are in already.
     QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
 }
 
@@ -60,15 +60,16 @@ void WebSocketConnection::abort()
 void WebSocketConnection::readFrames()
 {
     while (state_ != State::Ending && socket_->bytesToWrite() < UnsentLimitBytes) {
-        const ClientFrameRead read =
-            ClientFrameRead::from(socket_->peek(WebSocketFrame::MaxClientFrameBytes));
+        if (unread_.size() < WebSocketFrame::MaxClientFrameBytes)
+            unread_ += socket_->read(WebSocketFrame::MaxClientFrameBytes - unread_.size());
+        const ClientFrameRead read = ClientFrameRead::from(unread_);
         if (read.outcome == ClientFrameRead::Outcome::Incomplete)
             return;
         if (read.outcome == ClientFrameRead::Outcome::Refused) {
             fail(read.refusal);
             return;
         }
-        socket_->skip(read.size);
+        unread_.remove(0, read.size);
         take(read.frame);
     }
 }

@@ -18,8 +18,9 @@ namespace ardenza::board {
 class WebSocketConnection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket, read up to the end of the handshake's head, and sends it the answer.
-    WebSocketConnection(QTcpSocket* socket, const QByteArray& handshakeAnswer, QObject* parent = nullptr);
+    // Takes the socket, with what came after the handshake's head, and sends it the answer.
+    WebSocketConnection(QTcpSocket* socket, QByteArray early, const QByteArray& handshakeAnswer,
+                        QObject* parent = nullptr);
 
     // Nothing once a close has been sent or received.
     void sendText(const QByteArray& utf8);
@@ -46,6 +47,7 @@ private:
     void written();
 
     QTcpSocket* socket_;
+    QByteArray unread_; // read from the socket, not yet taken: a frame or its start
     State state_ = State::Open;
     QTimer deadline_; // for a client that does not go
 };

@@ -7,6 +7,7 @@
 #include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
+#include "cli/SlotStateLines.h"
 #include "cli/UnitScanner.h"
 #include "station/FixtureFeed.h"
 #include "station/JobRunner.h"
@@ -68,7 +69,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     if (!settings)
         return settings.failure();
     recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
-    station::ScannedUnits scannedUnits;
+    station::ScannedUnits scannedUnits(int(ports.size()));
     std::optional<UnitScanner> scanner;
     if (request.scan) {
         scanner.emplace(request, scannedUnits);
@@ -96,11 +97,12 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
                                  printOut(formatter.moduleLine(report).toUtf8());
                          });
                      });
-    QObject::connect(&runner, &station::JobRunner::waiting, &runner,
-                     [&request](const QString& port, const QString& what) {
-                         if (request.verbosity == Verbosity::Verbose)
-                             say(request, QStringLiteral("%1: %2").arg(port, what));
-                     });
+    SlotStateLines stateLines(request, ports);
+    QObject::connect(
+        &runner, &station::JobRunner::waiting, &runner,
+        [&stateLines](int port, const station::SlotWait& wait) { stateLines.waiting(port, wait); });
+    QObject::connect(&runner, &station::JobRunner::moduleOut, &runner,
+                     [&stateLines](int port) { stateLines.moduleOut(port); });
     QObject::connect(&runner, &station::JobRunner::portFinished, &runner,
                      [](const station::PortReport& report) {
                          if (report.status != station::PortStatus::Ok)

@@ -38,24 +38,30 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
         require(column::ProfilePath, "=", textValue(*filter.profile));
     if (filter.runId)
         require(column::RunId, "=", idText(*filter.runId));
-    if (filter.before) {
-        // As the start index orders them, so that a page begins in the index.
-        conditions.append(
-            QStringLiteral("(%1, %2) < (?, ?)").arg(named(column::StartedMs), named(column::Id)));
-        values << filter.before->startedMs << idText(filter.before->id);
-    }
+    // As the start index orders them, so that a page begins in the index.
+    const auto beyond = [&](const RecordPosition& position, const char* comparison) {
+        conditions.append(QStringLiteral("(%1, %2) %3 (?, ?)")
+                              .arg(named(column::StartedMs), named(column::Id), QLatin1String(comparison)));
+        values << position.startedMs << idText(position.id);
+    };
+    if (filter.before)
+        beyond(*filter.before, "<");
+    if (filter.after)
+        beyond(*filter.after, ">");
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
 
-Statement listStatement(const RecordFilter& filter)
+Statement listStatement(const RecordFilter& filter, ListFrom from)
 {
     Statement statement;
-    statement.sql = QStringLiteral("SELECT %1 FROM %2 r")
-                        .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
-                    whereClause(filter, QStringLiteral("r"), statement.values) +
-                    QStringLiteral(" ORDER BY r.%1 DESC, r.%2 DESC")
-                        .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id));
+    const QLatin1String order(from == ListFrom::Newest ? "DESC" : "ASC");
+    statement.sql =
+        QStringLiteral("SELECT %1 FROM %2 r")
+            .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
+        whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral(" ORDER BY r.%1 %3, r.%2 %3")
+            .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id), order);
     if (filter.limit) {
         statement.sql += QStringLiteral(" LIMIT ?");
         statement.values.append(*filter.limit);

@@ -26,8 +26,13 @@ struct RecordFilter {
     std::optional<QString> profile; // a SHA-256 in hex, or else a path as recorded
     std::optional<QUuid> runId;
     std::optional<RecordPosition> before; // only records older than this one
-    std::optional<int> limit;             // the newest this many
+    std::optional<RecordPosition> after;  // only records newer than this one
+    std::optional<int> limit;             // this many from the end the list is read from
 };
+
+// Where a list is read from, which is the end its limit keeps: the newest
+// for a page, the oldest for the next piece of a long list read in pieces.
+enum class ListFrom { Newest, Oldest };
 
 // 64 hex digits: what --profile takes for a SHA-256 rather than a path.
 bool isSha256(const QString& text);
@@ -41,8 +46,8 @@ struct Statement {
 // the records table; the bound values are appended.
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values);
 
-// The records without their registers, newest first.
-Statement listStatement(const RecordFilter& filter);
+// The records without their registers, from the given end.
+Statement listStatement(const RecordFilter& filter, ListFrom from = ListFrom::Newest);
 Statement recordStatement(const QUuid& id);
 Statement registersStatement(const QUuid& id);
 // The ids that begin with prefix, its % and _ taken as themselves.

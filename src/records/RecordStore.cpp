@@ -332,12 +332,12 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
         filter, [](const ListedRow& row) { return row.record(); }, error);
 }
 
-bool RecordStore::forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                                StoreError* error)
+bool RecordStore::forEachListed(const RecordFilter& filter, ListFrom from,
+                                const std::function<void(const ListedRow&)>& take, StoreError* error)
 {
     schema::RecordReader reader;
     return forEachRow(
-        listStatement(filter), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
+        listStatement(filter, from), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
 }
 
 QString ListedRow::idText() const

@@ -70,10 +70,13 @@ public:
     // Without their registers, oldest first; with a limit, the newest that many.
     std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
     // The same records, each as form makes it of its row: a caller that
-    // knows a record by its id reads no more of it.
+    // knows a record by its id reads no more of it. Read from the oldest, a
+    // limit keeps the oldest that many: the next piece of a long list is
+    // the one after the last piece's last record.
     template <typename Form>
     std::optional<QList<Form>> listAs(const RecordFilter& filter,
-                                      const std::function<Form(const ListedRow&)>& form, StoreError* error);
+                                      const std::function<Form(const ListedRow&)>& form, StoreError* error,
+                                      ListFrom from = ListFrom::Newest);
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
@@ -118,9 +121,9 @@ private:
                                           StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
-    // The filter's records, newest first.
-    bool forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                       StoreError* error);
+    // The filter's records, from the given end.
+    bool forEachListed(const RecordFilter& filter, ListFrom from,
+                       const std::function<void(const ListedRow&)>& take, StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
@@ -138,19 +141,20 @@ private:
 template <typename Form>
 std::optional<QList<Form>> RecordStore::listAs(const RecordFilter& filter,
                                                const std::function<Form(const ListedRow&)>& form,
-                                               StoreError* error)
+                                               StoreError* error, ListFrom from)
 {
     QList<Form> forms;
     const bool done = attempt(
         [&] {
             forms.clear();
             return forEachListed(
-                filter, [&](const ListedRow& row) { forms.append(form(row)); }, error);
+                filter, from, [&](const ListedRow& row) { forms.append(form(row)); }, error);
         },
         error);
     if (!done)
         return std::nullopt;
-    std::reverse(forms.begin(), forms.end()); // read newest first, for the limit
+    if (from == ListFrom::Newest)
+        std::reverse(forms.begin(), forms.end());
     return forms;
 }
 

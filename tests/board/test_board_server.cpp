@@ -75,6 +75,10 @@ private slots:
     void bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept();
     void malformedHeads_get400_data();
     void malformedHeads_get400();
+    void protocolRequirements_data();
+    void protocolRequirements();
+    void otherSitesPages_areRefusedOnEveryRoute_data();
+    void otherSitesPages_areRefusedOnEveryRoute();
     void connectionsWithoutAWholeHead_areClosedAndCapped_data();
     void connectionsWithoutAWholeHead_areClosedAndCapped();
     void silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace();
@@ -213,7 +217,7 @@ void TestBoardServer::methodsOtherThanGet_get405_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("path");
 
-    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "HEAD", "TRACE", "PROPFIND"})
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "TRACE", "PROPFIND"})
         for (const char* path : {"/", "/api/fixture", "/api/records", "/events", "/nothing"})
             QTest::addRow("%s %s", method, path) << QByteArray(method) << QByteArray(path);
 }
@@ -225,7 +229,7 @@ void TestBoardServer::methodsOtherThanGet_get405()
 
     const HttpAnswer answer = httpRequest(port_, method, path, {}, R"({"stop":true})");
     QCOMPARE(answer.status, 405);
-    QCOMPARE(answer.headers.value("allow"), QByteArray("GET"));
+    QCOMPARE(answer.headers.value("allow"), QByteArray("GET, HEAD"));
 }
 
 void TestBoardServer::bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept_data()
@@ -305,8 +309,10 @@ void TestBoardServer::malformedHeads_get400_data()
     QTest::newRow("another version") << QByteArray("GET / HTTP/2.0\r\nHost: 127.0.0.1:%1\r\n\r\n");
     QTest::newRow("two blanks in the request line")
         << QByteArray("GET  / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
-    QTest::newRow("a full URL as the target")
-        << QByteArray("GET http://127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a full URL of another scheme as the target")
+        << QByteArray("GET https://127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a full URL with a user")
+        << QByteArray("GET http://me@127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
     QTest::newRow("a control character in a value")
         << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-A: a\x01b\r\n\r\n");
     QTest::newRow("a NUL in the target")
@@ -321,6 +327,138 @@ void TestBoardServer::malformedHeads_get400()
     QCOMPARE(answer.status, 400);
     QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
              QStringLiteral("that is no HTTP request the board reads"));
+}
+
+void TestBoardServer::protocolRequirements_data()
+{
+    QTest::addColumn<QByteArray>("request"); // %1: the board's port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("field"); // a field the answer has, with its value
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("withBody");
+
+    const QByteArray host = "Host: 127.0.0.1:%1\r\n";
+    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray none;
+    // clang-format off
+    QTest::newRow("HTTP/1.1 without Host") << QByteArray("GET /api/info HTTP/1.1\r\n\r\n") << 400 << none << none << true;
+    QTest::newRow("two Host fields") << "GET /api/info HTTP/1.1\r\n" + host + host + "\r\n" << 400 << none << none << true;
+    QTest::newRow("Host with a second port") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1:80:evil\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host with a name after the address") << QByteArray("GET /api/info HTTP/1.1\r\nHost: [::1]evil.example\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host of a port beyond 65535") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1:65616\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host with a blank") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1 evil\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("HEAD: a GET without the body") << "HEAD /api/info HTTP/1.1\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << false;
+    QTest::newRow("HEAD of no page") << "HEAD /nothing HTTP/1.1\r\n" + host + "\r\n" << 404 << none << none << false;
+    QTest::newRow("HEAD of the events") << "HEAD /events HTTP/1.1\r\n" + host + upgrade + "\r\n" << 426
+        << QByteArray("upgrade") << QByteArray("websocket") << false;
+    QTest::newRow("426 names the upgrade") << "GET /events HTTP/1.1\r\n" + host + "\r\n" << 426
+        << QByteArray("upgrade") << QByteArray("websocket") << true;
+    QTest::newRow("426 of another WebSocket version") << "GET /events HTTP/1.1\r\n" + host + upgrade +
+        "Sec-WebSocket-Version: 8\r\n\r\n" << 426 << QByteArray("upgrade") << QByteArray("websocket") << true;
+    QTest::newRow("an absolute target") << "GET http://127.0.0.1:%1/api/info HTTP/1.1\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << true;
+    QTest::newRow("an absolute target without a path") << "GET HTTP://localhost:%1 HTTP/1.1\r\n" + host + "\r\n"
+        << 200 << QByteArray("content-type") << QByteArray("text/html; charset=utf-8") << true;
+    QTest::newRow("an absolute target names the host") << "GET http://evil.example/api/info HTTP/1.1\r\n" + host +
+        "\r\n" << 403 << none << none << true;
+    QTest::newRow("HTTP/1.2, read as 1.1") << "GET /api/info HTTP/1.2\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << true;
+    QTest::newRow("HTTP/1.2 without Host") << QByteArray("GET /api/info HTTP/1.2\r\n\r\n") << 400 << none << none << true;
+    QTest::newRow("a head ended by LF alone") << "GET /api/info HTTP/1.1\r\n" + host + "\n" << 400 << none << none << true;
+    QTest::newRow("a head of lines ended by CR alone") << QByteArray("GET /api/info HTTP/1.1\rHost: 127.0.0.1:%1\r\r")
+        << 400 << none << none << true;
+    QTest::newRow("a request line ended by LF alone") << QByteArray("GET /api/info HTTP/1.1\n") << 400 << none << none << true;
+    QTest::newRow("a WebSocket without Host") << "GET /events HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n\r\n"
+        << 400 << none << none << true;
+    QTest::newRow("a summary since a day to come") << "GET /api/summary?since=9999-12-01 HTTP/1.1\r\n" + host + "\r\n"
+        << 400 << none << none << true;
+    // clang-format on
+}
+
+void TestBoardServer::protocolRequirements()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, field);
+    QFETCH(bool, withBody);
+
+    const HttpAnswer answer = rawExchange(port_, withHost(request, port_));
+    QTEST(answer.status, "status");
+    if (!field.isEmpty())
+        QTEST(answer.headers.value(field), "value");
+    // Every answer is dated (RFC 9110 6.6.1), in the one form HTTP has.
+    static const QRegularExpression date(QStringLiteral(
+        "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+        "\\d{4} \\d\\d:\\d\\d:\\d\\d GMT$"));
+    const QString dated = QString::fromLatin1(answer.headers.value("date"));
+    QVERIFY2(date.match(dated).hasMatch(), qPrintable(dated));
+    QDateTime when = QLocale::c().toDateTime(dated.chopped(4), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"));
+    when.setTimeZone(QTimeZone::utc());
+    QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTimeUtc())) < 600, qPrintable(dated));
+    // A HEAD's answer has the GET's length and nothing after its head.
+    const qint64 length = answer.headers.value("content-length").toLongLong();
+    QCOMPARE(answer.body.size(), withBody ? length : 0);
+    QVERIFY(length > 0);
+}
+
+void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("fields"); // what the browser says of the page that asks; %1: the port
+    QTest::addColumn<int>("status");        // when the page is the board's own
+
+    const QList<std::pair<const char*, QByteArray>> senders{
+        {"another site", "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n"},
+        {"another site's Origin alone", "Origin: http://evil.example\r\n"},
+        {"another port of this machine", "Origin: http://127.0.0.1:1\r\nSec-Fetch-Site: same-site\r\n"},
+        {"another site, said by Fetch alone", "Sec-Fetch-Site: cross-site\r\n"},
+        {"a sandboxed page", "Origin: null\r\n"},
+        {"an Origin of HTTPS", "Origin: https://127.0.0.1:%1\r\n"},
+    };
+    const QList<std::pair<QByteArray, int>> routes{
+        {"/", 200},
+        {"/board.js", 200},
+        {"/board.css", 200},
+        {"/favicon.svg", 200},
+        {"/api/info", 200},
+        {"/api/fixture", 200},
+        {"/api/records", 200},
+        {"/api/records.csv", 200},
+        {"/api/summary", 200},
+        {"/api/records/x", 400},
+        {"/events", 426},
+        {"/nothing", 404},
+    };
+    for (const auto& [path, status] : routes) {
+        for (const auto& [sender, fields] : senders)
+            QTest::addRow("%s from %s", path.constData(), sender) << path << fields << 403;
+        QTest::addRow("%s from the board's page", path.constData())
+            << path << QByteArray("Origin: http://127.0.0.1:%1\r\nSec-Fetch-Site: same-origin\r\n") << status;
+        QTest::addRow("%s typed in", path.constData())
+            << path << QByteArray("Sec-Fetch-Site: none\r\n") << status;
+        QTest::addRow("%s from the board's page as localhost", path.constData())
+            << path << QByteArray("Origin: http://LOCALHOST:%1\r\n") << status;
+    }
+}
+
+void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, fields);
+    QFETCH(int, status);
+
+    const QByteArray host = fields.contains("LOCALHOST") ? "localhost:%1" : "127.0.0.1:%1";
+    const HttpAnswer answer = rawExchange(
+        port_, withHost("GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + fields + "\r\n", port_));
+    QCOMPARE(answer.status, status);
+    if (status == 403)
+        QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("only the board's own page may ask it"));
 }
 
 void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped_data()

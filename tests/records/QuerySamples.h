@@ -142,6 +142,11 @@ inline void addPlanRows(const records::SqlDialect& dialect)
         << records::listStatement(
                {.before = records::RecordPosition{QueryStartMs + 30 * Minute, sampleId(3)}, .limit = 20})
         << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("list, the next piece from the oldest")
+        << records::listStatement(
+               {.after = records::RecordPosition{QueryStartMs + 30 * Minute, sampleId(3)}, .limit = 256},
+               records::ListFrom::Oldest)
+        << QStringList{"ardenza_records_started"} << false;
     QTest::newRow("the span of the starts")
         << records::startSpanStatement() << QStringList{"ardenza_records_started"} << false;
     QTest::newRow("summary by hour, since and until")

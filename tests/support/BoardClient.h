@@ -12,6 +12,7 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -61,6 +62,26 @@ inline HttpAnswer answerHead(const QByteArray& received, qsizetype* headerEnd = 
     return answer;
 }
 
+// The body of an answer sent in chunks, once its last chunk is in; nothing before.
+inline std::optional<QByteArray> unchunked(const QByteArray& chunks)
+{
+    QByteArray body;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = chunks.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return std::nullopt;
+        bool ok = false;
+        const qsizetype size = chunks.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        if (!ok || chunks.size() < lineEnd + 2 + size + 2)
+            return std::nullopt;
+        if (size == 0)
+            return body;
+        body += chunks.mid(lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+}
+
 // Sends the bytes as they are and keeps what comes back until the board
 // closes the connection; the answer's status is 0 when it never does.
 inline HttpAnswer rawExchange(quint16 port, const QByteArray& bytes, int timeoutMs = 10000)
@@ -104,17 +125,20 @@ inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByt
     HttpAnswer answer;
     qsizetype headerEnd = -1;
     qint64 length = -1;
+    const auto chunked = [&] { return answer.headers.value("transfer-encoding") == "chunked"; };
     const auto complete = [&] {
         received += socket.readAll();
         if (headerEnd < 0) {
             answer = answerHead(received, &headerEnd);
             length = method == "HEAD" ? 0 : answer.headers.value("content-length", "0").toLongLong();
         }
+        if (headerEnd >= 0 && chunked())
+            return unchunked(received.mid(headerEnd + 4)).has_value();
         return headerEnd >= 0 && received.size() - headerEnd - 4 >= length;
     };
     if (!spinUntil(complete))
         return {};
-    answer.body = received.mid(headerEnd + 4, length);
+    answer.body = chunked() ? *unchunked(received.mid(headerEnd + 4)) : received.mid(headerEnd + 4, length);
     return answer;
 }
 

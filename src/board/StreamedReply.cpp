@@ -1,0 +1,82 @@
+#include "board/StreamedReply.h"
+
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+namespace ardenza::board {
+namespace {
+
+// As an answer of a whole body: the client has a moment to read its end.
+constexpr int ClosingTimeMs = 1000;
+
+} // namespace
+
+StreamedReply::StreamedReply(QTcpSocket* socket, const HttpReply& head, bool chunked, int writeTimeoutMs,
+                             QObject* parent)
+    : QObject(parent), socket_(socket), head_(head.streamedHead(chunked)), chunked_(chunked),
+      writeTimeoutMs_(writeTimeoutMs)
+{
+    socket_->setParent(this);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &StreamedReply::sent);
+    connect(socket_, &QTcpSocket::disconnected, this, &StreamedReply::end);
+    stalled_.setSingleShot(true);
+    connect(&stalled_, &QTimer::timeout, this, &StreamedReply::abort);
+}
+
+void StreamedReply::start()
+{
+    socket_->write(head_);
+    stalled_.start(writeTimeoutMs_);
+}
+
+void StreamedReply::write(const QByteArray& piece, bool last)
+{
+    asked_ = false;
+    finished_ = last;
+    QByteArray bytes;
+    if (chunked_ && !piece.isEmpty()) // an empty chunk would end the body
+        bytes = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    else
+        bytes = piece;
+    if (chunked_ && last)
+        bytes += "0\r\n\r\n";
+    socket_->write(bytes);
+    sent();
+}
+
+void StreamedReply::abort()
+{
+    socket_->abort();
+    end();
+}
+
+void StreamedReply::sent()
+{
+    stalled_.start(writeTimeoutMs_); // the client takes it, or there is more for it
+    if (!finished_) {
+        askWhenLow();
+        return;
+    }
+    if (socket_->bytesToWrite() > 0)
+        return;
+    ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+    stalled_.start(ClosingTimeMs);
+}
+
+void StreamedReply::askWhenLow()
+{
+    if (asked_ || finished_ || socket_->bytesToWrite() >= LowWaterBytes)
+        return;
+    asked_ = true;
+    emit wanted();
+}
+
+void StreamedReply::end()
+{
+    stalled_.stop();
+    socket_->disconnect(this);
+    deleteLater();
+}
+
+} // namespace ardenza::board
