@@ -1113,7 +1113,7 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
 
     QSignalSpy failures(board.get(), &BoardServer::storeFailed);
     QVERIFY(server.stop());
-    for (const QByteArray path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
+    for (const QByteArray& path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
         const HttpAnswer answer = httpGet(port, path);
         QCOMPARE(answer.status, 503);
         for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
@@ -1139,7 +1139,7 @@ void TestBoardServer::recordsAlone_hasNoFixture()
 
     FixtureState fixture;
     const std::unique_ptr<BoardServer> fixtureAlone = startBoard({.fixture = &fixture});
-    for (const QByteArray path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
+    for (const QByteArray& path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
         const HttpAnswer answer = httpGet(fixtureAlone->address().port, path);
         QCOMPARE(answer.status, 404);
         QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
