@@ -121,11 +121,12 @@ class CheckerTest(unittest.TestCase):
             for name in {f[0] for f in FACTS} | {f[3] for f in FACTS} | {EXIT_CODES[0], EXIT_CODES[2]}:
                 (copy / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy(self.ROOT / name, copy / name)
+            already = set(problems(copy))  # the tree's own, which main() reports
             defaults = copy / "src/registers/LineDefaults.h"
             defaults.write_text(re.sub(r"ReplyTimeLimitMs = \d+;", "ReplyTimeLimitMs = 7;", defaults.read_text()))
             codes = copy / "src/cli/ExitCode.h"
             codes.write_text(codes.read_text().replace("Busy = 75,", "Busy = 76,"))
-            found_problems = problems(copy)
+            found_problems = [p for p in problems(copy) if p not in already]
             self.assertEqual(len(found_problems), 2, found_problems)
             self.assertIn("where src/registers/LineDefaults.h defines 7", found_problems[0])
             self.assertIn("defines [0, 1, 64, 65, 66, 69, 74, 76, 77, 78, 130]", found_problems[1])
