@@ -739,7 +739,7 @@ void TestBoardInBrowser::screenshot()
                                QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
             fixture_->takenOut(slot);
         }
-    // A moment of the line: modules going in and out, one failed, one waiting.
+    // A moment of the line: modules going in and out, one failed, one waiting for its unit id.
     for (int slot = 0; slot < 16; ++slot) {
         fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
         switch (slot % 5) {
@@ -759,7 +759,7 @@ void TestBoardInBrowser::screenshot()
     }
     fixture_->finished(7, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
                        2950);
-    fixture_->waiting(13);
+    fixture_->waiting(13, QStringLiteral("scan the unit id"));
     const QString path = qEnvironmentVariableIsSet("ARDENZA_BOARD_SCREENSHOT")
                              ? qEnvironmentVariable("ARDENZA_BOARD_SCREENSHOT")
                              : folder_.filePath(QStringLiteral("board.png"));
