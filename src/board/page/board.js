@@ -191,8 +191,7 @@
     if (!count || $('fixture-view').hidden) return;
     const gap = parseFloat(getComputedStyle(tiles).columnGap) || 0;
     const top = tiles.getBoundingClientRect().top + window.scrollY;
-    const below = parseFloat(getComputedStyle(document.querySelector('main')).paddingTop) || 0;
-    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - below, gap);
+    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - gap, gap); // a gap's room below
     const type = Math.max(grid.type, TILE_TYPE.smallest);
     tiles.style.setProperty('--columns', grid.columns);
     tiles.style.setProperty('--tile-type', `${type}px`);
@@ -392,7 +391,7 @@
     $('stations-span').textContent =
       `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
     const rows = summary.rows.map((row) => el('tr', { 'data-station': row.group },
-      el('th', { scope: 'row', class: 'station-cell' }, row.group),
+      el('th', { scope: 'row' }, row.group),
       el('td', {}, String(row.units)), el('td', {}, String(row.passed)), el('td', {}, String(row.failed)),
       el('td', { class: 'yield-cell' }, yieldText(row.first_pass_yield)), el('td', {}, String(row.records)),
       el('td', {}, durationText(row.median_ms)), el('td', {}, durationText(row.slowest_ms))));
