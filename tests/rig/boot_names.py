@@ -3,7 +3,7 @@ timer as a user in dialout and with the example udev rule."""
 import json
 import pathlib
 
-from rig import ADAPTER_SERIAL, SYSFS, USB_NAME, registers
+from rig import ADAPTER_SERIAL, ADAPTER_SYSFS, USB_NAME, registers
 
 # Values a fresh module never holds, so that a read shows it reached this module.
 MODULE = {"tx-channel": 4, "rx-channel": 2, "power": 1, "mtu": 100}
@@ -63,7 +63,7 @@ def latency_timer_as_a_user_in_dialout(rig):
 
 def power_up_timer(rig):
     """A real FT232 powers up at 16 ms."""
-    rig.guest.run(f"echo 16 >{SYSFS}/ttyUSB0/latency_timer")
+    rig.guest.run(f"echo 16 >{ADAPTER_SYSFS}/latency_timer")
 
 
 # The flags word of TIOCGSERIAL, low latency bit only, asked with Python's own ioctl.
