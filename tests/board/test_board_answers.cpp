@@ -168,6 +168,7 @@ private slots:
     void readInPartsWithPauses_isTheSame_data();
     void readInPartsWithPauses_isTheSame();
     void export_toHttp10_endsWithTheConnection();
+    void export_head_isTheHeadAlone();
     void exports_nobodyReads_memoryBoundedAndDropped();
     void export_storeGoneMidway_cutShort();
     void slowQuery_operatorsPagesAnsweredMeanwhile();
@@ -277,6 +278,17 @@ void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
     QVERIFY(!answer.headers.contains("transfer-encoding"));
     QVERIFY(!answer.headers.contains("content-length"));
     QCOMPARE(answer.body, csvOf(large_, {.station = QStringLiteral("line-3")}));
+}
+
+void TestBoardAnswers::export_head_isTheHeadAlone()
+{
+    const std::unique_ptr<BoardServer> board = startBoard({.records = large_});
+    const quint16 port = board->address().port;
+    const HttpAnswer answer = rawExchange(
+        port, "HEAD /api/records.csv HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QVERIFY(answer.body.isEmpty());
 }
 
 void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
