@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -150,6 +152,7 @@ private slots:
     void records_olderRecordsGoOnWhereThePageEnded();
     void page_reconnectsAfterTheBoardRestarts();
     void page_showsWhyTheBoardRefusedItsEvents();
+    void anotherSitesPage_isRefused();
     void screenshot();
 
 private:
@@ -715,6 +718,44 @@ void TestBoardInBrowser::page_showsWhyTheBoardRefusedItsEvents()
     others.clear();
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Live"},
                               PageTimeoutMs);
+}
+
+void TestBoardInBrowser::anotherSitesPage_isRefused()
+{
+    // A page of another origin, in Chromium, asks the board.
+    FixtureState fixture;
+    BoardServer asked({.fixture = &fixture, .records = store_, .refusalIntervalMs = 100});
+    QString error;
+    QVERIFY2(asked.start(&error), qPrintable(error));
+    QSignalSpy refused(&asked, &BoardServer::refused);
+    // Another port is another origin; its page allows itself any fetch.
+    QTcpServer elsewhere;
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&elsewhere] {
+        QTcpSocket* socket = elsewhere.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            const QByteArray page = "<!doctype html><title>elsewhere</title>";
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                QByteArray::number(page.size()) + "\r\n\r\n" + page);
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    browser_.open(QStringLiteral("http://127.0.0.1:%1/").arg(elsewhere.serverPort()));
+    QCOMPARE(browser_.texts(QStringLiteral("title")), QStringList{QStringLiteral("elsewhere")});
+    // Either way the page cannot read the answer; the board must not even give it.
+    for (const char* path : {"api/records.csv", "api/info", "board.js"})
+        QCOMPARE(browser_.fetchStatus(QStringLiteral("GET"), asked.url().toString() + QLatin1String(path)),
+                 0);
+    // Chromium may also open a connection ahead that it never uses.
+    QVERIFY(spinUntil([&] {
+        return std::any_of(refused.begin(), refused.end(), [](const QList<QVariant>& told) {
+            return told.first().toString().contains(QLatin1String("request from another site's page"));
+        });
+    }));
 }
 
 // Pictures of the board as an operator sees it, with the store's recent
