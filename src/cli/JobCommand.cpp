@@ -8,6 +8,7 @@
 #include "cli/SignalWatcher.h"
 #include "profile/ProfileWriter.h"
 #include "station/JobRunner.h"
+#include "station/SpeedSearch.h"
 
 #include <QJsonDocument>
 
@@ -30,6 +31,16 @@ ExitCode writeProfile(const Request& request, const station::PortReport& report)
         return ExitCode::BadData;
     }
     return writeOutput(request.outputFile, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+}
+
+// What doctor would find, after a module gave no reply at the speed given.
+QString noReplyHint(const Request& request, const station::PortReport& report)
+{
+    if (report.status != station::PortStatus::NoReply || request.autoSpeed)
+        return {};
+    return QStringLiteral("; ") + (report.answersAt
+                                       ? station::otherSpeedHint(*report.answersAt)
+                                       : QStringLiteral("doctor -p %1 looks for it").arg(report.port));
 }
 
 } // namespace
@@ -58,10 +69,11 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
             recorder.keep(finished, [&](const station::PortReport& report) {
                 reports.append(report);
                 if (report.status != station::PortStatus::Ok)
-                    printError(QStringLiteral("%1: %2%3")
-                                   .arg(report.port, statusName(report.status),
-                                        report.message.isEmpty() ? QString()
-                                                                 : QStringLiteral(": ") + report.message));
+                    printError(
+                        QStringLiteral("%1: %2%3%4")
+                            .arg(report.port, statusName(report.status),
+                                 report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message,
+                                 noReplyHint(request, report)));
                 if (tables && request.verbosity != Verbosity::Quiet)
                     printOut(formatter.portText(report).toUtf8());
             });
@@ -74,6 +86,9 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
     runner.run();
     recorder.finish();
     progress.clear();
+    if (tables && request.verbosity != Verbosity::Quiet && job.plan.kind == station::JobKind::Apply &&
+        reports.size() > 1)
+        printOut(ReportFormatter::totalText(reports).toUtf8());
 
     ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
     if (recorder.storeRefused())

@@ -241,10 +241,20 @@ QList<QStringList> listTable(const QList<ModuleRecord>& records, const QTimeZone
 
 QByteArray listCsv(const QList<ModuleRecord>& records)
 {
+    return csvHeading() + csvRows(records);
+}
+
+QByteArray csvHeading()
+{
     QStringList headings;
     for (const CsvColumn& column : csvColumns)
         headings.append(QLatin1String(column.heading));
-    QString text = headings.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    return (headings.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+}
+
+QByteArray csvRows(const QList<ModuleRecord>& records)
+{
+    QString text;
     for (const ModuleRecord& record : records) {
         QStringList cells;
         for (const CsvColumn& column : csvColumns)

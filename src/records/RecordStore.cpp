@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace ardenza::records {
 namespace {
@@ -367,12 +368,12 @@ std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter,
         filter, [](const ListedRow& row) { return row.record(); }, error);
 }
 
-bool RecordStore::forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                                StoreError* error)
+bool RecordStore::forEachListed(const RecordFilter& filter, ListFrom from,
+                                const std::function<void(const ListedRow&)>& take, StoreError* error)
 {
     schema::RecordReader reader;
     return forEachRow(
-        listStatement(filter), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
+        listStatement(filter, from), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
 }
 
 QString ListedRow::idText() const
@@ -442,6 +443,50 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
     std::sort(rows.begin(), rows.end(),
               [](const SummaryRow& a, const SummaryRow& b) { return a.group < b.group; });
     return rows;
+}
+
+bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error)
+{
+    earliest->reset();
+    constexpr qsizetype MostAtOnce = 500;
+    return attempt(
+        [&] {
+            for (qsizetype at = 0; at < ids.size(); at += MostAtOnce) {
+                const bool done = forEachRow(
+                    earliestStartStatement(ids.mid(at, MostAtOnce)),
+                    [&](const QSqlQuery& row) {
+                        if (!row.value(0).isNull())
+                            *earliest = std::min(row.value(0).toLongLong(), earliest->value_or(LLONG_MAX));
+                    },
+                    error);
+                if (!done)
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool RecordStore::earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest,
+                                     StoreError* error)
+{
+    earliest->reset();
+    return attempt(
+        [&] {
+            return forEachRow(
+                storedSinceStatement(*mark),
+                [&](const QSqlQuery& row) {
+                    if (row.value(1).isNull()) { // nothing new
+                        *mark = mark->value_or(0);
+                        return;
+                    }
+                    if (*mark)
+                        *earliest = row.value(0).toLongLong();
+                    *mark = row.value(1).toLongLong();
+                },
+                error);
+        },
+        error);
 }
 
 std::optional<ZoneOffsets> RecordStore::offsetsFor(const RecordFilter& filter, const QTimeZone& zone,

@@ -77,10 +77,13 @@ public:
     // Without their registers, oldest first; with a limit, the newest that many.
     std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
     // The same records, each as form makes it of its row: a caller that
-    // knows a record by its id reads no more of it.
+    // knows a record by its id reads no more of it. Read from the oldest, a
+    // limit keeps the oldest that many: the next piece of a long list is
+    // the one after the last piece's last record.
     template <typename Form>
     std::optional<QList<Form>> listAs(const RecordFilter& filter,
-                                      const std::function<Form(const ListedRow&)>& form, StoreError* error);
+                                      const std::function<Form(const ListedRow&)>& form, StoreError* error,
+                                      ListFrom from = ListFrom::Newest);
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
@@ -91,6 +94,14 @@ public:
     // time order), hours and days those of the zone; the limit does not apply.
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
                                              const QTimeZone& zone, StoreError* error);
+
+    // The earliest start among the records with these ids, as the insert
+    // channel tells them; none when none of them is stored. False on an error.
+    bool earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error);
+    // SQLite: the earliest start among the records stored since the mark, a
+    // row number it moves past them; a mark not yet set is only set. The
+    // program never removes a record, so row numbers only grow. False on an error.
+    bool earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest, StoreError* error);
 
     // Lets go of the file or server; the next call opens it again.
     void close();
@@ -128,9 +139,9 @@ private:
                                           StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
-    // The filter's records, newest first.
-    bool forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                       StoreError* error);
+    // The filter's records, from the given end.
+    bool forEachListed(const RecordFilter& filter, ListFrom from,
+                       const std::function<void(const ListedRow&)>& take, StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
@@ -148,19 +159,20 @@ private:
 template <typename Form>
 std::optional<QList<Form>> RecordStore::listAs(const RecordFilter& filter,
                                                const std::function<Form(const ListedRow&)>& form,
-                                               StoreError* error)
+                                               StoreError* error, ListFrom from)
 {
     QList<Form> forms;
     const bool done = attempt(
         [&] {
             forms.clear();
             return forEachListed(
-                filter, [&](const ListedRow& row) { forms.append(form(row)); }, error);
+                filter, from, [&](const ListedRow& row) { forms.append(form(row)); }, error);
         },
         error);
     if (!done)
         return std::nullopt;
-    std::reverse(forms.begin(), forms.end()); // read newest first, for the limit
+    if (from == ListFrom::Newest)
+        std::reverse(forms.begin(), forms.end());
     return forms;
 }
 

@@ -482,7 +482,7 @@ void CliRecordsTest::scan_eachModuleTakesTheOldestUnusedId()
     CliProcess loop({"--json", "-v", "--records", store, "apply", profile, "--loop", "--scan", "-p", device},
                     {}, environmentIn(*folder_));
     // The module waits for its id.
-    QVERIFY(loop.waitForOutput(": waiting for a unit id to be scanned", true));
+    QVERIFY(loop.waitForOutput(": scan the unit id", true));
     QVERIFY(!loop.outputSoFar().contains("\"module\""));
     // Blanks around an id go; an id that is no text, or holds a character
     // that alters how it shows, is refused with the character escaped.

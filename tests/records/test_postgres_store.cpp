@@ -52,12 +52,17 @@ private slots:
     void upgradedStore_olderStationWritesWhileAllowed();
     void plans_filteredQueries_useTheIndexes_data();
     void plans_filteredQueries_useTheIndexes();
+    void idsStartingWith_prefix_takenLiterally_data();
+    void idsStartingWith_prefix_takenLiterally();
 
 private:
     QString freshDatabase(const QString& name);
+    // A database of the query records, made once.
+    RecordStore& queryStore();
 
     ardenza::testing::PostgresServer server_;
     TestFolder folder_;
+    std::unique_ptr<RecordStore> queryStore_;
 };
 
 void TestPostgresStore::initTestCase()
@@ -71,6 +76,18 @@ QString TestPostgresStore::freshDatabase(const QString& name)
     if (!server_.createDatabase(name))
         qFatal("%s", qPrintable(server_.error()));
     return server_.url(name);
+}
+
+RecordStore& TestPostgresStore::queryStore()
+{
+    if (!queryStore_) {
+        queryStore_ = std::make_unique<RecordStore>(location(freshDatabase(QStringLiteral("queries"))));
+        StoreError error;
+        for (const ModuleRecord& record : ardenza::testing::queryRecords())
+            if (!queryStore_->insert(record, &error))
+                qFatal("%s", qPrintable(error.message));
+    }
+    return *queryStore_;
 }
 
 void TestPostgresStore::insert_records_readBackWholeAndOnce()
@@ -362,6 +379,16 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
         QVERIFY2(!text.contains(QLatin1String("SubPlan")), qPrintable(text));
     else
         QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));
+}
+
+void TestPostgresStore::idsStartingWith_prefix_takenLiterally_data()
+{
+    ardenza::testing::addIdPrefixRows();
+}
+
+void TestPostgresStore::idsStartingWith_prefix_takenLiterally()
+{
+    ardenza::testing::compareIdsStartingWith(queryStore());
 }
 
 QTEST_GUILESS_MAIN(TestPostgresStore)
