@@ -275,12 +275,19 @@ QList<RetestTrigger> retestTriggers()
                        "NEW.trial = 0 AND f.unit_id = NEW.unit_id AND f.started_ms > NEW.started_ms ON "
                        "CONFLICT (record_id) DO NOTHING;")
             .arg(RecordTable, RetestTable, counted("f")) +
-        // A unit's second record makes all of its records repeats.
+        // A unit's second record makes both repeats; a later one, itself
+        // alone. Its records counted up to three, so that a unit of many
+        // costs its next record no more than one of few.
         QStringLiteral(
             " INSERT INTO %2 (record_id, started_ms) SELECT f.id, f.started_ms FROM %1 f WHERE "
-            "f.unit_id = NEW.unit_id AND EXISTS (SELECT 1 FROM %1 o WHERE o.unit_id = NEW.unit_id AND "
-            "o.id <> NEW.id) ON CONFLICT (record_id) DO NOTHING;")
-            .arg(RecordTable, RepeatTable);
+            "f.unit_id = NEW.unit_id AND %3 = 2 ON CONFLICT (record_id) DO NOTHING; INSERT INTO %2 "
+            "(record_id, started_ms) SELECT NEW.id, NEW.started_ms WHERE %3 > 2 ON CONFLICT "
+            "(record_id) DO NOTHING;")
+            .arg(RecordTable, RepeatTable,
+                 QStringLiteral(
+                     "(SELECT COUNT(*) FROM (SELECT 1 FROM %1 o WHERE o.unit_id = NEW.unit_id LIMIT 3) "
+                     "k)")
+                     .arg(RecordTable));
     const QString onDelete =
         QStringLiteral(
             "DELETE FROM %1 WHERE record_id = OLD.id; DELETE FROM %2 WHERE record_id = OLD.id; "
