@@ -4,6 +4,7 @@
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/PortExitCodes.h"
+#include "cli/PortResolver.h"
 #include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
@@ -13,6 +14,7 @@
 #include "station/RecordContent.h"
 
 #include "station/FixtureState.h"
+#include "wording/PortWords.h"
 
 #include <csignal>
 
@@ -68,6 +70,8 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     if (!settings)
         return settings.failure();
     recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
+    // A pulled adapter is looked for again by the name it was given, at whatever node it gets.
+    (*settings).findDevice = [](const QString& port) { return PortResolver().resolve(port).device; };
     station::ScannedUnits scannedUnits;
     std::optional<UnitScanner> scanner;
     if (request.scan) {
@@ -101,6 +105,10 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
                          if (request.verbosity == Verbosity::Verbose)
                              say(request, QStringLiteral("%1: %2").arg(port, what));
                      });
+    // Said whatever the verbosity: the slot stands still until its adapter is back.
+    QObject::connect(&runner, &station::JobRunner::adapterGone, &runner, [&ports](int port) {
+        printError(QStringLiteral("%1: %2").arg(ports[port].port, adapterGoneText()));
+    });
     QObject::connect(&runner, &station::JobRunner::portFinished, &runner,
                      [](const station::PortReport& report) {
                          if (report.status != station::PortStatus::Ok)

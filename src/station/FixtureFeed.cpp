@@ -3,6 +3,7 @@
 #include "station/FixtureState.h"
 #include "station/JobRunner.h"
 #include "station/RecordContent.h"
+#include "wording/PortWords.h"
 
 namespace ardenza::station {
 
@@ -21,6 +22,9 @@ FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     connect(&runner, &JobRunner::moduleFinished, this,
             [this](int port) { slots_[port].recordPending = true; });
     connect(&runner, &JobRunner::moduleOut, this, &FixtureFeed::moduleOut);
+    connect(&runner, &JobRunner::adapterGone, this,
+            [this](int port) { fixture_.adapterGone(port, adapterGoneText()); });
+    connect(&runner, &JobRunner::adapterBack, this, [this](int port) { fixture_.adapterBack(port); });
 }
 
 void FixtureFeed::moduleKept(int port, const PortReport& report)

@@ -64,6 +64,8 @@ QList<PortReport> JobRunner::run()
         connect(portRun.worker, &PortWorker::moduleOut, this, [this, index] { emit moduleOut(index); });
         connect(portRun.worker, &PortWorker::waiting, this,
                 [this, index](const QString& what) { emit waiting(runs_[index].report.port, what); });
+        connect(portRun.worker, &PortWorker::adapterGone, this, [this, index] { emit adapterGone(index); });
+        connect(portRun.worker, &PortWorker::adapterBack, this, [this, index] { emit adapterBack(index); });
     }
     for (PortRun& portRun : runs_)
         if (portRun.thread)

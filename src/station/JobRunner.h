@@ -42,6 +42,8 @@ signals:
     void moduleFinished(int port, const ardenza::station::PortReport& report);
     void moduleOut(int port);
     void waiting(const QString& port, const QString& what);
+    void adapterGone(int port);
+    void adapterBack(int port);
 
 private:
     void takeReport(int index, const PortReport& report);

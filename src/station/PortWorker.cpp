@@ -15,7 +15,7 @@
 namespace ardenza::station {
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
-    : identity_(std::move(identity)), settings_(std::move(settings))
+    : identity_(std::move(identity)), settings_(std::move(settings)), resumeSpeed_(settings_.lineSpeed)
 {
     identity_.lineSpeed = settings_.lineSpeed;
 }
@@ -67,28 +67,28 @@ void PortWorker::runOnce()
 
 void PortWorker::runLoop()
 {
-    QString waitingFor;
-    const auto say = [&](const QString& what) {
-        if (what != waitingFor)
-            emit waiting(waitingFor = what);
-    };
     int module = 0;
     QElapsedTimer poll;
     poll.start();
     while (!stopRequested_) {
         PortReport report = identity_;
-        if (!session_ && !openSession(report)) {
+        if (!session_ && !adapterGone_ && !openSession(report)) {
             say(report.message);
             nextPoll(poll);
             continue;
         }
         if (!moduleComesIn(report)) {
-            say(QStringLiteral("waiting for a module"));
+            if (!adapterGone_)
+                say(QStringLiteral("waiting for a module"));
             nextPoll(poll);
             continue;
         }
+        // The adapter may have come back at another node meanwhile.
+        report.device = identity_.device;
+        report.adapterDriver = identity_.adapterDriver;
+        report.latencyTimerMs = identity_.latencyTimerMs;
         if (settings_.scannedUnits) {
-            const std::optional<QString> unit = waitForUnitId(say);
+            const std::optional<QString> unit = waitForUnitId();
             if (!unit)
                 break;
             // A module taken out while it waited leaves its id to the next.
@@ -108,12 +108,14 @@ void PortWorker::runLoop()
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
-        say(QStringLiteral("waiting for the module to be taken out"));
-        while (nextPoll(poll) && moduleAnswers()) {
-        }
+        // While its adapter is away, the module counts as still in.
+        do
+            say(QStringLiteral("waiting for the module to be taken out"));
+        while (nextPoll(poll) && probeModule() != Probe::Silent);
         // The next module is looked for at the port's own speed again.
         if (session_)
             session_->setLineSpeed(settings_.lineSpeed);
+        resumeSpeed_ = settings_.lineSpeed;
         if (!stopRequested_)
             emit moduleOut();
     }
@@ -123,34 +125,84 @@ void PortWorker::runLoop()
     emit finished(last);
 }
 
-bool PortWorker::openSession(PortReport& report)
+void PortWorker::say(const QString& what)
+{
+    if (what != waitingFor_)
+        emit waiting(waitingFor_ = what);
+}
+
+SessionOptions PortWorker::sessionOptions()
 {
     SessionOptions options{.replyTimeLimitMs = settings_.timeoutMs};
     if (settings_.liveTrace)
         options.trace = settings_.liveTrace;
     else if (settings_.keepTrace)
         options.trace = [this](const QString& line) { trace_.append(line); };
-    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, options);
+    return options;
+}
+
+bool PortWorker::openSession(PortReport& report)
+{
+    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, sessionOptions());
     if (!opening.session) {
         report.status = portStatusOf(opening.failure.cause);
         report.message = openFailureReason(opening.failure);
         return false;
     }
-    session_ = std::move(opening.session);
+    adopt(std::move(opening.session));
+    report.adapterDriver = identity_.adapterDriver;
+    report.latencyTimerMs = identity_.latencyTimerMs;
+    return true;
+}
+
+void PortWorker::adopt(std::unique_ptr<LinkSession> session)
+{
+    session_ = std::move(session);
     // What the adapter was like when found goes into every report of this opening.
     const AdapterTiming& found = session_->adapterLatency().found;
-    identity_.adapterDriver = report.adapterDriver = found.driver;
-    identity_.latencyTimerMs = report.latencyTimerMs = found.latencyTimerMs;
+    identity_.adapterDriver = found.driver;
+    identity_.latencyTimerMs = found.latencyTimerMs;
+}
+
+bool PortWorker::haveSession()
+{
+    return session_ || (adapterGone_ && findAdapterAgain());
+}
+
+bool PortWorker::findAdapterAgain()
+{
+    const QString device = settings_.findDevice ? settings_.findDevice(identity_.port) : identity_.device;
+    if (device.isEmpty())
+        return false;
+    SessionOpening opening = ardenza::openSession({device, resumeSpeed_}, sessionOptions());
+    if (!opening.session)
+        return false;
+    identity_.device = device;
+    adopt(std::move(opening.session));
+    adapterGone_ = false;
+    waitingFor_.clear(); // what it waits for is said again
+    emit adapterBack();
     return true;
+}
+
+void PortWorker::dropFailedSession()
+{
+    if (!session_ || session_->isOpen())
+        return;
+    resumeSpeed_ = session_->lineSpeed();
+    session_.reset();
+    adapterGone_ = true;
+    emit adapterGone();
 }
 
 bool PortWorker::moduleComesIn(PortReport& report)
 {
     if (!settings_.autoSpeed)
         return moduleAnswers();
+    if (!haveSession())
+        return false;
     const SpeedSearch search = findModuleSpeed(*session_, settings_.lineSpeed, stopRequested_);
-    if (!session_->isOpen())
-        session_.reset();
+    dropFailedSession();
     if (!search.found) {
         report.status = PortStatus::NoReply;
         report.lineSpeed = 0;
@@ -161,18 +213,18 @@ bool PortWorker::moduleComesIn(PortReport& report)
     return true;
 }
 
-bool PortWorker::moduleAnswers()
+PortWorker::Probe PortWorker::probeModule()
 {
-    if (!session_)
-        return false;
+    if (!haveSession())
+        return Probe::AdapterAway;
     const bool answered = session_->readRegister(registerEntry(ProbeRegister).address).acknowledged();
-    // A device that failed is closed; it is looked for again at the next opening.
-    if (!session_->isOpen())
-        session_.reset();
-    return answered;
+    dropFailedSession();
+    if (!session_)
+        return Probe::AdapterAway;
+    return answered ? Probe::Answered : Probe::Silent;
 }
 
-std::optional<QString> PortWorker::waitForUnitId(const std::function<void(const QString&)>& say)
+std::optional<QString> PortWorker::waitForUnitId()
 {
     ScannedUnits& units = *settings_.scannedUnits;
     // Connected before the first look, so that no id that comes meanwhile is missed.
@@ -200,8 +252,7 @@ void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
     ModuleJob job(settings_.plan, *session_, stop,
                   [this](const JobProgress& progress) { emit progressed(progress); });
     job.run(report);
-    if (!session_->isOpen())
-        session_.reset();
+    dropFailedSession();
 }
 
 bool PortWorker::nextPoll(QElapsedTimer& since)

@@ -33,6 +33,10 @@ struct WorkerSettings {
     TraceSink liveTrace;    // or straight here, from the worker's thread
     // Production mode: each module waits for a unit id from here first.
     ScannedUnits* scannedUnits = nullptr;
+    // Production mode: the device that a port's name as given (a by-path,
+    // by-id or usb: name) names now, empty for none, so that an adapter
+    // plugged back is found at its new node. Without it: the device first named.
+    std::function<QString(const QString& port)> findDevice;
 };
 
 class PortWorker : public QObject {
@@ -64,19 +68,35 @@ signals:
     // ... and the module that finished was taken out.
     void moduleOut();
     void waiting(const QString& what);
+    // Production mode: the port's device failed, hung up or vanished; it is
+    // closed and looked for again at every poll until it is back.
+    void adapterGone();
+    void adapterBack();
     void finished(const ardenza::station::PortReport& report);
 
 private:
+    enum class Probe { Answered, Silent, AdapterAway };
+
     void runOnce();
     void runLoop();
     bool openSession(PortReport& report);
+    SessionOptions sessionOptions();
+    void adopt(std::unique_ptr<LinkSession> session);
+    // A session, when there is one or a gone adapter is back.
+    bool haveSession();
+    bool findAdapterAgain();
+    // Closed already when its device failed: the session goes, and the adapter is gone.
+    void dropFailedSession();
     // A module answers at the port's speed, or with autoSpeed at any; the line then talks at its speed.
     bool moduleComesIn(PortReport& report);
     // The module that was in answers at the speed it last answered at.
-    bool moduleAnswers();
+    bool moduleAnswers() { return probeModule() == Probe::Answered; }
+    Probe probeModule();
+    // Production mode: each change of what the port waits for, once.
+    void say(const QString& what);
     // The module's unit id once one is scanned; nothing once stopped, or
     // when none is left and none will come.
-    std::optional<QString> waitForUnitId(const std::function<void(const QString&)>& say);
+    std::optional<QString> waitForUnitId();
     void runJob(PortReport& report, const std::atomic<bool>& stop);
     // Waits out the rest of the poll interval that began at since, and
     // begins the next; false once stopped.
@@ -87,6 +107,9 @@ private:
     PortReport identity_;
     WorkerSettings settings_;
     std::unique_ptr<LinkSession> session_;
+    bool adapterGone_ = false;
+    qint32 resumeSpeed_ = 0; // the line's speed when its adapter went
+    QString waitingFor_;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> abandoned_ = false;
     QEventLoop* pause_ = nullptr;

@@ -158,10 +158,12 @@
       progress ? el('p', { class: 'progress-text' }, `register ${slot.register} of ${slot.registers}`) : null,
       progress,
       slot.reason ? el('p', { class: 'reason' }, slot.reason) : null,
+      slot.notice ? el('p', { class: 'notice', role: 'status' }, slot.notice) : null,
       el('p', { class: 'unit' }, el('span', { class: 'label' }, 'Unit '),
         el('span', { class: 'unit-id' }, slot.unit || '–')),
       el('p', { class: 'time' }, timeLine(slot)),
-      info.hint ? el('p', { class: 'hint' }, info.hint) : null,
+      slot.notice ? el('p', { class: 'hint' }, 'Plug the adapter back in')
+        : info.hint ? el('p', { class: 'hint' }, info.hint) : null,
       countLine(slot, 'tile-counts'));
   }
 
