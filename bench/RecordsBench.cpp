@@ -4,7 +4,7 @@
 #include "Figures.h"
 #include "StationsBench.h"
 #include "StoreConnection.h"
-#include "board/RecordsView.h"
+#include "board/KeptReplies.h"
 #include "records/CriteriaParser.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
@@ -161,10 +161,10 @@ void summariesThroughTheProgram(const QString& cliProgram, const StoreUnderTest&
     const qint64 dayStartMs = lastDay.startOfDay(zone).toMSecsSinceEpoch();
     const StoreConnection connection(location, QStringLiteral("bench-floor"));
     const records::Statement everything = records::summaryStatement(
-        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs), dialect);
+        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs));
     const records::Statement oneDay =
         records::summaryStatement({.sinceMs = dayStartMs}, records::SummaryGrouping::Day,
-                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs), dialect);
+                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs));
     const QStringList summary{QStringLiteral("--records"), store.url,
                               QStringLiteral("records"),   QStringLiteral("summary"),
                               QStringLiteral("--by"),      QStringLiteral("day")};
@@ -253,7 +253,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
                                    .startOfDay(zone)
                                    .toMSecsSinceEpoch();
         return records::summaryStatement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
-                                         records::ZoneOffsets::of(zone, sinceMs, nowMs), dialect);
+                                         records::ZoneOffsets::of(zone, sinceMs, nowMs));
     };
     const auto always = [](const QByteArray& path) { return [path](int) { return path; }; };
     // The board keeps what it wrote of each record; a page further back in
@@ -288,7 +288,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
             [&] { bare << board.get("/favicon.svg"); },
         };
         for (; run < QueryRuns; ++run) {
-            QThread::msleep(board::RecordsView::ReplyLifetimeMs + 100); // past the answer it keeps
+            QThread::msleep(board::KeptReplies::LifetimeMs + 100); // past the answer it keeps
             // The first after the pause finds the machine idle and its caches
             // cold, and is the slower for it: each takes that place in turn.
             for (std::size_t step = 0; step < measures.size(); ++step)

@@ -11,8 +11,6 @@
 namespace ardenza::board {
 namespace {
 
-const QByteArray EndOfHead = QByteArrayLiteral("\r\n\r\n");
-
 // After the answer the client is given this long to see it and close; what
 // it still sends meanwhile is never read.
 constexpr int ClosingTimeMs = 1000;
@@ -41,41 +39,62 @@ void HttpConnection::answer(const HttpReply& reply, bool withBody)
     send(reply.wire(withBody));
 }
 
-QTcpSocket* HttpConnection::handOver()
+QTcpSocket* HttpConnection::handOver(QByteArray* early)
 {
     stage_ = Stage::HandedOver;
     deadline_.stop();
     socket_->disconnect(this);
     socket_->setParent(nullptr);
-    socket_->skip(headBytes_);
+    *early = read_.mid(scanner_.headSize());
     QTcpSocket* socket = std::exchange(socket_, nullptr);
     deleteLater();
     return socket;
+}
+
+qintptr HttpConnection::descriptor() const
+{
+    return socket_->socketDescriptor();
+}
+
+qint64 HttpConnection::bytesUnread() const
+{
+    return socket_->bytesAvailable();
 }
 
 void HttpConnection::readHead()
 {
     if (stage_ != Stage::ReadingHead)
         return;
-    const QByteArray bytes = socket_->peek(socket_->bytesAvailable());
-    const qsizetype end = bytes.indexOf(EndOfHead);
-    if (end < 0 || end + EndOfHead.size() > limits_.maxHeadBytes) {
-        if (bytes.size() >= limits_.maxHeadBytes)
+    // Only the new bytes are searched, so that a head sent a byte at a time costs no more than one sent
+    // whole.
+    read_ += socket_->read(limits_.maxHeadBytes - read_.size());
+    switch (scanner_.scan(read_)) {
+    case HeadScanner::Outcome::Incomplete:
+        if (read_.size() >= limits_.maxHeadBytes)
             refuse(Refusal::HeadTooLarge,
                    HttpReply::error(431, QStringLiteral("a request's head is at most %1 KiB here")
                                              .arg(limits_.maxHeadBytes / 1024)));
         return;
+    case HeadScanner::Outcome::BadLineEnd:
+        refuseMalformed();
+        return;
+    case HeadScanner::Outcome::Ended:
+        break;
     }
-    const std::optional<HttpHead> head = HttpHead::parse(bytes.left(end));
+    const std::optional<HttpHead> head = HttpHead::parse(read_.left(scanner_.headSize() - 4));
     if (!head) {
-        refuse(Refusal::Malformed,
-               HttpReply::error(400, QStringLiteral("that is no HTTP request the board reads")));
-    } else {
-        stage_ = Stage::Handling;
-        headBytes_ = end + EndOfHead.size();
-        deadline_.start(limits_.replyTimeoutMs);
-        emit headRead(*head);
+        refuseMalformed();
+        return;
     }
+    stage_ = Stage::Handling;
+    deadline_.start(limits_.replyTimeoutMs);
+    emit headRead(*head);
+}
+
+void HttpConnection::refuseMalformed()
+{
+    refuse(Refusal::Malformed,
+           HttpReply::error(400, QStringLiteral("that is no HTTP request the board reads")));
 }
 
 void HttpConnection::refuse(Refusal refusal, const HttpReply& reply)

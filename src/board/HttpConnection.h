@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/ConnectionLimits.h"
+#include "board/HeadScanner.h"
 #include "board/HttpHead.h"
 #include "board/RefusalTally.h"
 
@@ -28,9 +29,11 @@ public:
     // Sends the answer (without its body: to a HEAD) and ends the connection
     // once the client has it.
     void answer(const HttpReply& reply, bool withBody = true);
-    // The socket read up to the end of the head, for another protocol; the
-    // connection is over, the caller owns the socket.
-    QTcpSocket* handOver();
+    // The socket, for another protocol, with what came after the head in
+    // *early; the connection is over, the caller owns the socket.
+    QTcpSocket* handOver(QByteArray* early);
+    qintptr descriptor() const;
+    qint64 bytesUnread() const; // in Qt's buffer
 
 signals:
     void headRead(const HttpHead& head);
@@ -41,6 +44,7 @@ private:
 
     void readHead();
     void refuse(Refusal refusal, const HttpReply& reply);
+    void refuseMalformed();
     void send(const QByteArray& bytes);
     void sent();
     void expire();
@@ -49,7 +53,8 @@ private:
     QTcpSocket* socket_;
     ConnectionLimits limits_;
     Stage stage_ = Stage::ReadingHead;
-    qsizetype headBytes_ = 0; // with the blank line, once read
+    QByteArray read_; // the head so far, and what came with its end
+    HeadScanner scanner_;
     QTimer deadline_;
 };
 

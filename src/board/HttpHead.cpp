@@ -24,12 +24,46 @@ bool isFieldValue(const QByteArray& text)
     });
 }
 
+// HTTP/1.x's minor digit; none for another major version or form.
+std::optional<int> minorVersionOf(const QByteArray& version)
+{
+    if (version.size() != 8 || !version.startsWith("HTTP/1.") || version[7] < '0' || version[7] > '9')
+        return std::nullopt;
+    return version[7] - '0';
+}
+
+// An origin-form target as it is; an absolute-form one (RFC 9112 3.2.2) split
+// into its authority and the origin form of the rest.
+bool takeTarget(const QByteArray& target, HttpHead& head)
+{
+    if (!isFieldValue(target))
+        return false;
+    if (target.startsWith('/')) {
+        head.target = target;
+        return true;
+    }
+    static const QByteArray scheme = QByteArrayLiteral("http://");
+    if (target.left(scheme.size()).toLower() != scheme)
+        return false;
+    const QByteArray rest = target.mid(scheme.size());
+    const auto pathStart = qsizetype(
+        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '/' || c == '?'; }) - rest.begin());
+    head.authority = Authority::parse(rest.left(pathStart));
+    if (!head.authority)
+        return false;
+    head.target = rest.mid(pathStart);
+    if (!head.target.startsWith('/'))
+        head.target.prepend('/');
+    return true;
+}
+
 } // namespace
 
 std::optional<HttpHead> HttpHead::parse(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = bytes.split('\n');
     HttpHead head;
+    int hosts = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // Every line ends in CR LF; the last one's LF is the blank line's.
         QByteArray line = lines[i];
@@ -40,25 +74,36 @@ std::optional<HttpHead> HttpHead::parse(const QByteArray& bytes)
         }
         if (i == 0) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/') ||
-                !isFieldValue(parts[1]) || parts[1].contains(' ') ||
-                (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0"))
+            if (parts.size() != 3 || !isToken(parts[0]) || !takeTarget(parts[1], head))
+                return std::nullopt;
+            const std::optional<int> minor = minorVersionOf(parts[2]);
+            if (!minor)
                 return std::nullopt;
             head.method = parts[0];
-            head.target = parts[1];
-            head.version = parts[2];
+            head.minorVersion = *minor;
             continue;
         }
         // No folded lines, no blank before the colon.
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return std::nullopt;
-        const QByteArray name = line.left(colon);
+        const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (!isToken(name) || !isFieldValue(value))
             return std::nullopt;
-        head.fields.append({name.toLower(), value});
+        if (name == "host") {
+            // Ignored after an absolute target (RFC 9112 3.2.3), but still once and well formed.
+            const std::optional<Authority> named = Authority::parse(value);
+            if (!named || ++hosts > 1)
+                return std::nullopt;
+            if (!head.authority)
+                head.authority = named;
+        }
+        head.fields.append({name, value});
     }
+    // RFC 9112 3.2: an HTTP/1.1 request without Host is refused.
+    if (head.isHttp11() && hosts == 0)
+        return std::nullopt;
     return head;
 }
 

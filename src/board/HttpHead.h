@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/Authority.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QUrl>
@@ -10,13 +12,15 @@
 // The head of one HTTP/1.x request, as the board reads it: the request line
 // and the header fields, nothing after the blank line. Strict: anything a
 // browser does not send is no head at all, so that nothing the board reads
-// can mean two things.
+// can mean two things. An HTTP/1.1 head names its host exactly once, in a
+// Host field of uri-host[:port]; an absolute target's authority stands for it.
 namespace ardenza::board {
 
 struct HttpHead {
     QByteArray method;
-    QByteArray target;                               // as sent, in origin form: /path?query
-    QByteArray version;                              // HTTP/1.1 or HTTP/1.0
+    QByteArray target;                               // in origin form: /path?query
+    int minorVersion = 1;                            // of HTTP/1.x; one beyond 1 is read as 1.1
+    std::optional<Authority> authority;              // none only in an HTTP/1.0 head without Host
     QList<std::pair<QByteArray, QByteArray>> fields; // names in lower case, values trimmed
 
     // The head's bytes without the blank line that ends it; none when it is malformed.
@@ -25,6 +29,7 @@ struct HttpHead {
     bool has(const QByteArray& name) const;         // name in lower case
     QByteArray value(const QByteArray& name) const; // the first such field's; empty without one
     QUrl url() const;                               // the target's path and query
+    bool isHttp11() const { return minorVersion >= 1; }
     // A Content-Length other than 0, or any Transfer-Encoding.
     bool announcesBody() const;
     bool asksForWebSocket() const;

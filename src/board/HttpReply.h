@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -32,9 +33,25 @@ struct HttpReply {
         return json(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}), status);
     }
 
+    // 426: the path is a WebSocket's, with the Upgrade that RFC 9110 15.5.22 asks for.
+    static HttpReply upgradeRequired(const QString& message)
+    {
+        HttpReply reply = error(426, message);
+        reply.headers.append({QByteArray("Upgrade"), QByteArray("websocket")});
+        return reply;
+    }
+
     // As it goes on the wire, with the headers every answer of the board
     // has; the connection ends with it. Without the body for a HEAD.
     QByteArray wire(bool withBody = true) const;
+    // An HTTP date (RFC 9110 5.6.7): Sun, 06 Nov 1994 08:49:37 GMT.
+    static QByteArray date(const QDateTime& time);
+    // The head alone, for a body of unknown length that follows in chunks
+    // (HTTP/1.1) or up to the connection's end (HTTP/1.0).
+    QByteArray streamedHead(bool chunked) const;
+
+private:
+    QByteArray head(const QByteArray& framingName, const QByteArray& framingValue) const;
 };
 
 } // namespace ardenza::board

@@ -1,6 +1,7 @@
 #include "board/RecordsParameters.h"
 
 #include "records/CriteriaParser.h"
+#include "records/RecordFormat.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -51,6 +52,9 @@ QString parameterNamed(Criterion criterion)
     return QLatin1String(Grouping.name);
 }
 
+const qint64 LastWritableMs =
+    QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()).toMSecsSinceEpoch();
+
 bool fail(QString* error, const QString& message)
 {
     *error = message;
@@ -69,7 +73,10 @@ std::optional<RecordsParameters> RecordsParameters::parse(const QUrlQuery& query
     // A form sends a blank as +, and a + as %2B.
     const QUrlQuery form(query.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%20")));
     QStringList seen;
-    for (const auto& [name, value] : form.queryItems(QUrl::FullyDecoded)) {
+    for (const auto& item : form.queryItems(QUrl::FullyDecoded)) {
+        // Named, not bound: clang 14 cannot capture a structured binding.
+        const QString& name = item.first;
+        const QString& value = item.second;
         const auto parameter = std::find_if(known.begin(), known.end(), [&name](const Parameter& p) {
             return name == QLatin1String(p.name);
         });
@@ -100,11 +107,16 @@ bool RecordsParameters::boundSummary(qint64 nowMs, const QTimeZone& zone, QStrin
 {
     records::RecordFilter& filter = criteria.filter;
     const records::SummaryGrouping grouping = criteria.grouping;
-    const qint64 untilMs = filter.untilMs.value_or(nowMs);
+    // The summary's times are written back in ISO 8601, which ends with the year 9999.
+    const qint64 untilMs = std::min(filter.untilMs.value_or(nowMs), LastWritableMs);
     const QDate lastDay = QDateTime::fromMSecsSinceEpoch(untilMs, zone).date();
     const int days = grouping == records::SummaryGrouping::Hour ? 1 : DefaultDays;
     const qint64 sinceMs =
         filter.sinceMs.value_or(lastDay.addDays(1 - days).startOfDay(zone).toMSecsSinceEpoch());
+    if (sinceMs >= untilMs)
+        return fail(error,
+                    QStringLiteral("since: %1 is not before now, where a summary ends unless until is given")
+                        .arg(records::utcText(sinceMs)));
     const int mostDays = grouping == records::SummaryGrouping::Hour ? MostHourDays : MostDays;
     if (untilMs - sinceMs > qint64(mostDays) * 86400000)
         return fail(error, QStringLiteral("since, until: a summary by %1 covers at most %2 days")

@@ -40,8 +40,9 @@ struct RecordsParameters {
     static std::optional<RecordsParameters> parse(const QUrlQuery& query, RecordsQuestion question,
                                                   const QTimeZone& zone, QString* error);
     // A summary's since and until where they were not given (until: now),
-    // in the zone's days; false, with what was wrong in *error, for a span
-    // longer than the grouping allows.
+    // in the zone's days, until at most the end of 9999; false, with what was
+    // wrong in *error, for a span longer than the grouping allows or a since
+    // that is not before until.
     bool boundSummary(qint64 nowMs, const QTimeZone& zone, QString* error);
 };
 

@@ -61,12 +61,17 @@ QString RefusalTally::describe(Refusal refusal, int count) const
         return counted(count, "malformed request", "malformed requests");
     case Refusal::OtherHost:
         return counted(count, "request for another host", "requests for another host");
+    case Refusal::OtherSite:
+        return counted(count, "request from another site's page", "requests from another site's page");
     case Refusal::Idle:
         return counted(count, "connection", "connections") +
                QStringLiteral(" that sent no whole request within %1 s").arg(headTimeoutMs_ / 1000.0);
     case Refusal::TooManyConnections:
         return counted(count, "connection", "connections") +
                QStringLiteral(" beyond the %1 it keeps at once").arg(maxConnections_);
+    case Refusal::Displaced:
+        return counted(count, "connection", "connections") +
+               QStringLiteral(" without a whole request closed for a newer one");
     case Refusal::OtherPage:
         return counted(count, "event connection from another page", "event connections from another page");
     case Refusal::TooManyEventClients:

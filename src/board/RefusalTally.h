@@ -17,12 +17,14 @@ enum class Refusal {
     HeadTooLarge,       // a head over the limit (431)
     Malformed,          // a head that is not HTTP the board reads (400)
     OtherHost,          // a Host that names no loopback name (403)
+    OtherSite,          // a request that a page of another site made (403)
     Idle,               // no whole head within the time
     TooManyConnections, // beyond the connections the board keeps at once
+    Displaced,          // without a whole head, closed for a newer connection
     OtherPage,          // an event connection from another page or to another path
     TooManyEventClients // beyond the event connections the board keeps
 };
-constexpr std::size_t RefusalKinds = 9;
+constexpr std::size_t RefusalKinds = 11;
 
 struct ConnectionLimits;
 

@@ -1,6 +1,12 @@
 #include "board/WebSocketConnection.h"
 
+#include "board/PeerTally.h"
+
+#include <QDateTime>
 #include <QTcpSocket>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace ardenza::board {
 namespace {
@@ -14,9 +20,9 @@ constexpr qint64 ReadBufferBytes = 8 * WebSocketFrame::MaxClientFrameBytes;
 
 } // namespace
 
-WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& handshakeAnswer,
-                                         QObject* parent)
-    : QObject(parent), socket_(socket)
+WebSocketConnection::WebSocketConnection(QTcpSocket* socket, QByteArray early,
+                                         const QByteArray& handshakeAnswer, QObject* parent)
+    : QObject(parent), socket_(socket), unread_(std::move(early))
 {
     socket_->setParent(this);
     socket_->setReadBufferSize(ReadBufferBytes);
@@ -26,7 +32,7 @@ WebSocketConnection::WebSocketConnection(QTcpSocket* socket, const QByteArray& h
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &WebSocketConnection::abort);
     socket_->write(handshakeAnswer);
-    // Frames that came with the head are in the socket already.
+    // Frames that came with the head are in already.
     QMetaObject::invokeMethod(this, &WebSocketConnection::readFrames, Qt::QueuedConnection);
 }
 
@@ -40,7 +46,40 @@ void WebSocketConnection::sendText(const QByteArray& utf8)
 
 qint64 WebSocketConnection::bytesToWrite() const
 {
-    return socket_->bytesToWrite();
+    // The kernel takes megabytes before Qt's buffer grows: both count, or a
+    // client that stopped reading would seem to keep up for minutes.
+    int queued = 0;
+    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return socket_->bytesToWrite() + queued;
+}
+
+QByteArray WebSocketConnection::peer() const
+{
+    return peerOf(socket_->socketDescriptor());
+}
+
+void WebSocketConnection::keepAlive(int intervalMs, int timeoutMs)
+{
+    pongTimeoutMs_ = timeoutMs;
+    pong_.setSingleShot(true);
+    connect(&pong_, &QTimer::timeout, this, [this] {
+        pings_.stop();
+        state_ = State::Ending;
+        abort();
+        emit disconnected();
+    });
+    connect(&pings_, &QTimer::timeout, this, &WebSocketConnection::ping);
+    pings_.start(intervalMs);
+}
+
+void WebSocketConnection::ping()
+{
+    if (state_ != State::Open || pong_.isActive())
+        return;
+    lastPing_ = QByteArray::number(quint64(QDateTime::currentMSecsSinceEpoch()));
+    socket_->write(WebSocketFrame::encode(WebSocketOpcode::Ping, lastPing_));
+    pong_.start(pongTimeoutMs_);
 }
 
 void WebSocketConnection::close(CloseCode code, const QString& reason)
@@ -60,15 +99,16 @@ void WebSocketConnection::abort()
 void WebSocketConnection::readFrames()
 {
     while (state_ != State::Ending && socket_->bytesToWrite() < UnsentLimitBytes) {
-        const ClientFrameRead read =
-            ClientFrameRead::from(socket_->peek(WebSocketFrame::MaxClientFrameBytes));
+        if (unread_.size() < WebSocketFrame::MaxClientFrameBytes)
+            unread_ += socket_->read(WebSocketFrame::MaxClientFrameBytes - unread_.size());
+        const ClientFrameRead read = ClientFrameRead::from(unread_);
         if (read.outcome == ClientFrameRead::Outcome::Incomplete)
             return;
         if (read.outcome == ClientFrameRead::Outcome::Refused) {
             fail(read.refusal);
             return;
         }
-        socket_->skip(read.size);
+        unread_.remove(0, read.size);
         take(read.frame);
     }
 }
@@ -86,7 +126,11 @@ void WebSocketConnection::take(const WebSocketFrame& frame)
             socket_->write(WebSocketFrame::encode(WebSocketOpcode::Close, frame.payload.left(2)));
         end();
         return;
-    default: // a pong the board never asked for, or nothing a client may send
+    case WebSocketOpcode::Pong:
+        if (frame.payload == lastPing_)
+            pong_.stop();
+        return;
+    default: // nothing a client may send
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "board/WebSocketFrame.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace ardenza::board {
@@ -38,6 +39,14 @@ bool isCloseBody(const QByteArray& payload)
     if (payload.isEmpty())
         return true;
     return payload.size() >= 2 && isSendableCloseCode(qFromBigEndian<quint16>(payload.constData()));
+}
+
+// A close's reason is UTF-8 (RFC 6455 5.5.1, 8.1).
+bool isUtf8(const QByteArray& text)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = decoder(text); // the check is in the decoding
+    return !decoder.hasError();
 }
 
 ClientFrameRead refused(CloseCode code)
@@ -106,6 +115,8 @@ ClientFrameRead ClientFrameRead::from(const QByteArray& bytes)
     const auto control = WebSocketOpcode(opcode);
     if (control == WebSocketOpcode::Close && !isCloseBody(payload))
         return refused(CloseCode::ProtocolError);
+    if (control == WebSocketOpcode::Close && !isUtf8(payload.mid(2)))
+        return refused(CloseCode::InvalidData);
     return {Outcome::Frame, {control, payload}, size, CloseCode::ProtocolError};
 }
 

@@ -23,6 +23,7 @@ enum class CloseCode : quint16 {
     Normal = 1000,
     ProtocolError = 1002,   // unmasked, reserved bits, unknown opcode, a control frame split or too long
     UnsupportedData = 1003, // text, binary or continuation: the board reads nothing from its page
+    InvalidData = 1007,     // a close whose reason is not UTF-8
     PolicyViolated = 1008,  // another page, or too many
 };
 

@@ -40,15 +40,15 @@ HttpReply refusal(const char* lack)
 
 std::variant<QByteArray, HttpReply> WebSocketHandshake::answer(const HttpHead& head)
 {
-    if (head.version != "HTTP/1.1")
+    if (!head.isHttp11())
         return refusal("it is not HTTP/1.1");
     if (!connectionAsksForUpgrade(head.value("connection")))
         return refusal("its Connection field does not name Upgrade");
     if (!head.has("sec-websocket-version"))
         return refusal("it has no Sec-WebSocket-Version");
     if (head.value("sec-websocket-version") != Version) {
-        HttpReply reply = HttpReply::error(
-            426, QStringLiteral("the board speaks WebSocket version %1 only").arg(QLatin1String(Version)));
+        HttpReply reply = HttpReply::upgradeRequired(
+            QStringLiteral("the board speaks WebSocket version %1 only").arg(QLatin1String(Version)));
         reply.headers.append({"Sec-WebSocket-Version", Version});
         return reply;
     }

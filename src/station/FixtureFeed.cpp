@@ -3,15 +3,16 @@
 #include "station/FixtureState.h"
 #include "station/JobRunner.h"
 #include "station/RecordContent.h"
-#include "wording/PortWords.h"
 
 namespace ardenza::station {
 
 FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     : QObject(&runner), fixture_(fixture), slots_(runner.portCount())
 {
-    connect(&runner, &JobRunner::moduleIn, this,
-            [this](int port, const QString& unitId) { fixture_.moduleIn(port, unitId); });
+    connect(&runner, &JobRunner::moduleIn, this, [this](int port, const QString& unitId) {
+        adapterBack(port);
+        fixture_.moduleIn(port, unitId);
+    });
     connect(&runner, &JobRunner::progressed, this, [this](int port, const JobProgress& progress) {
         // The reads before the writes show as the writing's beginning.
         if (progress.stage == JobStage::Writing)
@@ -22,9 +23,7 @@ FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     connect(&runner, &JobRunner::moduleFinished, this,
             [this](int port) { slots_[port].recordPending = true; });
     connect(&runner, &JobRunner::moduleOut, this, &FixtureFeed::moduleOut);
-    connect(&runner, &JobRunner::adapterGone, this,
-            [this](int port) { fixture_.adapterGone(port, adapterGoneText()); });
-    connect(&runner, &JobRunner::adapterBack, this, [this](int port) { fixture_.adapterBack(port); });
+    connect(&runner, &JobRunner::waiting, this, &FixtureFeed::waiting);
 }
 
 void FixtureFeed::moduleKept(int port, const PortReport& report)
@@ -34,6 +33,40 @@ void FixtureFeed::moduleKept(int port, const PortReport& report)
     slot.recordPending = false;
     if (std::exchange(slot.outMeanwhile, false))
         fixture_.takenOut(port);
+}
+
+void FixtureFeed::waiting(int port, const SlotWait& wait)
+{
+    Slot& slot = slots_[port];
+    if (wait.kind == SlotWaitKind::AdapterGone) {
+        // Over whatever the tile shows, until the slot waits for anything else.
+        fixture_.adapterGone(port, slotWaitWords(wait));
+        slot.adapterGone = true;
+        return;
+    }
+    adapterBack(port);
+    switch (wait.kind) {
+    case SlotWaitKind::Opening:
+    case SlotWaitKind::OtherSpeed:
+    case SlotWaitKind::UnitId:
+        fixture_.waiting(port, slotWaitWords(wait));
+        slot.reasonShown = true;
+        break;
+    case SlotWaitKind::Module:
+        if (std::exchange(slot.reasonShown, false))
+            fixture_.waiting(port);
+        break;
+    case SlotWaitKind::TakeOut:
+    case SlotWaitKind::InputClosed:
+    case SlotWaitKind::AdapterGone:
+        break;
+    }
+}
+
+void FixtureFeed::adapterBack(int port)
+{
+    if (std::exchange(slots_[port].adapterGone, false))
+        fixture_.adapterBack(port);
 }
 
 void FixtureFeed::moduleOut(int port)

@@ -15,7 +15,8 @@
 namespace ardenza::station {
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
-    : identity_(std::move(identity)), settings_(std::move(settings)), resumeSpeed_(settings_.lineSpeed)
+    : identity_(std::move(identity)), settings_(std::move(settings)), resumeSpeed_(settings_.lineSpeed),
+      otherSpeeds_(settings_.lineSpeed)
 {
     identity_.lineSpeed = settings_.lineSpeed;
 }
@@ -59,6 +60,8 @@ void PortWorker::runOnce()
     // At a known speed the job's first read is the probe.
     if (openSession(report) && (!settings_.autoSpeed || moduleComesIn(report)))
         runJob(report, stopRequested_);
+    if (report.status == PortStatus::NoReply && !settings_.autoSpeed && session_)
+        report.answersAt = findOtherSpeed(*session_, settings_.lineSpeed, stopRequested_);
     session_.reset();
     report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
     report.trace = std::exchange(trace_, {});
@@ -67,19 +70,19 @@ void PortWorker::runOnce()
 
 void PortWorker::runLoop()
 {
+    const auto say = [this](const SlotWait& what) { this->say(what); };
     int module = 0;
     QElapsedTimer poll;
     poll.start();
     while (!stopRequested_) {
         PortReport report = identity_;
         if (!session_ && !adapterGone_ && !openSession(report)) {
-            say(report.message);
+            say({.kind = SlotWaitKind::Opening, .status = report.status, .reason = report.message});
             nextPoll(poll);
             continue;
         }
         if (!moduleComesIn(report)) {
-            if (!adapterGone_)
-                say(QStringLiteral("waiting for a module"));
+            say(noModule());
             nextPoll(poll);
             continue;
         }
@@ -88,15 +91,15 @@ void PortWorker::runLoop()
         report.adapterDriver = identity_.adapterDriver;
         report.latencyTimerMs = identity_.latencyTimerMs;
         if (settings_.scannedUnits) {
-            const std::optional<QString> unit = waitForUnitId();
-            if (!unit)
+            const ScannedUnits::Taken unit = waitForUnitId(say);
+            if (!unit.id)
                 break;
             // A module taken out while it waited leaves its id to the next.
             if (!moduleAnswers()) {
-                settings_.scannedUnits->putBack(*unit);
+                settings_.scannedUnits->putBack(unit);
                 continue;
             }
-            report.unitId = *unit;
+            report.unitId = *unit.id;
         }
         // A module in progress is finished even when a stop comes meanwhile.
         QElapsedTimer clock;
@@ -108,15 +111,16 @@ void PortWorker::runLoop()
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
-        // While its adapter is away, the module counts as still in.
-        do
-            say(QStringLiteral("waiting for the module to be taken out"));
-        while (nextPoll(poll) && probeModule() != Probe::Silent);
+        say({.kind = SlotWaitKind::TakeOut});
+        // A pulled adapter ends the wait too: whatever answers once it is back is the next module.
+        Probe probe = Probe::Answered;
+        while (nextPoll(poll) && (probe = probeModule()) == Probe::Answered) {
+        }
         // The next module is looked for at the port's own speed again.
         if (session_)
             session_->setLineSpeed(settings_.lineSpeed);
         resumeSpeed_ = settings_.lineSpeed;
-        if (!stopRequested_)
+        if (!stopRequested_ && probe == Probe::Silent)
             emit moduleOut();
     }
     session_.reset();
@@ -125,10 +129,10 @@ void PortWorker::runLoop()
     emit finished(last);
 }
 
-void PortWorker::say(const QString& what)
+void PortWorker::say(const SlotWait& what)
 {
     if (what != waitingFor_)
-        emit waiting(waitingFor_ = what);
+        emit waiting(*(waitingFor_ = what));
 }
 
 SessionOptions PortWorker::sessionOptions()
@@ -180,8 +184,6 @@ bool PortWorker::findAdapterAgain()
     identity_.device = device;
     adopt(std::move(opening.session));
     adapterGone_ = false;
-    waitingFor_.clear(); // what it waits for is said again
-    emit adapterBack();
     return true;
 }
 
@@ -192,7 +194,7 @@ void PortWorker::dropFailedSession()
     resumeSpeed_ = session_->lineSpeed();
     session_.reset();
     adapterGone_ = true;
-    emit adapterGone();
+    say({.kind = SlotWaitKind::AdapterGone});
 }
 
 bool PortWorker::moduleComesIn(PortReport& report)
@@ -224,27 +226,40 @@ PortWorker::Probe PortWorker::probeModule()
     return answered ? Probe::Answered : Probe::Silent;
 }
 
-std::optional<QString> PortWorker::waitForUnitId()
+ScannedUnits::Taken PortWorker::waitForUnitId(const std::function<void(const SlotWait&)>& say)
 {
     ScannedUnits& units = *settings_.scannedUnits;
     // Connected before the first look, so that no id that comes meanwhile is missed.
     QEventLoop loop;
     connect(&units, &ScannedUnits::changed, &loop, &QEventLoop::quit);
     while (!stopRequested_) {
-        const ScannedUnits::Taken taken = units.take();
+        const ScannedUnits::Taken taken = units.take(settings_.slot);
         if (taken.id)
-            return taken.id;
+            return taken;
         if (taken.closed) {
-            say(QStringLiteral("no unit id is left and standard input is closed: ending"));
+            say({.kind = SlotWaitKind::InputClosed});
             stopRequested_ = true;
-            return std::nullopt;
+            break;
         }
-        say(QStringLiteral("waiting for a unit id to be scanned"));
+        say({.kind = SlotWaitKind::UnitId});
         pause_ = &loop;
         loop.exec();
         pause_ = nullptr;
     }
-    return std::nullopt;
+    units.leave(settings_.slot);
+    return {};
+}
+
+SlotWait PortWorker::noModule()
+{
+    std::optional<qint32> other;
+    if (!settings_.autoSpeed && session_) {
+        other = otherSpeeds_.probe(*session_);
+        dropFailedSession();
+    }
+    if (adapterGone_)
+        return {.kind = SlotWaitKind::AdapterGone};
+    return other ? SlotWait{.kind = SlotWaitKind::OtherSpeed, .speed = *other} : SlotWait{};
 }
 
 void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)

@@ -3,6 +3,9 @@
 #include "station/JobPlanner.h"
 #include "station/ModuleJob.h"
 #include "station/PortReport.h"
+#include "station/ScannedUnits.h"
+#include "station/SlotWait.h"
+#include "station/SpeedSearch.h"
 
 #include "link/LinkSession.h"
 
@@ -21,8 +24,6 @@ class QEventLoop;
 // stopped.
 namespace ardenza::station {
 
-class ScannedUnits;
-
 struct WorkerSettings {
     JobPlan plan;
     qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed, the first speed tried
@@ -33,6 +34,7 @@ struct WorkerSettings {
     TraceSink liveTrace;    // or straight here, from the worker's thread
     // Production mode: each module waits for a unit id from here first.
     ScannedUnits* scannedUnits = nullptr;
+    int slot = 0; // the port's index among those given
     // Production mode: the device that a port's name as given (a by-path,
     // by-id or usb: name) names now, empty for none, so that an adapter
     // plugged back is found at its new node. Without it: the device first named.
@@ -67,11 +69,7 @@ signals:
     void moduleFinished(const ardenza::station::PortReport& report);
     // ... and the module that finished was taken out.
     void moduleOut();
-    void waiting(const QString& what);
-    // Production mode: the port's device failed, hung up or vanished; it is
-    // closed and looked for again at every poll until it is back.
-    void adapterGone();
-    void adapterBack();
+    void waiting(const ardenza::station::SlotWait& what);
     void finished(const ardenza::station::PortReport& report);
 
 private:
@@ -79,24 +77,28 @@ private:
 
     void runOnce();
     void runLoop();
+    // Production mode: each change of what the slot waits for, once.
+    void say(const SlotWait& what);
     bool openSession(PortReport& report);
     SessionOptions sessionOptions();
     void adopt(std::unique_ptr<LinkSession> session);
     // A session, when there is one or a gone adapter is back.
     bool haveSession();
     bool findAdapterAgain();
-    // Closed already when its device failed: the session goes, and the adapter is gone.
+    // Closed already when its device failed, hung up or vanished: the
+    // session goes, the adapter is gone and looked for again at every poll.
     void dropFailedSession();
     // A module answers at the port's speed, or with autoSpeed at any; the line then talks at its speed.
     bool moduleComesIn(PortReport& report);
     // The module that was in answers at the speed it last answered at.
     bool moduleAnswers() { return probeModule() == Probe::Answered; }
     Probe probeModule();
-    // Production mode: each change of what the port waits for, once.
-    void say(const QString& what);
-    // The module's unit id once one is scanned; nothing once stopped, or
+    // The module's unit id once one is scanned; none once stopped, or
     // when none is left and none will come.
-    std::optional<QString> waitForUnitId();
+    ScannedUnits::Taken waitForUnitId(const std::function<void(const SlotWait&)>& say);
+    // No module answers at the port's speed: whether one answers at another,
+    // or the adapter is gone.
+    SlotWait noModule();
     void runJob(PortReport& report, const std::atomic<bool>& stop);
     // Waits out the rest of the poll interval that began at since, and
     // begins the next; false once stopped.
@@ -109,7 +111,8 @@ private:
     std::unique_ptr<LinkSession> session_;
     bool adapterGone_ = false;
     qint32 resumeSpeed_ = 0; // the line's speed when its adapter went
-    QString waitingFor_;
+    std::optional<SlotWait> waitingFor_;
+    OtherSpeedWatch otherSpeeds_;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> abandoned_ = false;
     QEventLoop* pause_ = nullptr;

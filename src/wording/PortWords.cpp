@@ -46,9 +46,4 @@ QString openFailureReason(const OpenFailure& failure)
     return failure.systemText;
 }
 
-QString adapterGoneText()
-{
-    return QStringLiteral("the adapter is gone; waiting for it to come back");
-}
-
 } // namespace ardenza

@@ -25,8 +25,4 @@ QString portKindText(SerialPortKind kind);
 // text for reasons without a plainer wording.
 QString openFailureReason(const OpenFailure& failure);
 
-// "the adapter is gone; waiting for it to come back": a production slot
-// whose device failed, hung up or vanished.
-QString adapterGoneText();
-
 } // namespace ardenza

@@ -26,6 +26,8 @@ using ardenza::records::RecordStore;
 using ardenza::records::StoreError;
 using ardenza::records::StoreLocation;
 
+Q_DECLARE_METATYPE(PeerShares)
+
 namespace {
 
 QJsonObject jsonOf(const HttpAnswer& answer)
@@ -75,8 +77,14 @@ private slots:
     void bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept();
     void malformedHeads_get400_data();
     void malformedHeads_get400();
+    void protocolRequirements_data();
+    void protocolRequirements();
+    void otherSitesPages_areRefusedOnEveryRoute_data();
+    void otherSitesPages_areRefusedOnEveryRoute();
     void connectionsWithoutAWholeHead_areClosedAndCapped_data();
     void connectionsWithoutAWholeHead_areClosedAndCapped();
+    void connectionsWithoutAHead_giveWayToOnesThatAsk_data();
+    void connectionsWithoutAHead_giveWayToOnesThatAsk();
     void silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace();
     void eventConnections_countAmongTheConnections();
     void refusals_areToldAtMostOncePerInterval();
@@ -89,6 +97,9 @@ private slots:
     void events_refuseOtherPagesAndPaths_data();
     void events_refuseOtherPagesAndPaths();
     void events_boundedInNumber();
+    void events_anAddressHoldsHalf_aFullCapClosesTheOldestOfTheAddressHoldingMost();
+    void events_thatNeverAnswerAPing_areClosed();
+    void events_aBrowserThatStopsReading_isDroppedWithinTheStallTime();
     void events_stalledClientIsDroppedWhileOthersKeepUp();
     void records_filter_data();
     void records_filter();
@@ -96,6 +107,7 @@ private slots:
     void records_oneWithItsRegisters();
     void records_summaryPerDay();
     void records_badFilterNamesTheParameter();
+    void records_yieldOfTheFixturesStation();
     void records_sqliteInsertReachesTheEvents();
     void records_postgresNotifiesAndNeverShowsTheLocation();
     void recordsAlone_hasNoFixture();
@@ -156,8 +168,10 @@ void TestBoardServer::pages_comeFromTheProgram_data()
     QTest::newRow("style") << QByteArray("/board.css") << QByteArray("text/css; charset=utf-8")
                            << QByteArray(":root");
     QTest::newRow("icon") << QByteArray("/favicon.svg") << QByteArray("image/svg+xml") << QByteArray("<svg");
-    QTest::newRow("info") << QByteArray("/api/info") << QByteArray("application/json")
-                          << QByteArray(R"({"fixture":true,"records":true,"recordsUpdates":"poll"})");
+    QTest::newRow("info")
+        << QByteArray("/api/info") << QByteArray("application/json")
+        << QByteArray(R"({"fixture":true,"records":true,"recordsUpdates":"poll","station":"line-1",)"
+                      R"("store":"records.sqlite"})");
 }
 
 void TestBoardServer::pages_comeFromTheProgram()
@@ -210,7 +224,7 @@ void TestBoardServer::methodsOtherThanGet_get405_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("path");
 
-    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "HEAD", "TRACE", "PROPFIND"})
+    for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "TRACE", "PROPFIND"})
         for (const char* path : {"/", "/api/fixture", "/api/records", "/events", "/nothing"})
             QTest::addRow("%s %s", method, path) << QByteArray(method) << QByteArray(path);
 }
@@ -222,7 +236,7 @@ void TestBoardServer::methodsOtherThanGet_get405()
 
     const HttpAnswer answer = httpRequest(port_, method, path, {}, R"({"stop":true})");
     QCOMPARE(answer.status, 405);
-    QCOMPARE(answer.headers.value("allow"), QByteArray("GET"));
+    QCOMPARE(answer.headers.value("allow"), QByteArray("GET, HEAD"));
 }
 
 void TestBoardServer::bodiesAndEndlessHeads_areAnsweredAtTheHeadAndNeverKept_data()
@@ -302,8 +316,10 @@ void TestBoardServer::malformedHeads_get400_data()
     QTest::newRow("another version") << QByteArray("GET / HTTP/2.0\r\nHost: 127.0.0.1:%1\r\n\r\n");
     QTest::newRow("two blanks in the request line")
         << QByteArray("GET  / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
-    QTest::newRow("a full URL as the target")
-        << QByteArray("GET http://127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a full URL of another scheme as the target")
+        << QByteArray("GET https://127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
+    QTest::newRow("a full URL with a user")
+        << QByteArray("GET http://me@127.0.0.1:%1/ HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n");
     QTest::newRow("a control character in a value")
         << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-A: a\x01b\r\n\r\n");
     QTest::newRow("a NUL in the target")
@@ -318,6 +334,148 @@ void TestBoardServer::malformedHeads_get400()
     QCOMPARE(answer.status, 400);
     QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
              QStringLiteral("that is no HTTP request the board reads"));
+}
+
+void TestBoardServer::protocolRequirements_data()
+{
+    QTest::addColumn<QByteArray>("request"); // %1: the board's port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("field"); // a field the answer has, with its value
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("withBody");
+
+    const QByteArray host = "Host: 127.0.0.1:%1\r\n";
+    const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray none;
+    // clang-format off
+    QTest::newRow("HTTP/1.1 without Host") << QByteArray("GET /api/info HTTP/1.1\r\n\r\n") << 400 << none << none << true;
+    QTest::newRow("two Host fields") << "GET /api/info HTTP/1.1\r\n" + host + host + "\r\n" << 400 << none << none << true;
+    QTest::newRow("Host with a second port") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1:80:evil\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host with a name after the address") << QByteArray("GET /api/info HTTP/1.1\r\nHost: [::1]evil.example\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host of a port beyond 65535") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1:65616\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("Host with a blank") << QByteArray("GET /api/info HTTP/1.1\r\nHost: 127.0.0.1 evil\r\n\r\n")
+        << 400 << none << none << true;
+    QTest::newRow("HEAD: a GET without the body") << "HEAD /api/info HTTP/1.1\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << false;
+    QTest::newRow("HEAD of no page") << "HEAD /nothing HTTP/1.1\r\n" + host + "\r\n" << 404 << none << none << false;
+    QTest::newRow("HEAD of the events") << "HEAD /events HTTP/1.1\r\n" + host + upgrade + "\r\n" << 426
+        << QByteArray("upgrade") << QByteArray("websocket") << false;
+    QTest::newRow("426 names the upgrade") << "GET /events HTTP/1.1\r\n" + host + "\r\n" << 426
+        << QByteArray("upgrade") << QByteArray("websocket") << true;
+    QTest::newRow("426 of another WebSocket version") << "GET /events HTTP/1.1\r\n" + host + upgrade +
+        "Sec-WebSocket-Version: 8\r\n\r\n" << 426 << QByteArray("upgrade") << QByteArray("websocket") << true;
+    QTest::newRow("an absolute target") << "GET http://127.0.0.1:%1/api/info HTTP/1.1\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << true;
+    QTest::newRow("an absolute target without a path") << "GET HTTP://localhost:%1 HTTP/1.1\r\n" + host + "\r\n"
+        << 200 << QByteArray("content-type") << QByteArray("text/html; charset=utf-8") << true;
+    QTest::newRow("an absolute target names the host") << "GET http://evil.example/api/info HTTP/1.1\r\n" + host +
+        "\r\n" << 403 << none << none << true;
+    QTest::newRow("HTTP/1.2, read as 1.1") << "GET /api/info HTTP/1.2\r\n" + host + "\r\n" << 200
+        << QByteArray("content-type") << QByteArray("application/json") << true;
+    QTest::newRow("HTTP/1.2 without Host") << QByteArray("GET /api/info HTTP/1.2\r\n\r\n") << 400 << none << none << true;
+    QTest::newRow("a head ended by LF alone") << "GET /api/info HTTP/1.1\r\n" + host + "\n" << 400 << none << none << true;
+    QTest::newRow("a head of lines ended by CR alone") << QByteArray("GET /api/info HTTP/1.1\rHost: 127.0.0.1:%1\r\r")
+        << 400 << none << none << true;
+    QTest::newRow("a request line ended by LF alone") << QByteArray("GET /api/info HTTP/1.1\n") << 400 << none << none << true;
+    QTest::newRow("a WebSocket without Host") << "GET /events HTTP/1.1\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n\r\n"
+        << 400 << none << none << true;
+    QTest::newRow("a summary since a day to come") << "GET /api/summary?since=9999-12-01 HTTP/1.1\r\n" + host + "\r\n"
+        << 400 << none << none << true;
+    // clang-format on
+}
+
+void TestBoardServer::protocolRequirements()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, field);
+    QFETCH(bool, withBody);
+
+    const HttpAnswer answer = rawExchange(port_, withHost(request, port_));
+    QTEST(answer.status, "status");
+    if (!field.isEmpty())
+        QTEST(answer.headers.value(field), "value");
+    // Every answer is dated (RFC 9110 6.6.1), in the one form HTTP has.
+    static const QRegularExpression date(QStringLiteral(
+        "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+        "\\d{4} \\d\\d:\\d\\d:\\d\\d GMT$"));
+    const QString dated = QString::fromLatin1(answer.headers.value("date"));
+    QVERIFY2(date.match(dated).hasMatch(), qPrintable(dated));
+    QDateTime when = QLocale::c().toDateTime(dated.chopped(4), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"));
+    when.setTimeZone(QTimeZone::utc());
+    QVERIFY2(qAbs(when.secsTo(QDateTime::currentDateTimeUtc())) < 600, qPrintable(dated));
+    // A HEAD's answer has the GET's length and nothing after its head.
+    const qint64 length = answer.headers.value("content-length").toLongLong();
+    QCOMPARE(answer.body.size(), withBody ? length : 0);
+    QVERIFY(length > 0);
+}
+
+void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("fields"); // what the browser says of the page that asks; %1: the port
+    QTest::addColumn<int>("status");        // when the page is the board's own
+
+    const QList<std::pair<const char*, QByteArray>> senders{
+        {"another site", "Origin: http://evil.example\r\nSec-Fetch-Site: cross-site\r\n"},
+        {"another site's Origin alone", "Origin: http://evil.example\r\n"},
+        {"another port of this machine", "Origin: http://127.0.0.1:1\r\nSec-Fetch-Site: same-site\r\n"},
+        {"another site, said by Fetch alone", "Sec-Fetch-Site: cross-site\r\n"},
+        {"a sandboxed page", "Origin: null\r\n"},
+        {"an Origin of HTTPS", "Origin: https://127.0.0.1:%1\r\n"},
+    };
+    const QList<std::pair<QByteArray, int>> routes{
+        {"/", 200},
+        {"/board.js", 200},
+        {"/board.css", 200},
+        {"/favicon.svg", 200},
+        {"/api/info", 200},
+        {"/api/fixture", 200},
+        {"/api/records", 200},
+        {"/api/records.csv", 200},
+        {"/api/summary", 200},
+        {"/api/records/x", 400},
+        {"/events", 426},
+        {"/nothing", 404},
+    };
+    for (const auto& [path, status] : routes) {
+        for (const auto& [sender, fields] : senders)
+            QTest::addRow("%s from %s", path.constData(), sender) << path << fields << 403;
+        QTest::addRow("%s from the board's page", path.constData())
+            << path << QByteArray("Origin: http://127.0.0.1:%1\r\nSec-Fetch-Site: same-origin\r\n") << status;
+        QTest::addRow("%s typed in", path.constData())
+            << path << QByteArray("Sec-Fetch-Site: none\r\n") << status;
+        QTest::addRow("%s from the board's page as localhost", path.constData())
+            << path << QByteArray("Origin: http://LOCALHOST:%1\r\n") << status;
+        // Another site's link may open the page itself, and nothing else.
+        QTest::addRow("%s by another site's link", path.constData())
+            << path
+            << QByteArray(
+                   "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n")
+            << (path == "/" ? status : 403);
+    }
+    QTest::newRow("/ in another site's frame")
+        << QByteArray("/")
+        << QByteArray("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n")
+        << 403;
+}
+
+void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, fields);
+    QFETCH(int, status);
+
+    const QByteArray host = fields.contains("LOCALHOST") ? "localhost:%1" : "127.0.0.1:%1";
+    const HttpAnswer answer = rawExchange(
+        port_, withHost("GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + fields + "\r\n", port_));
+    QCOMPARE(answer.status, status);
+    if (status == 403)
+        QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("only the board's own page may ask it"));
 }
 
 void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped_data()
@@ -377,6 +535,69 @@ void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped()
     QVERIFY2(allClosedMs < 10 * HeadTimeoutMs, qPrintable(QString::number(allClosedMs)));
     QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
     QCOMPARE(httpGet(port, "/api/fixture").status, 200);
+}
+
+void TestBoardServer::connectionsWithoutAHead_giveWayToOnesThatAsk_data()
+{
+    QTest::addColumn<QStringList>("from"); // the holders' addresses, in turn
+    QTest::addColumn<PeerShares>("shares");
+    QTest::addColumn<int>("most"); // of the board's 128 they fill
+
+    // On loopback every client is this machine: the operator's connection takes a holder's place.
+    QTest::newRow("from the operator's address")
+        << QStringList{QStringLiteral("127.0.0.1")} << PeerShares::BeyondLoopback << 128;
+    QTest::newRow("from another address, at most half")
+        << QStringList{QStringLiteral("127.0.0.2")} << PeerShares::Always << 64;
+    QTest::newRow("from two other addresses, all")
+        << QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")} << PeerShares::Always << 128;
+}
+
+void TestBoardServer::connectionsWithoutAHead_giveWayToOnesThatAsk()
+{
+    QFETCH(QStringList, from);
+    QFETCH(PeerShares, shares);
+    QFETCH(int, most);
+
+    // The board's own limits; clients hold 200 connections without a word
+    // and open again each one that is closed.
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .peerShares = shares});
+    const quint16 port = board->address().port;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    int reopened = 0;
+    for (int n = 0; n < 200; ++n) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        const QHostAddress address(from[n % from.size()]);
+        QObject::connect(raw, &QTcpSocket::disconnected, raw, [raw, address, port, &reopened] {
+            ++reopened;
+            raw->abort();
+            raw->bind(address);
+            raw->connectToHost(QStringLiteral("127.0.0.1"), port);
+        });
+        raw->bind(address);
+        raw->connectToHost(QStringLiteral("127.0.0.1"), port);
+        held.push_back(std::move(socket));
+    }
+    int fullest = 0;
+    QVERIFY2(spinUntil(
+                 [&] {
+                     fullest = std::max(fullest, board->connectionCount());
+                     return fullest >= most;
+                 },
+                 30000),
+             qPrintable(QString::number(fullest)));
+
+    // Each question of the operator's is answered at its first try.
+    QList<int> statuses;
+    for (int n = 0; n < 20; ++n) {
+        statuses.append(statusOfBlockingGet(port, "/api/info"));
+        fullest = std::max(fullest, board->connectionCount());
+    }
+    qInfo("the holder's connections were closed %d times; the board held at most %d", reopened, fullest);
+    QCOMPARE(statuses, QList<int>(20, 200));
+    QVERIFY2(fullest <= std::min(most + 1, 128), qPrintable(QString::number(fullest)));
+    QVERIFY(reopened > 0);
 }
 
 void TestBoardServer::silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace()
@@ -622,6 +843,92 @@ void TestBoardServer::events_boundedInNumber()
         second.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
 }
 
+void TestBoardServer::events_anAddressHoldsHalf_aFullCapClosesTheOldestOfTheAddressHoldingMost()
+{
+    FixtureState fixture;
+    fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .events = {.maxClients = 4}, .peerShares = PeerShares::Always});
+    const quint16 port = board->address().port;
+
+    // 127.0.0.1 holds its half; its third takes the place of its first.
+    EventClient first, second, third;
+    QVERIFY(first.open(port));
+    QVERIFY(second.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+    QVERIFY(third.open(port));
+    QVERIFY(spinUntil([&] { return first.closed; }));
+    QCOMPARE(first.closeCode, QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(first.closeReason, QStringLiteral("too many boards are open at this station"));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+
+    // Two more addresses fill the cap; the next one closes the oldest of the address that holds the most.
+    SilentEventSocket fromTwo, fromThree, another;
+    QVERIFY(fromTwo.open(port, QStringLiteral("127.0.0.2")));
+    QVERIFY(fromThree.open(port, QStringLiteral("127.0.0.3")));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 4; }));
+    QVERIFY(another.open(port, QStringLiteral("127.0.0.2")));
+    QVERIFY(spinUntil([&] { return second.closed; }));
+    QCOMPARE(second.closeReason, QStringLiteral("too many boards are open at this station"));
+    QVERIFY(!fromTwo.toldTooMany() && !fromThree.toldTooMany() && !another.toldTooMany());
+    QCOMPARE(board->eventClientCount(), 4);
+
+    QVERIFY(fixture.moduleIn(0, QStringLiteral("U-1")));
+    QVERIFY(
+        third.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
+    QVERIFY(!third.closed);
+}
+
+void TestBoardServer::events_thatNeverAnswerAPing_areClosed()
+{
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .events = {.pingIntervalMs = 200, .pongTimeoutMs = 400}});
+    const quint16 port = board->address().port;
+
+    SilentEventSocket silent;
+    EventClient page; // Qt answers pings as browsers do
+    QVERIFY(silent.open(port));
+    QVERIFY(page.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+    QVERIFY(spinUntil([&] { return silent.gone(); }));
+    QVERIFY(silent.received().contains("\x89"));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 1; }));
+    // Many pings and their pongs later, the page is still there.
+    QTest::qWait(2000);
+    QVERIFY(!page.closed);
+    QCOMPARE(board->eventClientCount(), 1);
+}
+
+void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime()
+{
+    // The stall time as the README gives it, and a browser's own buffers.
+    const EventLimits limits{.pingIntervalMs = 600000};
+    FixtureState fixture;
+    fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .events = limits});
+    const quint16 port = board->address().port;
+    const int stalled = openStalledEventSocket(port, 0);
+    QVERIFY(stalled >= 0);
+    const auto closeStalled = qScopeGuard([stalled] { ::close(stalled); });
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 1; }));
+
+    // 200 kB a second, for a page that has stopped reading.
+    const QString bulk(20000, QLatin1Char('x'));
+    int sent = 0;
+    QTimer changes;
+    QObject::connect(&changes, &QTimer::timeout,
+                     [&] { fixture.moduleIn(0, bulk + QString::number(++sent)); });
+    QElapsedTimer clock;
+    clock.start();
+    changes.start(100);
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 0; }, 120000));
+    const qint64 droppedMs = clock.elapsed();
+    qInfo("dropped %lld ms after the first of %d messages", droppedMs, sent);
+    // Its unread 256 KiB are there within two seconds; then the stall time, and the check's quarter of it.
+    QVERIFY2(droppedMs < limits.stallTimeoutMs + 5000, qPrintable(QString::number(droppedMs)));
+}
+
 void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()
 {
     FixtureState fixture;
@@ -752,6 +1059,20 @@ void TestBoardServer::records_summaryPerDay()
                                 "2025-12-17: units 1, passed 0, failed 1, first pass 0"}));
 }
 
+void TestBoardServer::records_yieldOfTheFixturesStation()
+{
+    const QJsonObject yields = jsonOf(httpGet(port_, "/api/yield"));
+    QCOMPARE(yields.value(QStringLiteral("station")).toString(), QStringLiteral("line-1"));
+    const QJsonObject today = yields.value(QStringLiteral("today")).toObject();
+    const QDateTime since =
+        QDateTime::fromString(today.value(QStringLiteral("since")).toString(), Qt::ISODate);
+    QCOMPARE(since, QDateTime::currentDateTimeUtc().date().startOfDay(Qt::UTC));
+    // The samples are a year old: no unit, no yield.
+    QCOMPARE(today.value(QStringLiteral("units")).toInt(), 0);
+    QCOMPARE(today.value(QStringLiteral("first_pass_yield")), QJsonValue(QJsonValue::Null));
+    QVERIFY(yields.value(QStringLiteral("last_hour")).isObject());
+}
+
 void TestBoardServer::records_badFilterNamesTheParameter()
 {
     const HttpAnswer answer = httpGet(port_, "/api/records?status=broken");
@@ -792,7 +1113,8 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
     const std::unique_ptr<BoardServer> board = startBoard({.records = postgres, .recordsIntervalMs = 60000});
     const quint16 port = board->address().port;
     QCOMPARE(httpGet(port, "/api/info").body,
-             QByteArray(R"({"fixture":false,"records":true,"recordsUpdates":"notify"})"));
+             QByteArray(R"({"fixture":false,"records":true,"recordsUpdates":"notify","station":null,)"
+                        R"("store":"board"})"));
     EventClient client;
     QVERIFY(client.open(port));
     storeRecords(postgres, {sampleRecord(200)});
@@ -801,12 +1123,14 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
 
     QSignalSpy failures(board.get(), &BoardServer::storeFailed);
     QVERIFY(server.stop());
-    const HttpAnswer answer = httpGet(port, "/api/records?status=passed");
-    QCOMPARE(answer.status, 503);
-    for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
-                                     QByteArray::number(server.port()), QByteArray("ardenza@")})
-        QVERIFY2(!answer.body.contains(hidden), answer.body.constData());
-    QCOMPARE(failures.count(), 1);
+    for (const QByteArray& path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
+        const HttpAnswer answer = httpGet(port, path);
+        QCOMPARE(answer.status, 503);
+        for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
+                                         QByteArray::number(server.port()), QByteArray("ardenza@")})
+            QVERIFY2(!answer.body.contains(hidden), answer.body.constData());
+    }
+    QCOMPARE(failures.count(), 2);
     const QString message = failures.first().first().toString();
     QVERIFY2(message.contains(QLatin1String(":***@127.0.0.1")), qPrintable(message));
     QVERIFY(!message.contains(QLatin1String("secret-pw")));
@@ -818,13 +1142,19 @@ void TestBoardServer::recordsAlone_hasNoFixture()
     const quint16 port = board->address().port;
     QCOMPARE(httpGet(port, "/api/fixture").status, 404);
     QCOMPARE(httpGet(port, "/api/records?status=failed").status, 200);
+    // No station's: the store's.
+    const HttpAnswer yields = httpGet(port, "/api/yield");
+    QCOMPARE(yields.status, 200);
+    QCOMPARE(jsonOf(yields).value(QStringLiteral("station")), QJsonValue(QJsonValue::Null));
 
     FixtureState fixture;
     const std::unique_ptr<BoardServer> fixtureAlone = startBoard({.fixture = &fixture});
-    const HttpAnswer answer = httpGet(fixtureAlone->address().port, "/api/records");
-    QCOMPARE(answer.status, 404);
-    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
-             QStringLiteral("this board shows no records"));
+    for (const QByteArray& path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
+        const HttpAnswer answer = httpGet(fixtureAlone->address().port, path);
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("this board shows no records"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBoardServer)

@@ -147,6 +147,9 @@ void TestBoardWebSocket::clientFrames_data()
         << QByteArray::fromHex("880203ea") << true;
     QTest::newRow("ping in fragments")
         << none << clientFrame(0x09, "hi") << QByteArray::fromHex("880203ea") << true;
+    QTest::newRow("close with a reason that is not UTF-8")
+        << none << clientFrame(0x88, QByteArray::fromHex("03e8") + "caf\xe9")
+        << QByteArray::fromHex("880203ef") << true;
     QTest::newRow("close 1005") << none << clientFrame(0x88, QByteArray::fromHex("03ed"))
                                 << QByteArray::fromHex("880203ea") << true;
 }

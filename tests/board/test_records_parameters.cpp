@@ -168,6 +168,12 @@ void TestRecordsParameters::boundSummary_givesTheSpan_data()
                                      << "since, until: a summary by hour covers at most 31 days";
     QTest::newRow("by day, longer") << "by=day&since=2025-03-27T10:00:00Z" << QByteArray("UTC")
                                     << "since, until: a summary by day covers at most 366 days";
+    QTest::newRow("since after now") << "since=9999-12-01" << QByteArray("UTC")
+                                     << "since: 9999-12-01T00:00:00.000Z is not before now, where a summary "
+                                        "ends unless until is given";
+    QTest::newRow("until the last day written")
+        << "by=hour&since=9999-12-31&until=9999-12-31" << QByteArray("UTC")
+        << "9999-12-31T00:00:00.000Z to 9999-12-31T23:59:59.999Z";
 }
 
 void TestRecordsParameters::boundSummary_givesTheSpan()

@@ -69,6 +69,8 @@ void TestWebSocketFrame::clientFrames_data()
           QByteArray::fromHex("03e8"), 8);
     frame("close 1001 with a reason", clientFrame(0x88, QByteArray::fromHex("03e9") + "bye"),
           WebSocketOpcode::Close, QByteArray::fromHex("03e9") + "bye", 11);
+    frame("close with a reason in UTF-8", clientFrame(0x88, QByteArray::fromHex("03e8636166c3a9")),
+          WebSocketOpcode::Close, QByteArray::fromHex("03e8636166c3a9"), 13);
     frame("close without a code", clientFrame(0x88, {}), WebSocketOpcode::Close, {}, 6);
     frame("close 4999, a private code", clientFrame(0x88, QByteArray::fromHex("1387")),
           WebSocketOpcode::Close, QByteArray::fromHex("1387"), 8);
@@ -99,6 +101,12 @@ void TestWebSocketFrame::clientFrames_data()
     refused("opcode 0xB, reserved for control", clientFrame(0x8b, "x"), CloseCode::ProtocolError);
     refused("close of one byte", clientFrame(0x88, "\x03"), CloseCode::ProtocolError);
     refused("close 999", clientFrame(0x88, QByteArray::fromHex("03e7")), CloseCode::ProtocolError);
+    refused("close with a reason that is not UTF-8", clientFrame(0x88, QByteArray::fromHex("03e8ff")),
+            CloseCode::InvalidData);
+    refused("close with a surrogate in its reason", clientFrame(0x88, QByteArray::fromHex("03e8eda080")),
+            CloseCode::InvalidData);
+    refused("close with its reason cut in a character", clientFrame(0x88, QByteArray::fromHex("03e8c3")),
+            CloseCode::InvalidData);
     refused("close 1005, never sent", clientFrame(0x88, QByteArray::fromHex("03ed")),
             CloseCode::ProtocolError);
     refused("close 1015, never sent", clientFrame(0x88, QByteArray::fromHex("03f7")),

@@ -280,9 +280,10 @@ void TestRecordSpool::forward_damagedSpool_readableRecordsForwardedOnceAndFileKe
     const auto [whole, damage, broken] = damagedSpool(folder.path("spool.sqlite"), 200, placement);
     // The rows SQLite can still reach lie on the pages the damage left alone;
     // none lies anywhere but on a page of table rows.
-    const auto untouched = [&](qint64 start) {
-        return start + PageSize <= damage.from ||
-               (damage.kind != Damage::Cut && start >= damage.from + damage.length);
+    // Captured by name: clang 14 cannot capture a structured binding.
+    const auto untouched = [&spoiled = damage](qint64 start) {
+        return start + PageSize <= spoiled.from ||
+               (spoiled.kind != Damage::Cut && start >= spoiled.from + spoiled.length);
     };
     const QSet<int> intact = schemaReadable ? unitsIn(tableLeaves(whole, untouched)) : QSet<int>();
     const QSet<int> visible = schemaReadable ? unitsIn(tableLeaves(broken)) : QSet<int>();
