@@ -38,10 +38,14 @@ namespace ardenza::board {
 class HttpConnection;
 class HttpListener;
 struct HttpHead;
-class KeptReplies;
+struct KeptAnswers;
 class Pacer;
 class RecordsView;
 class RecordsWatcher;
+
+// Where an address holds at most half of the connections and of the event
+// connections. On loopback every client is this machine, one address.
+enum class PeerShares { BeyondLoopback, Always };
 
 struct BoardSettings {
     BoardAddress address;
@@ -50,6 +54,7 @@ struct BoardSettings {
     EventLimits events;
     ConnectionLimits connections;
     QueryLimits queries;
+    PeerShares peerShares = PeerShares::BeyondLoopback;
     int refusalIntervalMs = 60000; // what was refused is told at most once per this
     int fixtureIntervalMs = 100;   // at most one fixture message per this
     int recordsIntervalMs = 1000;  // at most one records message per this; SQLite is looked at this often
@@ -117,7 +122,9 @@ private:
     RefusalTally refusals_;
     HttpListener* listener_;
     EventHub events_;
-    std::shared_ptr<KeptReplies> kept_;
+    std::shared_ptr<KeptAnswers> kept_;
+    QStringList storedIds_;      // since the last records message
+    bool storedUnknown_ = false; // records came that the store did not name
     std::unique_ptr<RecordsWatcher> watcher_;
     Pacer* fixturePacer_ = nullptr;
     Pacer* recordsPacer_ = nullptr;

@@ -342,6 +342,9 @@ void TestBoardInBrowser::tiles_fitTheScreen_data()
     QTest::addColumn<QSize>("screen");
     QTest::newRow("16 slots at 1280x900") << 16 << QSize(1280, 900);
     QTest::newRow("4 slots on a panel of 800x480") << 4 << QSize(800, 480);
+    QTest::newRow("1 slot at 1280x900") << 1 << QSize(1280, 900);
+    QTest::newRow("8 slots at 1280x900") << 8 << QSize(1280, 900);
+    QTest::newRow("16 slots at 1920x1080") << 16 << QSize(1920, 1080);
 }
 
 // Every slot's tile on the screen, none over another, none of its words
@@ -383,8 +386,7 @@ void TestBoardInBrowser::tiles_fitTheScreen()
     browser_.viewport(screen.width(), screen.height());
     const auto windowAgain = qScopeGuard([&] { browser_.viewport(0, 0); });
     openPage();
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile[data-state=verifying]")), slotCount / 4,
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile")), slotCount, PageTimeoutMs);
     // Everything above the tiles is there: the yields came by a question of their own.
     QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#yields .yield-today")), 1, PageTimeoutMs);
 
@@ -540,8 +542,8 @@ void TestBoardInBrowser::yields_todayAndTheLastHour_ofTheStationOrTheStore()
         QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date().startOfDay(Qt::UTC).toMSecsSinceEpoch();
     openPage();
     // Last hour: P first time, Q on its second.
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields .yield-hour b")), QStringList{"50 %"},
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"50 %"}, PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 2 units"});
     QCOMPARE(storesYield(nowMs - 60 * Minute), QStringLiteral("50 %"));
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-today b")), QStringList{storesYield(todayMs)});
@@ -556,9 +558,22 @@ void TestBoardInBrowser::yields_todayAndTheLastHour_ofTheStationOrTheStore()
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#station")),
                               QStringList{"Records of records.sqlite"}, PageTimeoutMs);
     // P and U first time, Q on its second.
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields .yield-hour b")), QStringList{"66.7 %"},
-                              PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"66.7 %"}, PageTimeoutMs);
     QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 3 units"});
+
+    // A store that cannot answer: its name, and why there are no figures.
+    BoardServer noStore({.records = storeAt(QStringLiteral("sqlite:") +
+                                            folder_.filePath(QStringLiteral("no-such-folder/line.sqlite"))),
+                         .zone = QTimeZone::utc()});
+    QVERIFY2(noStore.start(&error), qPrintable(error));
+    browser_.open(noStore.url().toString());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        browser_.texts(QStringLiteral("#yields")),
+        QStringList{"First-pass yield: The records store cannot answer now; the station's "
+                    "terminal says why."},
+        PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#station")), QStringList{"Records of line.sqlite"});
 }
 
 void TestBoardInBrowser::records_updateWhenAStationStoresOne()
