@@ -3,7 +3,6 @@
 #include "board/FixtureJson.h"
 #include "board/HttpConnection.h"
 #include "board/HttpListener.h"
-#include "board/KeptReplies.h"
 #include "board/Pacer.h"
 #include "board/RecordsView.h"
 #include "board/RecordsWatcher.h"
@@ -41,18 +40,24 @@ QString storeName(const records::StoreLocation& store)
     return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
+bool halvesPerAddress(const BoardSettings& settings)
+{
+    return settings.peerShares == PeerShares::Always || !settings.address.isLoopback();
+}
+
 } // namespace
 
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
-      listener_(new HttpListener(settings_.connections, this)), events_(settings_.events)
+      listener_(new HttpListener(settings_.connections, halvesPerAddress(settings_), this)),
+      events_(settings_.events, halvesPerAddress(settings_))
 {
     connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
     connect(&refusals_, &RefusalTally::told, this, &BoardServer::refused);
     if (settings_.records && settings_.records->kind != records::StoreKind::None) {
-        kept_ = std::make_shared<KeptReplies>();
+        kept_ = std::make_shared<KeptAnswers>();
         // Each of the pool's threads has a view of its own, which tells its failures in this one.
         const auto failed = [this](const QString& message) {
             QMetaObject::invokeMethod(
@@ -64,7 +69,14 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
         watcher_ = std::make_unique<RecordsWatcher>(*settings_.records, settings_.recordsIntervalMs);
         recordsPacer_ = new Pacer(
             settings_.recordsIntervalMs, [this] { publishRecords(); }, this);
-        connect(watcher_.get(), &RecordsWatcher::changed, recordsPacer_, &Pacer::request);
+        connect(watcher_.get(), &RecordsWatcher::changed, this, [this] {
+            storedUnknown_ = true;
+            recordsPacer_->request();
+        });
+        connect(watcher_.get(), &RecordsWatcher::stored, this, [this](const QString& id) {
+            storedIds_.append(id);
+            recordsPacer_->request();
+        });
     }
     if (settings_.fixture) {
         fixturePacer_ = new Pacer(
@@ -121,14 +133,29 @@ void BoardServer::publishFixture()
 
 void BoardServer::publishRecords()
 {
-    kept_->forget(); // before any page asks again
-    events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}"));
+    // What is kept of the records is forgotten before any page hears of them and asks again.
+    const auto note = [ids = std::exchange(storedIds_, {}),
+                       unknown = std::exchange(storedUnknown_, false)](RecordsView& view) {
+        view.noteStored(ids, unknown);
+        return true;
+    };
+    queries_->ask<bool>(
+        this, note,
+        [this](bool) { events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}")); },
+        QueryPool::Turn::Continued);
 }
 
 bool BoardServer::hostAllowed(const HttpHead& head) const
 {
     // A name that a web site made point here is no loopback name.
     return !settings_.address.isLoopback() || (head.authority && head.authority->isLoopback());
+}
+
+bool BoardServer::isNavigation(const HttpHead& head)
+{
+    // A link of another site may open the page, as a bookmark would; the
+    // page it opens is the board's own, and asks the rest itself.
+    return head.value("sec-fetch-mode") == "navigate" && head.value("sec-fetch-dest") == "document";
 }
 
 bool BoardServer::fromOwnPage(const HttpHead& head)
@@ -210,7 +237,7 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
         openEvents(connection, head);
         return;
     }
-    if (!fromOwnPage(head)) {
+    if (!fromOwnPage(head) && !(path == QLatin1String("/") && isNavigation(head))) {
         refusals_.note(Refusal::OtherSite);
         connection->answer(HttpReply::error(403, QStringLiteral("only the board's own page may ask it")),
                            withBody);
@@ -301,12 +328,20 @@ void BoardServer::askRecords(HttpConnection* connection, const HttpHead& head, c
     if (refuseWithoutRecords(connection))
         return;
     const bool withBody = head.method != "HEAD";
-    const bool asked = queries_->ask<HttpReply>(connection, std::move(answer),
-                                                [connection, contentType, withBody](HttpReply reply) {
-                                                    if (reply.status == 200)
-                                                        reply.contentType = contentType;
-                                                    connection->answer(reply, withBody);
-                                                });
+    const bool asked = queries_->ask<HttpReply>(
+        connection, std::move(answer), [this, connection, contentType, withBody](HttpReply reply) {
+            if (reply.status == 200)
+                reply.contentType = contentType;
+            if (!withBody || reply.body.size() <= StreamedReply::LowWaterBytes) {
+                connection->answer(reply, withBody);
+                return;
+            }
+            // A long page, kept for other browsers: sent without a copy of its own.
+            QByteArray early; // a GET has nothing after its head that the board reads
+            (new StreamedReply(connection->handOver(&early), reply, StreamedReply::Framing::Length,
+                               settings_.connections.replyTimeoutMs, this))
+                ->start();
+        });
     if (!asked)
         connection->answer(busy(), withBody);
 }
@@ -334,25 +369,36 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
 {
     if (refuseWithoutRecords(connection))
         return;
+    const bool withBody = head.method != "HEAD";
     std::variant<CsvExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
     if (const auto* refusal = std::get_if<HttpReply>(&asked)) {
-        connection->answer(*refusal);
+        connection->answer(*refusal, withBody);
+        return;
+    }
+    const HttpReply answer{
+        200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    const auto streamed = [this, connection, answer](StreamedReply::Framing framing) {
+        QByteArray early; // a GET has nothing after its head that the board reads
+        auto* reply = new StreamedReply(connection->handOver(&early), answer, framing,
+                                        settings_.connections.replyTimeoutMs, this);
+        reply->start();
+        return reply;
+    };
+    if (!withBody) { // the head alone, its length unknown without the export
+        streamed(StreamedReply::Framing::UntilClose)->write({}, true);
         return;
     }
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
     const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
-    const bool chunked = head.isHttp11();
+    const StreamedReply::Framing framing =
+        head.isHttp11() ? StreamedReply::Framing::Chunked : StreamedReply::Framing::UntilClose;
     // The first piece decides the answer: a store that cannot give it gets a 503.
     const auto first = [=, this](std::optional<QByteArray> piece) {
         if (!piece) {
             connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
             return;
         }
-        QByteArray early; // a GET has nothing after its head that the board reads
-        auto* reply = new StreamedReply(
-            connection->handOver(&early),
-            {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
-            chunked, settings_.connections.replyTimeoutMs, this);
+        StreamedReply* reply = streamed(framing);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
             queries_->ask<std::optional<QByteArray>>(
                 reply, pieceOf,
@@ -364,7 +410,6 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
                 },
                 QueryPool::Turn::Continued);
         });
-        reply->start();
         reply->write(*piece, csv->finished());
     };
     if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))

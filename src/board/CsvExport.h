@@ -16,7 +16,7 @@ namespace ardenza::board {
 
 class CsvExport {
 public:
-    static constexpr int PieceRows = 256; // about 60 KiB of CSV
+    static constexpr int PieceRows = 128; // about 45 KiB of CSV of usual records
 
     explicit CsvExport(records::RecordFilter filter);
 

@@ -3,8 +3,10 @@
 #include "board/CsvExport.h"
 #include "board/HttpReply.h"
 #include "board/KeptReplies.h"
+#include "board/SummaryGroups.h"
 #include "board/WrittenRecords.h"
 
+#include "records/RecordCriteria.h"
 #include "records/RecordStore.h"
 #include "records/StoreLocation.h"
 
@@ -13,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <variant>
 
 // The records view's data: the records library's queries and formats
@@ -21,14 +25,23 @@
 // cannot answer gives a 503 whose message names no store: the location,
 // even masked, stays on the station; the caller hears the whole message
 // through storeFailed. The answers of lists and summaries are kept
-// (KeptReplies), shared with the other views of the same store.
+// (KeptAnswers), shared with the other views of the same store.
 namespace ardenza::board {
+
+// What the views of one store keep for each other, whichever thread asked.
+struct KeptAnswers {
+    KeptReplies replies;
+    SummaryGroups groups;
+    // SQLite: the row number up to which stored records were looked at.
+    std::mutex markMutex;
+    std::optional<qint64> rowMark;
+};
 
 class RecordsView {
 public:
     RecordsView(records::StoreLocation location, QTimeZone zone,
                 std::function<void(const QString&)> storeFailed,
-                std::shared_ptr<KeptReplies> kept = std::make_shared<KeptReplies>());
+                std::shared_ptr<KeptAnswers> kept = std::make_shared<KeptAnswers>());
 
     // What a 503 says when the store cannot answer.
     static const QString UnavailableMessage;
@@ -45,18 +58,26 @@ public:
     HttpReply summary(const QUrlQuery& query);
     // {"station": NAME or null, "today": ..., "last_hour": ...} as of nowMs (firstPassYields)
     HttpReply yields(const std::optional<QString>& station, qint64 nowMs);
-    // The store has records it did not have: no answer kept stands.
-    void forget();
+    // The store has records it did not have: no answer kept stands, and
+    // the summaries' groups that the new records fall in, or that follow
+    // them, are read again. ids: those PostgreSQL told of, all of them
+    // unless idsUnknown; SQLite's new records are looked up by row number.
+    void noteStored(const QStringList& ids, bool idsUnknown);
 
 private:
     HttpReply unavailable(const records::StoreError& error);
     HttpReply listNow(const QUrlQuery& query);
     HttpReply summaryNow(const QUrlQuery& query);
+    // The earliest start of the records stored since it last looked; false
+    // when it cannot tell.
+    bool earliestStored(const QStringList& ids, bool idsUnknown, std::optional<qint64>* earliest);
+    std::optional<QList<records::SummaryRow>>
+    summaryRows(const QUrlQuery& query, const records::RecordCriteria& criteria, records::StoreError* error);
 
     records::RecordStore store_;
     QTimeZone zone_;
     std::function<void(const QString&)> storeFailed_;
-    std::shared_ptr<KeptReplies> kept_;
+    std::shared_ptr<KeptAnswers> kept_;
     WrittenRecords written_;
 };
 

@@ -12,11 +12,16 @@ constexpr int ClosingTimeMs = 1000;
 
 } // namespace
 
-StreamedReply::StreamedReply(QTcpSocket* socket, const HttpReply& head, bool chunked, int writeTimeoutMs,
+StreamedReply::StreamedReply(QTcpSocket* socket, const HttpReply& head, Framing framing, int writeTimeoutMs,
                              QObject* parent)
-    : QObject(parent), socket_(socket), head_(head.streamedHead(chunked)), chunked_(chunked),
-      writeTimeoutMs_(writeTimeoutMs)
+    : QObject(parent), socket_(socket),
+      head_(framing == Framing::Length ? head.wire(false) : head.streamedHead(framing == Framing::Chunked)),
+      framing_(framing), writeTimeoutMs_(writeTimeoutMs)
 {
+    if (framing_ == Framing::Length) {
+        whole_ = head.body;
+        connect(this, &StreamedReply::wanted, this, &StreamedReply::writeSlice);
+    }
     socket_->setParent(this);
     connect(socket_, &QTcpSocket::bytesWritten, this, &StreamedReply::sent);
     connect(socket_, &QTcpSocket::disconnected, this, &StreamedReply::end);
@@ -28,18 +33,28 @@ void StreamedReply::start()
 {
     socket_->write(head_);
     stalled_.start(writeTimeoutMs_);
+    if (framing_ == Framing::Length)
+        askWhenLow();
+}
+
+void StreamedReply::writeSlice()
+{
+    const QByteArray slice = whole_.mid(wholeAt_, LowWaterBytes);
+    wholeAt_ += slice.size();
+    write(slice, wholeAt_ == whole_.size());
 }
 
 void StreamedReply::write(const QByteArray& piece, bool last)
 {
     asked_ = false;
     finished_ = last;
+    const bool chunked = framing_ == Framing::Chunked;
     QByteArray bytes;
-    if (chunked_ && !piece.isEmpty()) // an empty chunk would end the body
+    if (chunked && !piece.isEmpty()) // an empty chunk would end the body
         bytes = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
     else
         bytes = piece;
-    if (chunked_ && last)
+    if (chunked && last)
         bytes += "0\r\n\r\n";
     socket_->write(bytes);
     sent();

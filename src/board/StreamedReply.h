@@ -13,7 +13,9 @@ class QTcpSocket;
 // LowWaterBytes of what it was given are still unsent, so that it holds at
 // most that and one piece whatever the client does; a client that takes
 // nothing for the write timeout is dropped. Ends itself, and the
-// connection, when the body is whole and sent, or dropped.
+// connection, when the body is whole and sent, or dropped. A large answer
+// made whole elsewhere goes the same way, a slice at a time, so that the
+// socket holds no copy of it.
 namespace ardenza::board {
 
 class StreamedReply : public QObject {
@@ -21,8 +23,11 @@ class StreamedReply : public QObject {
 public:
     static constexpr qsizetype LowWaterBytes = 64 * 1024;
 
-    // Takes the socket, read up to the end of its request's head.
-    StreamedReply(QTcpSocket* socket, const HttpReply& head, bool chunked, int writeTimeoutMs,
+    enum class Framing { Chunked, UntilClose, Length };
+
+    // Takes the socket, read up to the end of its request's head. With
+    // Length, the head's body is the whole body, sent by itself.
+    StreamedReply(QTcpSocket* socket, const HttpReply& head, Framing framing, int writeTimeoutMs,
                   QObject* parent = nullptr);
 
     void start(); // sends the head
@@ -36,11 +41,14 @@ signals:
 private:
     void sent();
     void askWhenLow();
+    void writeSlice();
     void end();
 
     QTcpSocket* socket_;
     QByteArray head_;
-    bool chunked_;
+    Framing framing_;
+    QByteArray whole_;      // with Length
+    qsizetype wholeAt_ = 0; // what of it is written
     int writeTimeoutMs_;
     bool asked_ = false;
     bool finished_ = false;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace ardenza::records {
 namespace {
@@ -326,6 +327,41 @@ bool RecordStore::remove(const QUuid& id, StoreError* error)
         error);
 }
 
+std::optional<QList<VoidOutcome>> RecordStore::voidRecords(const QList<QUuid>& ids, const VoidMark& mark,
+                                                           StoreError* error)
+{
+    QList<VoidOutcome> outcomes;
+    const bool done = attempt(
+        [&] {
+            return transact(
+                [&] {
+                    outcomes.clear();
+                    QSqlQuery query(database());
+                    for (const QUuid& id : ids) {
+                        if (!execBound(query, recordCount(id), error))
+                            return false;
+                        outcomes.append(query.next() && query.value(0).toInt() > 0 ? VoidOutcome::Voided
+                                                                                   : VoidOutcome::Missing);
+                    }
+                    if (outcomes.contains(VoidOutcome::Missing))
+                        return true; // nothing written
+                    for (qsizetype n = 0; n < ids.size(); ++n) {
+                        if (!execBound(query,
+                                       {schema::voidInsertion(), schema::voidValues(mark)
+                                                                     << schema::idText(ids.at(n))},
+                                       error))
+                            return false;
+                        if (query.numRowsAffected() == 0)
+                            outcomes[n] = VoidOutcome::AlreadyVoid;
+                    }
+                    return writableNow(error);
+                },
+                error);
+        },
+        error);
+    return done ? std::optional(outcomes) : std::nullopt;
+}
+
 std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
 {
     return listAs<ModuleRecord>(
@@ -398,7 +434,7 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
                 return true;
             return offsets &&
                    forEachRow(
-                       summaryStatement(filter, grouping, *offsets, dialect_),
+                       summaryStatement(filter, grouping, *offsets),
                        [&](const QSqlQuery& row) { rows.append(summaryRowFrom(row, grouping)); }, error);
         },
         error);
@@ -407,6 +443,50 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
     std::sort(rows.begin(), rows.end(),
               [](const SummaryRow& a, const SummaryRow& b) { return a.group < b.group; });
     return rows;
+}
+
+bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error)
+{
+    earliest->reset();
+    constexpr qsizetype MostAtOnce = 500;
+    return attempt(
+        [&] {
+            for (qsizetype at = 0; at < ids.size(); at += MostAtOnce) {
+                const bool done = forEachRow(
+                    earliestStartStatement(ids.mid(at, MostAtOnce)),
+                    [&](const QSqlQuery& row) {
+                        if (!row.value(0).isNull())
+                            *earliest = std::min(row.value(0).toLongLong(), earliest->value_or(LLONG_MAX));
+                    },
+                    error);
+                if (!done)
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool RecordStore::earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest,
+                                     StoreError* error)
+{
+    earliest->reset();
+    return attempt(
+        [&] {
+            return forEachRow(
+                storedSinceStatement(*mark),
+                [&](const QSqlQuery& row) {
+                    if (row.value(1).isNull()) { // nothing new
+                        *mark = mark->value_or(0);
+                        return;
+                    }
+                    if (*mark)
+                        *earliest = row.value(0).toLongLong();
+                    *mark = row.value(1).toLongLong();
+                },
+                error);
+        },
+        error);
 }
 
 std::optional<ZoneOffsets> RecordStore::offsetsFor(const RecordFilter& filter, const QTimeZone& zone,
@@ -453,6 +533,11 @@ bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError*
         return query.exec(statement.sql) || fail(query, error);
     if (location_.kind == StoreKind::Postgresql)
         return query.exec(statementText(*database().driver(), statement)) || fail(query, error);
+    return execBound(query, statement, error);
+}
+
+bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreError* error)
+{
     if (!query.prepare(statement.sql))
         return fail(query, error);
     for (const QVariant& value : statement.values)

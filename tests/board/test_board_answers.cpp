@@ -4,6 +4,8 @@
 #include "support/ProcessMemory.h"
 
 #include "board/BoardServer.h"
+#include "board/RecordsView.h"
+#include "board/StreamedReply.h"
 
 #include "records/QuerySamples.h"
 #include "records/RecordFormat.h"
@@ -15,9 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,7 +30,7 @@ using ardenza::records::StoreLocation;
 
 namespace {
 
-constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 16 MB of CSV
+constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 24 MB of CSV
 
 // The store's records copied onto themselves, each copy with an id and a
 // start of its own after every record before, until there are 2^times as many.
@@ -78,20 +78,9 @@ QByteArray csvOf(const StoreLocation& where, const RecordFilter& filter)
 // and then reads only when told: its descriptor, or -1. The caller closes it.
 int openQuietClient(quint16 port, const QByteArray& request)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    const int fd = openStalledSocket(port, request);
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -176,8 +165,10 @@ private slots:
 
     void export_isTheWholeListsCsv_data();
     void export_isTheWholeListsCsv();
-    void export_readInPartsWithPauses_isTheSame();
+    void readInPartsWithPauses_isTheSame_data();
+    void readInPartsWithPauses_isTheSame();
     void export_toHttp10_endsWithTheConnection();
+    void export_head_isTheHeadAlone();
     void exports_nobodyReads_memoryBoundedAndDropped();
     void export_storeGoneMidway_cutShort();
     void slowQuery_operatorsPagesAnsweredMeanwhile();
@@ -235,28 +226,46 @@ void TestBoardAnswers::export_isTheWholeListsCsv()
     QCOMPARE(answer.body, csvOf(large_, filter));
 }
 
-void TestBoardAnswers::export_readInPartsWithPauses_isTheSame()
+void TestBoardAnswers::readInPartsWithPauses_isTheSame_data()
 {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("whole"); // as the records library writes it in one go
+
+    QTest::newRow("the CSV of everything") << QByteArray("/api/records.csv") << csvOf(large_, {});
+    RecordsView view(large_, QTimeZone::systemTimeZone(), nullptr);
+    const QByteArray page = view.list(QUrlQuery(QStringLiteral("limit=1000"))).body;
+    QVERIFY(page.size() > 4 * StreamedReply::LowWaterBytes);
+    QTest::newRow("a page of 1000") << QByteArray("/api/records?limit=1000") << page;
+}
+
+void TestBoardAnswers::readInPartsWithPauses_isTheSame()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, whole);
     const std::unique_ptr<BoardServer> board = startBoard({.records = large_});
     const quint16 port = board->address().port;
-    const int fd = openQuietClient(port, getRequest(port, "/api/records.csv"));
+    const int fd = openQuietClient(port, getRequest(port, path));
     QVERIFY(fd >= 0);
     const auto closeClient = qScopeGuard([fd] { ::close(fd); });
     QByteArray received;
     bool closed = false;
-    // A few hundred KiB, a pause long enough for the board to stop, and so on to the end.
-    for (int part = 0; !closed; ++part) {
+    // A part, a pause long enough for the board to stop, and so on to the end.
+    const qsizetype part = std::max<qsizetype>(whole.size() / 8, 4096);
+    for (int parts = 0; !closed; ++parts) {
         const qsizetype had = received.size();
         QVERIFY(spinUntil([&] {
-            readSome(fd, received, 300 * 1024 - (received.size() - had), &closed);
-            return closed || received.size() - had >= 300 * 1024;
+            readSome(fd, received, part - (received.size() - had), &closed);
+            return closed || received.size() - had >= part;
         }));
-        QTest::qWait(part < 3 ? 300 : 0);
+        QTest::qWait(parts < 3 ? 300 : 0);
     }
-    QCOMPARE(answerHead(received).status, 200);
-    const std::optional<QByteArray> body = unchunked(bodyOf(received));
+    const HttpAnswer answer = answerHead(received);
+    QCOMPARE(answer.status, 200);
+    const std::optional<QByteArray> body = answer.headers.contains("content-length")
+                                               ? std::optional(bodyOf(received))
+                                               : unchunked(bodyOf(received));
     QVERIFY(body);
-    QCOMPARE(*body, csvOf(large_, {}));
+    QCOMPARE(*body, whole);
 }
 
 void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
@@ -271,10 +280,21 @@ void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
     QCOMPARE(answer.body, csvOf(large_, {.station = QStringLiteral("line-3")}));
 }
 
+void TestBoardAnswers::export_head_isTheHeadAlone()
+{
+    const std::unique_ptr<BoardServer> board = startBoard({.records = large_});
+    const quint16 port = board->address().port;
+    const HttpAnswer answer = rawExchange(
+        port, "HEAD /api/records.csv HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QVERIFY(answer.body.isEmpty());
+}
+
 void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
 {
     constexpr int Clients = 8;
-    constexpr qint64 MostGrowthKb = 24 * 1024; // the whole CSV is 16 MB, built whole it takes 5 times that
+    constexpr qint64 MostGrowthKb = 24 * 1024; // the whole CSV is 24 MB; built whole, it took 330 MB
     const std::unique_ptr<BoardServer> board =
         startBoard({.records = large_, .connections = {.replyTimeoutMs = 1500}});
     const quint16 port = board->address().port;
