@@ -16,8 +16,8 @@ namespace ardenza::bench {
 namespace {
 
 constexpr int LoopPorts = 8;
-constexpr int TimedModules = 4 * LoopPorts; // after a first round of each port
-constexpr int TimingRuns = 3;               // of each kind, interleaved
+constexpr int TimedModules = 6 * LoopPorts; // after a first round of each port
+constexpr int TimingRuns = 5;               // of each kind, interleaved
 constexpr qint32 WireSpeed = 2400;
 constexpr int RunTimeLimitMs = 10 * 60 * 1000;
 

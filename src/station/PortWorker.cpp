@@ -203,7 +203,7 @@ SlotWait PortWorker::noModule()
 {
     if (settings_.autoSpeed || !session_)
         return {};
-    const std::optional<qint32> other = otherSpeeds_.probe(*session_);
+    const std::optional<qint32> other = otherSpeeds_.poll(*session_);
     if (!session_->isOpen())
         session_.reset();
     return other ? SlotWait{.kind = SlotWaitKind::OtherSpeed, .speed = *other} : SlotWait{};
