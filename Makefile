@@ -38,7 +38,9 @@ screenshot: build
 	scripts/install-deps screen browser
 	scripts/screenshot $(BUILD_DIR) docs/screenshot.png
 
-# BENCH_ARGS="--records 100000" for quicker query figures than over a million records.
+# Writes its figures into docs/benchmarks.md. BENCH_ARGS="--only records
+# --records 100000" for one part, with quicker query figures than over a
+# million records.
 bench: build
 	scripts/install-deps databases rig
 	scripts/bench $(BUILD_DIR) $(BENCH_ARGS)

@@ -1,5 +1,7 @@
 // Arbitrary file bytes and one write: the write must read back, leave every
 // other key's value alone and change no line but its own.
+#include "FuzzRequire.h"
+
 #include "profile/IniDocument.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -7,20 +9,11 @@
 #include <QList>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 using ardenza::IniDocument;
+using ardenza::fuzz::require;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "property broken: %s\n", what);
-    std::abort();
-}
 
 QByteArray blankTrimmed(QByteArray text)
 {

@@ -40,12 +40,18 @@ QString storeName(const records::StoreLocation& store)
     return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
 }
 
+bool halvesPerAddress(const BoardSettings& settings)
+{
+    return settings.peerShares == PeerShares::Always || !settings.address.isLoopback();
+}
+
 } // namespace
 
 BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)),
       refusals_(settings_.connections, settings_.events.maxClients, settings_.refusalIntervalMs),
-      listener_(new HttpListener(settings_.connections, this)), events_(settings_.events)
+      listener_(new HttpListener(settings_.connections, halvesPerAddress(settings_), this)),
+      events_(settings_.events, halvesPerAddress(settings_))
 {
     connect(listener_, &HttpListener::headRead, this, &BoardServer::serve);
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
@@ -145,6 +151,13 @@ bool BoardServer::hostAllowed(const HttpHead& head) const
     return !settings_.address.isLoopback() || (head.authority && head.authority->isLoopback());
 }
 
+bool BoardServer::isNavigation(const HttpHead& head)
+{
+    // A link of another site may open the page, as a bookmark would; the
+    // page it opens is the board's own, and asks the rest itself.
+    return head.value("sec-fetch-mode") == "navigate" && head.value("sec-fetch-dest") == "document";
+}
+
 bool BoardServer::fromOwnPage(const HttpHead& head)
 {
     // What a browser says of the page that asks (Fetch's metadata, then the
@@ -224,7 +237,7 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
         openEvents(connection, head);
         return;
     }
-    if (!fromOwnPage(head)) {
+    if (!fromOwnPage(head) && !(path == QLatin1String("/") && isNavigation(head))) {
         refusals_.note(Refusal::OtherSite);
         connection->answer(HttpReply::error(403, QStringLiteral("only the board's own page may ask it")),
                            withBody);

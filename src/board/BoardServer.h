@@ -28,11 +28,11 @@ class FixtureState;
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
 // points here; a request from another site's page is refused on every
-// route. Every request is read within limits (ConnectionLimits) and
-// answered on a connection of its own. Used from the thread that made it;
-// nothing it does waits for a browser or for the store: the store's
-// questions go to its threads (QueryPool) and exports are written as the
-// client reads them (StreamedReply).
+// route, but for a link that opens the page itself. Every request is read
+// within limits (ConnectionLimits) and answered on a connection of its own.
+// Used from the thread that made it; nothing it does waits for a browser or
+// for the store: the store's questions go to its threads (QueryPool) and
+// exports are written as the client reads them (StreamedReply).
 namespace ardenza::board {
 
 class HttpConnection;
@@ -43,6 +43,10 @@ class Pacer;
 class RecordsView;
 class RecordsWatcher;
 
+// Where an address holds at most half of the connections and of the event
+// connections. On loopback every client is this machine, one address.
+enum class PeerShares { BeyondLoopback, Always };
+
 struct BoardSettings {
     BoardAddress address;
     station::FixtureState* fixture = nullptr;      // the fixture view; none: the records view alone
@@ -50,6 +54,7 @@ struct BoardSettings {
     EventLimits events;
     ConnectionLimits connections;
     QueryLimits queries;
+    PeerShares peerShares = PeerShares::BeyondLoopback;
     int refusalIntervalMs = 60000; // what was refused is told at most once per this
     int fixtureIntervalMs = 100;   // at most one fixture message per this
     int recordsIntervalMs = 1000;  // at most one records message per this; SQLite is looked at this often
@@ -110,6 +115,7 @@ private:
     void openEvents(HttpConnection* connection, const HttpHead& head);
     bool hostAllowed(const HttpHead& head) const;
     static bool fromOwnPage(const HttpHead& head);
+    static bool isNavigation(const HttpHead& head);
     void publishFixture();
     void publishRecords();
 

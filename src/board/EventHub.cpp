@@ -2,12 +2,16 @@
 
 #include "board/WebSocketConnection.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace ardenza::board {
 namespace {
 
 constexpr std::array<EventTopic, 2> topics{EventTopic::Fixture, EventTopic::Records};
+
+const QString TooMany = QStringLiteral("too many boards are open at this station");
 
 std::size_t indexOf(EventTopic topic)
 {
@@ -16,9 +20,11 @@ std::size_t indexOf(EventTopic topic)
 
 } // namespace
 
-EventHub::EventHub(EventLimits limits, QObject* parent) : QObject(parent), limits_(limits)
+EventHub::EventHub(EventLimits limits, bool halvesPerAddress, QObject* parent)
+    : QObject(parent), limits_(limits), halves_(halvesPerAddress)
 {
-    stallCheck_.setInterval(std::max(limits_.stallTimeoutMs / 4, 10));
+    // Often enough that a stalled client goes within a second of its time.
+    stallCheck_.setInterval(std::clamp(limits_.stallTimeoutMs / 4, 10, 1000));
     connect(&stallCheck_, &QTimer::timeout, this, &EventHub::dropStalled);
 }
 
@@ -30,19 +36,57 @@ EventHub::~EventHub()
 
 bool EventHub::take(std::unique_ptr<WebSocketConnection> socket)
 {
-    if (int(clients_.size()) >= limits_.maxClients) {
-        refuse(std::move(socket), QStringLiteral("too many boards are open at this station"));
-        return false;
+    const QByteArray peer = socket->peer();
+    const bool atShare = halves_ && countOf(peer) >= std::max(1, limits_.maxClients / 2);
+    const bool full = int(clients_.size()) >= limits_.maxClients;
+    if (atShare) {
+        closeOldestOf(peer);
+    } else if (full) {
+        const QByteArray most = peerHoldingMost();
+        if (countOf(peer) >= countOf(most)) {
+            refuse(std::move(socket), TooMany);
+            return false;
+        }
+        closeOldestOf(most);
     }
     WebSocketConnection* raw = socket.get();
     connect(raw, &WebSocketConnection::disconnected, this, [this, raw] { drop(raw); });
     connect(raw, &WebSocketConnection::bytesWritten, this, [this, raw] { catchUp(raw); });
-    clients_.push_back(std::make_unique<Client>(Client{std::move(socket), {}, {}}));
+    raw->keepAlive(limits_.pingIntervalMs, limits_.pongTimeoutMs);
+    clients_.push_back(std::make_unique<Client>(Client{std::move(socket), peer, {}, {}}));
     Client& client = *clients_.back();
     for (EventTopic topic : topics)
         if (!latest_[indexOf(topic)].isEmpty())
             send(client, topic);
-    return true;
+    return !atShare && !full;
+}
+
+void EventHub::closeOldestOf(const QByteArray& peer)
+{
+    // The clients are in the order they came.
+    const auto oldest =
+        std::find_if(clients_.begin(), clients_.end(),
+                     [&peer](const std::unique_ptr<Client>& client) { return client->peer == peer; });
+    std::unique_ptr<WebSocketConnection> socket = std::move((*oldest)->socket);
+    socket->disconnect(this);
+    clients_.erase(oldest);
+    refuse(std::move(socket), TooMany);
+}
+
+int EventHub::countOf(const QByteArray& peer) const
+{
+    return int(
+        std::count_if(clients_.begin(), clients_.end(),
+                      [&peer](const std::unique_ptr<Client>& client) { return client->peer == peer; }));
+}
+
+QByteArray EventHub::peerHoldingMost() const
+{
+    QHash<QByteArray, int> counts;
+    for (const std::unique_ptr<Client>& client : clients_)
+        ++counts[client->peer];
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return most == counts.cend() ? QByteArray() : most.key();
 }
 
 void EventHub::refuse(std::unique_ptr<WebSocketConnection> socket, const QString& reason)
@@ -92,10 +136,19 @@ void EventHub::catchUp(WebSocketConnection* socket)
 
 void EventHub::dropStalled()
 {
+    // The kernel drains without a signal: one that has caught up is sent what it missed.
+    std::vector<WebSocketConnection*> caughtUp;
     std::vector<WebSocketConnection*> stalled;
-    for (const std::unique_ptr<Client>& client : clients_)
-        if (client->behind.isValid() && client->behind.hasExpired(limits_.stallTimeoutMs))
+    for (const std::unique_ptr<Client>& client : clients_) {
+        if (!client->behind.isValid())
+            continue;
+        if (client->socket->bytesToWrite() <= limits_.highWaterBytes)
+            caughtUp.push_back(client->socket.get());
+        else if (client->behind.hasExpired(limits_.stallTimeoutMs))
             stalled.push_back(client->socket.get());
+    }
+    for (WebSocketConnection* socket : caughtUp)
+        catchUp(socket);
     for (WebSocketConnection* socket : stalled) {
         socket->abort();
         drop(socket);

@@ -16,7 +16,8 @@
 // the high-water mark it is sent nothing, once it drains it is sent only
 // the latest of what it missed, and one that stays behind for the stall
 // time is dropped (the page connects again and starts from the current
-// state).
+// state). What is unsent counts the kernel's send queue, so that the stall
+// time holds from the first message the client left unread.
 namespace ardenza::board {
 
 class WebSocketConnection;
@@ -24,19 +25,25 @@ class WebSocketConnection;
 enum class EventTopic { Fixture, Records };
 
 struct EventLimits {
-    int maxClients = 64;
-    qint64 highWaterBytes = 256 * 1024;
+    int maxClients = 64;                // an address at most half of them
+    qint64 highWaterBytes = 256 * 1024; // unsent, in Qt's buffer and the kernel's
     int stallTimeoutMs = 15000;
+    int pingIntervalMs = 30000;
+    int pongTimeoutMs = 10000;
 };
 
 class EventHub : public QObject {
     Q_OBJECT
 public:
-    explicit EventHub(EventLimits limits, QObject* parent = nullptr);
+    // With halves, an address holds at most half of the connections.
+    EventHub(EventLimits limits, bool halvesPerAddress, QObject* parent = nullptr);
     ~EventHub() override;
 
-    // Keeps the connection, or closes it when there are too many (false).
-    // Sends it the latest message of every topic that has one.
+    // Keeps the connection and sends it the latest message of every topic
+    // that has one. When its address holds its half, the oldest of that
+    // address is closed for it; when all are taken, the oldest of the address
+    // that holds the most, unless that is the newcomer's own (then the
+    // newcomer is closed). False when either was closed.
     bool take(std::unique_ptr<WebSocketConnection> socket);
     void publish(EventTopic topic, const QString& message);
     // Closes a connection that is not to be kept, telling the page why.
@@ -46,6 +53,7 @@ public:
 private:
     struct Client {
         std::unique_ptr<WebSocketConnection> socket;
+        QByteArray peer;
         std::array<bool, 2> missed{};
         QElapsedTimer behind; // valid while it missed something
     };
@@ -54,9 +62,13 @@ private:
     void catchUp(WebSocketConnection* socket);
     void drop(WebSocketConnection* socket);
     void dropStalled();
+    void closeOldestOf(const QByteArray& peer);
+    int countOf(const QByteArray& peer) const;
+    QByteArray peerHoldingMost() const;
     std::vector<std::unique_ptr<Client>>::iterator clientOf(WebSocketConnection* socket);
 
     EventLimits limits_;
+    bool halves_;
     std::vector<std::unique_ptr<Client>> clients_;
     std::array<QByteArray, 2> latest_; // in UTF-8
     QTimer stallCheck_;

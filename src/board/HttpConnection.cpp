@@ -51,6 +51,16 @@ QTcpSocket* HttpConnection::handOver(QByteArray* early)
     return socket;
 }
 
+qintptr HttpConnection::descriptor() const
+{
+    return socket_->socketDescriptor();
+}
+
+qint64 HttpConnection::bytesUnread() const
+{
+    return socket_->bytesAvailable();
+}
+
 void HttpConnection::readHead()
 {
     if (stage_ != Stage::ReadingHead)

@@ -32,6 +32,8 @@ public:
     // The socket, for another protocol, with what came after the head in
     // *early; the connection is over, the caller owns the socket.
     QTcpSocket* handOver(QByteArray* early);
+    qintptr descriptor() const;
+    qint64 bytesUnread() const; // in Qt's buffer
 
 signals:
     void headRead(const HttpHead& head);

@@ -69,6 +69,9 @@ QString RefusalTally::describe(Refusal refusal, int count) const
     case Refusal::TooManyConnections:
         return counted(count, "connection", "connections") +
                QStringLiteral(" beyond the %1 it keeps at once").arg(maxConnections_);
+    case Refusal::Displaced:
+        return counted(count, "connection", "connections") +
+               QStringLiteral(" without a whole request closed for a newer one");
     case Refusal::OtherPage:
         return counted(count, "event connection from another page", "event connections from another page");
     case Refusal::TooManyEventClients:

@@ -20,10 +20,11 @@ enum class Refusal {
     OtherSite,          // a request that a page of another site made (403)
     Idle,               // no whole head within the time
     TooManyConnections, // beyond the connections the board keeps at once
+    Displaced,          // without a whole head, closed for a newer connection
     OtherPage,          // an event connection from another page or to another path
     TooManyEventClients // beyond the event connections the board keeps
 };
-constexpr std::size_t RefusalKinds = 10;
+constexpr std::size_t RefusalKinds = 11;
 
 struct ConnectionLimits;
 

@@ -1,6 +1,12 @@
 #include "board/WebSocketConnection.h"
 
+#include "board/PeerTally.h"
+
+#include <QDateTime>
 #include <QTcpSocket>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace ardenza::board {
 namespace {
@@ -40,7 +46,40 @@ void WebSocketConnection::sendText(const QByteArray& utf8)
 
 qint64 WebSocketConnection::bytesToWrite() const
 {
-    return socket_->bytesToWrite();
+    // The kernel takes megabytes before Qt's buffer grows: both count, or a
+    // client that stopped reading would seem to keep up for minutes.
+    int queued = 0;
+    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return socket_->bytesToWrite() + queued;
+}
+
+QByteArray WebSocketConnection::peer() const
+{
+    return peerOf(socket_->socketDescriptor());
+}
+
+void WebSocketConnection::keepAlive(int intervalMs, int timeoutMs)
+{
+    pongTimeoutMs_ = timeoutMs;
+    pong_.setSingleShot(true);
+    connect(&pong_, &QTimer::timeout, this, [this] {
+        pings_.stop();
+        state_ = State::Ending;
+        abort();
+        emit disconnected();
+    });
+    connect(&pings_, &QTimer::timeout, this, &WebSocketConnection::ping);
+    pings_.start(intervalMs);
+}
+
+void WebSocketConnection::ping()
+{
+    if (state_ != State::Open || pong_.isActive())
+        return;
+    lastPing_ = QByteArray::number(quint64(QDateTime::currentMSecsSinceEpoch()));
+    socket_->write(WebSocketFrame::encode(WebSocketOpcode::Ping, lastPing_));
+    pong_.start(pongTimeoutMs_);
 }
 
 void WebSocketConnection::close(CloseCode code, const QString& reason)
@@ -87,7 +126,11 @@ void WebSocketConnection::take(const WebSocketFrame& frame)
             socket_->write(WebSocketFrame::encode(WebSocketOpcode::Close, frame.payload.left(2)));
         end();
         return;
-    default: // a pong the board never asked for, or nothing a client may send
+    case WebSocketOpcode::Pong:
+        if (frame.payload == lastPing_)
+            pong_.stop();
+        return;
+    default: // nothing a client may send
         return;
     }
 }

@@ -12,7 +12,7 @@ class QTcpSocket;
 // a close with a close, and any other frame ends the connection with the
 // code that says why. While the client leaves the answers unread, nothing
 // more of its is read. Once a close is sent the client has a few seconds to
-// answer it and go.
+// answer it and go. Kept alive, it is pinged and must answer.
 namespace ardenza::board {
 
 class WebSocketConnection : public QObject {
@@ -24,7 +24,12 @@ public:
 
     // Nothing once a close has been sent or received.
     void sendText(const QByteArray& utf8);
+    // What the client has not yet taken: Qt's buffer and the kernel's send queue.
     qint64 bytesToWrite() const;
+    QByteArray peer() const; // the client's address, as PeerTally counts it
+    // A ping every interval; a client that has not answered one within the
+    // timeout is cut off, as one that has gone without a word.
+    void keepAlive(int intervalMs, int timeoutMs);
     // The page is told the reason.
     void close(CloseCode code, const QString& reason);
     void abort();
@@ -45,11 +50,16 @@ private:
     void fail(CloseCode code);
     void end();
     void written();
+    void ping();
 
     QTcpSocket* socket_;
     QByteArray unread_; // read from the socket, not yet taken: a frame or its start
     State state_ = State::Open;
     QTimer deadline_; // for a client that does not go
+    QTimer pings_;
+    QTimer pong_; // for the answer to the last ping
+    int pongTimeoutMs_ = 0;
+    QByteArray lastPing_;
 };
 
 } // namespace ardenza::board

@@ -23,6 +23,7 @@ void declareApplyOptions(CLI::App& apply, Request& request)
                                "Production: wait for each module, apply, wait for it to be taken out, repeat")
                      ->excludes(dryRun);
     auto* unit = addUnitOption(apply, request);
+    addTrialOption(apply, request);
     apply
         .add_flag(
             "--scan", request.scan,

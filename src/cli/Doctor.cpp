@@ -243,7 +243,7 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
     const station::SpeedSearch search = station::findModuleSpeed(session, lineSpeed_, noStop);
     if (search.found) {
         fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"), detail,
-             QStringLiteral("a module answers at %1 baud: use -b %1, or -b auto").arg(*search.found));
+             station::otherSpeedHint(*search.found));
         return;
     }
     fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"),

@@ -2,6 +2,7 @@
 
 #include "cli/BoardCommand.h"
 #include "cli/JobSetup.h"
+#include "cli/LiveSlots.h"
 #include "cli/Output.h"
 #include "cli/PortExitCodes.h"
 #include "cli/RecordsSetup.h"
@@ -82,6 +83,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, fixture);
     if (!board)
         return board.failure();
+    std::optional<LiveSlots> liveSlots(std::in_place, fixture, request.verbosity != Verbosity::Quiet);
     ExitCode code = ExitCode::Success;
     station::JobRunner runner(ports, *settings);
     auto* feed = new station::FixtureFeed(runner, fixture);
@@ -114,6 +116,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     // A port that never ran (it names nothing) counts like a failed module.
     code = mostSevere(code, mostSevereOf(runner.run()));
     recorder.finish();
+    liveSlots.reset(); // the closing table takes its place
     if (recorder.storeRefused())
         code = mostSevere(code, ExitCode::StoreRefused);
     const QList<LoopTally> tallies = talliesOf(ports, fixture.snapshot());

@@ -16,6 +16,17 @@ namespace ardenza::cli {
 // The version of the JSON documents' layout.
 inline constexpr int JsonSchemaVersion = 1;
 
+// Lines kept at the foot of the terminal (the loop's live line per slot):
+// every print below takes them away first and puts them back after.
+class TerminalFoot {
+public:
+    virtual ~TerminalFoot() = default;
+    virtual void hide() = 0;
+    virtual void show() = 0;
+};
+// One at a time, on the main thread; nullptr ends it.
+void setTerminalFoot(TerminalFoot* foot);
+
 // Straight to stdout, flushed.
 void printOut(const QByteArray& bytes);
 

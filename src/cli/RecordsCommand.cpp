@@ -7,12 +7,14 @@
 #include "records/CriteriaParser.h"
 #include "records/ModuleRecord.h"
 #include "records/RecordFormat.h"
+#include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/RecordSummary.h"
 #include "records/SpoolForwarding.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -65,6 +67,23 @@ QString optionOf(records::Criterion criterion)
     return {};
 }
 
+QString actionName(RecordsAction action)
+{
+    switch (action) {
+    case RecordsAction::List:
+        return QStringLiteral("list");
+    case RecordsAction::Show:
+        return QStringLiteral("show");
+    case RecordsAction::Summary:
+        return QStringLiteral("summary");
+    case RecordsAction::Sync:
+        return QStringLiteral("sync");
+    case RecordsAction::Void:
+        return QStringLiteral("void");
+    }
+    return {};
+}
+
 // The options that choose records, by name, as given.
 QStringList filtersGiven(const Request& request)
 {
@@ -82,6 +101,8 @@ QStringList filtersGiven(const Request& request)
     note(query.profile.has_value(), "--profile");
     note(query.runId.has_value(), "--run");
     note(query.limit.has_value(), "--limit");
+    note(query.includeTrial, "--include-trial");
+    note(query.includeVoid, "--include-void");
     return given;
 }
 
@@ -107,11 +128,12 @@ Outcome<Query> queryOf(const Request& request)
     const QStringList filters = filtersGiven(request);
     if (given.action == RecordsAction::Sync && !request.outputFile.isEmpty())
         return usage(QStringLiteral("records sync prints only what it forwarded; -o is for the records"));
-    if ((given.action == RecordsAction::Show || given.action == RecordsAction::Sync) && !filters.isEmpty())
-        return usage(
-            QStringLiteral("records %1 takes no %2")
-                .arg(given.action == RecordsAction::Show ? QStringLiteral("show") : QStringLiteral("sync"),
-                     filters.join(QLatin1String(", "))));
+    if (given.action == RecordsAction::Void && !request.outputFile.isEmpty())
+        return usage(QStringLiteral("records void prints only what it voided; -o is for the records"));
+    const bool chooses = given.action == RecordsAction::List || given.action == RecordsAction::Summary;
+    if (!chooses && !filters.isEmpty())
+        return usage(QStringLiteral("records %1 takes no %2")
+                         .arg(actionName(given.action), filters.join(QLatin1String(", "))));
     if (given.action == RecordsAction::Summary && given.limit)
         return usage(QStringLiteral("records summary counts every record the filters choose; --limit is for "
                                     "the list"));
@@ -133,7 +155,10 @@ Outcome<Query> queryOf(const Request& request)
           std::pair{Criterion::Grouping, std::optional(given.by)}})
         if (text && !parser.take(criterion, *text))
             return usage(parser.problem());
-    return Query{.criteria = parser.criteria(), .format = *format};
+    Query query{.criteria = parser.criteria(), .format = *format};
+    query.criteria.filter.includeTrial = given.includeTrial;
+    query.criteria.filter.includeVoid = given.includeVoid;
+    return query;
 }
 
 QJsonObject document(const QString& command, const RecordStore& store)
@@ -275,6 +300,61 @@ ExitCode summary(const Request& request, RecordStore& store, const Query& query)
         query.format);
 }
 
+// Every id is voided, or none: one the store does not have stops them all.
+ExitCode voidRecords(const Request& request, RecordStore& store, const Query& query)
+{
+    const RecordsOptions& given = request.recordsOptions;
+    QList<QUuid> ids;
+    for (const QString& text : given.voidIds) {
+        ids.append(QUuid::fromString(text));
+        if (ids.last().isNull())
+            return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)").arg(text));
+    }
+    const records::VoidMark mark{
+        .by = loginName(), .atMs = QDateTime::currentMSecsSinceEpoch(), .reason = given.voidReason};
+    records::StoreError error;
+    const std::optional<QList<records::VoidOutcome>> outcomes = store.voidRecords(ids, mark, &error);
+    if (!outcomes)
+        return failed(error);
+    QStringList missing;
+    QJsonArray voided;
+    QJsonArray voidBefore;
+    for (qsizetype n = 0; n < ids.size(); ++n) {
+        const QString id = records::schema::idText(ids.at(n));
+        switch (outcomes->at(n)) {
+        case records::VoidOutcome::Missing:
+            missing.append(id);
+            break;
+        case records::VoidOutcome::Voided:
+            voided.append(id);
+            break;
+        case records::VoidOutcome::AlreadyVoid:
+            voidBefore.append(id);
+            break;
+        }
+    }
+    if (!missing.isEmpty()) {
+        printError(QStringLiteral("no record in %1 has the id %2; none was voided")
+                       .arg(store.location().displayText(), missing.join(QLatin1String(", "))));
+        return ExitCode::NoInput;
+    }
+    if (query.format == Format::Json) {
+        QJsonObject object = document(QStringLiteral("records void"), store);
+        object.insert(QStringLiteral("by"), mark.by);
+        object.insert(QStringLiteral("reason"), mark.reason);
+        object.insert(QStringLiteral("voided"), voided);
+        object.insert(QStringLiteral("void_before"), voidBefore);
+        printOut(QJsonDocument(object).toJson());
+        return ExitCode::Success;
+    }
+    for (const QJsonValue& id : voided)
+        say(request, QStringLiteral("voided record %1 (by %2)").arg(id.toString(), mark.by));
+    for (const QJsonValue& id : voidBefore)
+        say(request, QStringLiteral("record %1 was void before; its first void stands (records show %1)")
+                         .arg(id.toString()));
+    return ExitCode::Success;
+}
+
 ExitCode sync(const Request& request, RecordStore& store, const Query& query)
 {
     RecordStore spool(records::StoreLocation::spoolFor(store.location()));
@@ -344,6 +424,8 @@ ExitCode runRecordsCommand(const Request& request)
         return summary(request, store, *query);
     case RecordsAction::Sync:
         return sync(request, store, *query);
+    case RecordsAction::Void:
+        return voidRecords(request, store, *query);
     }
     return ExitCode::Success;
 }
@@ -390,6 +472,10 @@ void declareRecordsOptions(CLI::App& records, Request& request)
             "table (local times), csv (RFC 4180, UTC ISO 8601 times) or json (UTC)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"table", "csv", "json"}));
+    records.add_flag("--include-trial", query.includeTrial,
+                     "Trial runs' records too, which lists and summaries leave out");
+    records.add_flag("--include-void", query.includeVoid,
+                     "Void records too, which lists and summaries leave out");
 
     CLI::App* show = records.add_subcommand(
         "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
@@ -413,6 +499,23 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->type_name("GROUP")
         ->check(CLI::IsMember(stdTexts(groupings)));
     summary->callback([&query] { query.action = RecordsAction::Summary; });
+    CLI::App* voiding = records.add_subcommand(
+        "void", "records void ID... --reason TEXT: set stored records aside, keeping them, with who (the OS "
+                "user), when and why; they count in no summary and make no later record a retest");
+    voiding
+        ->add_option_function<std::vector<std::string>>(
+            "ID", [&query](const std::vector<std::string>& ids) { query.voidIds = qtTexts(ids); },
+            "The records' ids")
+        ->type_name("")
+        ->required();
+    voiding
+        ->add_option_function<std::string>(
+            "--reason", [&query](const std::string& reason) { query.voidReason = qtText(reason); },
+            "Why they are void, kept with them")
+        ->type_name("TEXT")
+        ->required()
+        ->transform(nameOfRecords(Blanks::Trimmed));
+    voiding->callback([&query] { query.action = RecordsAction::Void; });
     records
         .add_subcommand("sync", "records sync: forward the records that wait in the spool to the store now")
         ->callback([&query] { query.action = RecordsAction::Sync; });

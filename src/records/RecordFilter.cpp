@@ -48,6 +48,10 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
         beyond(*filter.before, "<");
     if (filter.after)
         beyond(*filter.after, ">");
+    if (!filter.includeTrial)
+        conditions.append(named(column::Trial) + QStringLiteral(" = 0"));
+    if (!filter.includeVoid)
+        conditions.append(notVoidSql());
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
@@ -57,9 +61,9 @@ Statement listStatement(const RecordFilter& filter, ListFrom from)
     Statement statement;
     const QLatin1String order(from == ListFrom::Newest ? "DESC" : "ASC");
     statement.sql =
-        QStringLiteral("SELECT %1 FROM %2 r")
-            .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
-        whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral("SELECT %1, %2 FROM %3 r")
+            .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable) +
+        schema::voidJoin(QStringLiteral("r")) + whereClause(filter, QStringLiteral("r"), statement.values) +
         QStringLiteral(" ORDER BY r.%1 %3, r.%2 %3")
             .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id), order);
     if (filter.limit) {
@@ -92,9 +96,16 @@ Statement storedSinceStatement(std::optional<qint64> rowNumber)
 
 Statement recordStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.%3 = ?")
-                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable,
-                     QLatin1String(schema::column::Id)),
+    return {QStringLiteral("SELECT %1, %2 FROM %3 r%4 WHERE r.%5 = ?")
+                .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable,
+                     schema::voidJoin(QStringLiteral("r")), QLatin1String(schema::column::Id)),
+            {schema::idText(id)}};
+}
+
+Statement recordCount(const QUuid& id)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                .arg(schema::RecordTable, QLatin1String(schema::column::Id)),
             {schema::idText(id)}};
 }
 

@@ -327,6 +327,41 @@ bool RecordStore::remove(const QUuid& id, StoreError* error)
         error);
 }
 
+std::optional<QList<VoidOutcome>> RecordStore::voidRecords(const QList<QUuid>& ids, const VoidMark& mark,
+                                                           StoreError* error)
+{
+    QList<VoidOutcome> outcomes;
+    const bool done = attempt(
+        [&] {
+            return transact(
+                [&] {
+                    outcomes.clear();
+                    QSqlQuery query(database());
+                    for (const QUuid& id : ids) {
+                        if (!execBound(query, recordCount(id), error))
+                            return false;
+                        outcomes.append(query.next() && query.value(0).toInt() > 0 ? VoidOutcome::Voided
+                                                                                   : VoidOutcome::Missing);
+                    }
+                    if (outcomes.contains(VoidOutcome::Missing))
+                        return true; // nothing written
+                    for (qsizetype n = 0; n < ids.size(); ++n) {
+                        if (!execBound(query,
+                                       {schema::voidInsertion(), schema::voidValues(mark)
+                                                                     << schema::idText(ids.at(n))},
+                                       error))
+                            return false;
+                        if (query.numRowsAffected() == 0)
+                            outcomes[n] = VoidOutcome::AlreadyVoid;
+                    }
+                    return writableNow(error);
+                },
+                error);
+        },
+        error);
+    return done ? std::optional(outcomes) : std::nullopt;
+}
+
 std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
 {
     return listAs<ModuleRecord>(
@@ -399,7 +434,7 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
                 return true;
             return offsets &&
                    forEachRow(
-                       summaryStatement(filter, grouping, *offsets, dialect_),
+                       summaryStatement(filter, grouping, *offsets),
                        [&](const QSqlQuery& row) { rows.append(summaryRowFrom(row, grouping)); }, error);
         },
         error);
@@ -498,6 +533,11 @@ bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError*
         return query.exec(statement.sql) || fail(query, error);
     if (location_.kind == StoreKind::Postgresql)
         return query.exec(statementText(*database().driver(), statement)) || fail(query, error);
+    return execBound(query, statement, error);
+}
+
+bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreError* error)
+{
     if (!query.prepare(statement.sql))
         return fail(query, error);
     for (const QVariant& value : statement.values)

@@ -44,6 +44,9 @@ private:
     schema::RecordReader& reader_;
 };
 
+// What a void did to one record.
+enum class VoidOutcome { Voided, AlreadyVoid, Missing };
+
 class RecordStore {
 public:
     explicit RecordStore(StoreLocation location);
@@ -66,6 +69,10 @@ public:
     bool insert(const ModuleRecord& record, StoreError* error);
     // True when no record has the id afterwards.
     bool remove(const QUuid& id, StoreError* error);
+    // Marks the records void, all in one transaction, each id's outcome in
+    // order: none when one is missing; one void already keeps its first mark.
+    std::optional<QList<VoidOutcome>> voidRecords(const QList<QUuid>& ids, const VoidMark& mark,
+                                                  StoreError* error);
 
     // Without their registers, oldest first; with a limit, the newest that many.
     std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
@@ -123,6 +130,9 @@ private:
     bool insertInOneStatement(const ModuleRecord& record, StoreError* error);
     // Runs the statement on the open store; false with the error filled in.
     bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
+    // The same with its values bound by the server on every store, for
+    // values that come from outside.
+    bool execBound(QSqlQuery& query, const Statement& statement, StoreError* error);
     // The zone's offsets over the records the filter may choose; nothing
     // when the store holds none.
     std::optional<ZoneOffsets> offsetsFor(const RecordFilter& filter, const QTimeZone& zone, bool* empty,

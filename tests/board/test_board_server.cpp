@@ -26,6 +26,8 @@ using ardenza::records::RecordStore;
 using ardenza::records::StoreError;
 using ardenza::records::StoreLocation;
 
+Q_DECLARE_METATYPE(PeerShares)
+
 namespace {
 
 QJsonObject jsonOf(const HttpAnswer& answer)
@@ -81,6 +83,8 @@ private slots:
     void otherSitesPages_areRefusedOnEveryRoute();
     void connectionsWithoutAWholeHead_areClosedAndCapped_data();
     void connectionsWithoutAWholeHead_areClosedAndCapped();
+    void connectionsWithoutAHead_giveWayToOnesThatAsk_data();
+    void connectionsWithoutAHead_giveWayToOnesThatAsk();
     void silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace();
     void eventConnections_countAmongTheConnections();
     void refusals_areToldAtMostOncePerInterval();
@@ -93,6 +97,9 @@ private slots:
     void events_refuseOtherPagesAndPaths_data();
     void events_refuseOtherPagesAndPaths();
     void events_boundedInNumber();
+    void events_anAddressHoldsHalf_aFullCapClosesTheOldestOfTheAddressHoldingMost();
+    void events_thatNeverAnswerAPing_areClosed();
+    void events_aBrowserThatStopsReading_isDroppedWithinTheStallTime();
     void events_stalledClientIsDroppedWhileOthersKeepUp();
     void records_filter_data();
     void records_filter();
@@ -443,7 +450,17 @@ void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute_data()
             << path << QByteArray("Sec-Fetch-Site: none\r\n") << status;
         QTest::addRow("%s from the board's page as localhost", path.constData())
             << path << QByteArray("Origin: http://LOCALHOST:%1\r\n") << status;
+        // Another site's link may open the page itself, and nothing else.
+        QTest::addRow("%s by another site's link", path.constData())
+            << path
+            << QByteArray(
+                   "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n")
+            << (path == "/" ? status : 403);
     }
+    QTest::newRow("/ in another site's frame")
+        << QByteArray("/")
+        << QByteArray("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n")
+        << 403;
 }
 
 void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute()
@@ -518,6 +535,69 @@ void TestBoardServer::connectionsWithoutAWholeHead_areClosedAndCapped()
     QVERIFY2(allClosedMs < 10 * HeadTimeoutMs, qPrintable(QString::number(allClosedMs)));
     QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
     QCOMPARE(httpGet(port, "/api/fixture").status, 200);
+}
+
+void TestBoardServer::connectionsWithoutAHead_giveWayToOnesThatAsk_data()
+{
+    QTest::addColumn<QStringList>("from"); // the holders' addresses, in turn
+    QTest::addColumn<PeerShares>("shares");
+    QTest::addColumn<int>("most"); // of the board's 128 they fill
+
+    // On loopback every client is this machine: the operator's connection takes a holder's place.
+    QTest::newRow("from the operator's address")
+        << QStringList{QStringLiteral("127.0.0.1")} << PeerShares::BeyondLoopback << 128;
+    QTest::newRow("from another address, at most half")
+        << QStringList{QStringLiteral("127.0.0.2")} << PeerShares::Always << 64;
+    QTest::newRow("from two other addresses, all")
+        << QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")} << PeerShares::Always << 128;
+}
+
+void TestBoardServer::connectionsWithoutAHead_giveWayToOnesThatAsk()
+{
+    QFETCH(QStringList, from);
+    QFETCH(PeerShares, shares);
+    QFETCH(int, most);
+
+    // The board's own limits; clients hold 200 connections without a word
+    // and open again each one that is closed.
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .peerShares = shares});
+    const quint16 port = board->address().port;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    int reopened = 0;
+    for (int n = 0; n < 200; ++n) {
+        auto socket = std::make_unique<QTcpSocket>();
+        QTcpSocket* raw = socket.get();
+        const QHostAddress address(from[n % from.size()]);
+        QObject::connect(raw, &QTcpSocket::disconnected, raw, [raw, address, port, &reopened] {
+            ++reopened;
+            raw->abort();
+            raw->bind(address);
+            raw->connectToHost(QStringLiteral("127.0.0.1"), port);
+        });
+        raw->bind(address);
+        raw->connectToHost(QStringLiteral("127.0.0.1"), port);
+        held.push_back(std::move(socket));
+    }
+    int fullest = 0;
+    QVERIFY2(spinUntil(
+                 [&] {
+                     fullest = std::max(fullest, board->connectionCount());
+                     return fullest >= most;
+                 },
+                 30000),
+             qPrintable(QString::number(fullest)));
+
+    // Each question of the operator's is answered at its first try.
+    QList<int> statuses;
+    for (int n = 0; n < 20; ++n) {
+        statuses.append(statusOfBlockingGet(port, "/api/info"));
+        fullest = std::max(fullest, board->connectionCount());
+    }
+    qInfo("the holder's connections were closed %d times; the board held at most %d", reopened, fullest);
+    QCOMPARE(statuses, QList<int>(20, 200));
+    QVERIFY2(fullest <= std::min(most + 1, 128), qPrintable(QString::number(fullest)));
+    QVERIFY(reopened > 0);
 }
 
 void TestBoardServer::silentConnections_toldAsIdle_onesThatLeaveFreeTheirPlace()
@@ -763,6 +843,92 @@ void TestBoardServer::events_boundedInNumber()
         second.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
 }
 
+void TestBoardServer::events_anAddressHoldsHalf_aFullCapClosesTheOldestOfTheAddressHoldingMost()
+{
+    FixtureState fixture;
+    fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .events = {.maxClients = 4}, .peerShares = PeerShares::Always});
+    const quint16 port = board->address().port;
+
+    // 127.0.0.1 holds its half; its third takes the place of its first.
+    EventClient first, second, third;
+    QVERIFY(first.open(port));
+    QVERIFY(second.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+    QVERIFY(third.open(port));
+    QVERIFY(spinUntil([&] { return first.closed; }));
+    QCOMPARE(first.closeCode, QWebSocketProtocol::CloseCodePolicyViolated);
+    QCOMPARE(first.closeReason, QStringLiteral("too many boards are open at this station"));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+
+    // Two more addresses fill the cap; the next one closes the oldest of the address that holds the most.
+    SilentEventSocket fromTwo, fromThree, another;
+    QVERIFY(fromTwo.open(port, QStringLiteral("127.0.0.2")));
+    QVERIFY(fromThree.open(port, QStringLiteral("127.0.0.3")));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 4; }));
+    QVERIFY(another.open(port, QStringLiteral("127.0.0.2")));
+    QVERIFY(spinUntil([&] { return second.closed; }));
+    QCOMPARE(second.closeReason, QStringLiteral("too many boards are open at this station"));
+    QVERIFY(!fromTwo.toldTooMany() && !fromThree.toldTooMany() && !another.toldTooMany());
+    QCOMPARE(board->eventClientCount(), 4);
+
+    QVERIFY(fixture.moduleIn(0, QStringLiteral("U-1")));
+    QVERIFY(
+        third.waitForFixture([](const QJsonObject& f) { return unitOfSlot(f, 0) == QLatin1String("U-1"); }));
+    QVERIFY(!third.closed);
+}
+
+void TestBoardServer::events_thatNeverAnswerAPing_areClosed()
+{
+    FixtureState fixture;
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.fixture = &fixture, .events = {.pingIntervalMs = 200, .pongTimeoutMs = 400}});
+    const quint16 port = board->address().port;
+
+    SilentEventSocket silent;
+    EventClient page; // Qt answers pings as browsers do
+    QVERIFY(silent.open(port));
+    QVERIFY(page.open(port));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 2; }));
+    QVERIFY(spinUntil([&] { return silent.gone(); }));
+    QVERIFY(silent.received().contains("\x89"));
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 1; }));
+    // Many pings and their pongs later, the page is still there.
+    QTest::qWait(2000);
+    QVERIFY(!page.closed);
+    QCOMPARE(board->eventClientCount(), 1);
+}
+
+void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime()
+{
+    // The stall time as the README gives it, and a browser's own buffers.
+    const EventLimits limits{.pingIntervalMs = 600000};
+    FixtureState fixture;
+    fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
+    const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .events = limits});
+    const quint16 port = board->address().port;
+    const int stalled = openStalledEventSocket(port, 0);
+    QVERIFY(stalled >= 0);
+    const auto closeStalled = qScopeGuard([stalled] { ::close(stalled); });
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 1; }));
+
+    // 200 kB a second, for a page that has stopped reading.
+    const QString bulk(20000, QLatin1Char('x'));
+    int sent = 0;
+    QTimer changes;
+    QObject::connect(&changes, &QTimer::timeout,
+                     [&] { fixture.moduleIn(0, bulk + QString::number(++sent)); });
+    QElapsedTimer clock;
+    clock.start();
+    changes.start(100);
+    QVERIFY(spinUntil([&] { return board->eventClientCount() == 0; }, 120000));
+    const qint64 droppedMs = clock.elapsed();
+    qInfo("dropped %lld ms after the first of %d messages", droppedMs, sent);
+    // Its unread 256 KiB are there within two seconds; then the stall time, and the check's quarter of it.
+    QVERIFY2(droppedMs < limits.stallTimeoutMs + 5000, qPrintable(QString::number(droppedMs)));
+}
+
 void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()
 {
     FixtureState fixture;
@@ -957,7 +1123,7 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
 
     QSignalSpy failures(board.get(), &BoardServer::storeFailed);
     QVERIFY(server.stop());
-    for (const QByteArray path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
+    for (const QByteArray& path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
         const HttpAnswer answer = httpGet(port, path);
         QCOMPARE(answer.status, 503);
         for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
@@ -983,7 +1149,7 @@ void TestBoardServer::recordsAlone_hasNoFixture()
 
     FixtureState fixture;
     const std::unique_ptr<BoardServer> fixtureAlone = startBoard({.fixture = &fixture});
-    for (const QByteArray path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
+    for (const QByteArray& path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
         const HttpAnswer answer = httpGet(fixtureAlone->address().port, path);
         QCOMPARE(answer.status, 404);
         QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),

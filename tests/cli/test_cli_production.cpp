@@ -3,10 +3,14 @@
 // ardenza-sim; the hint after a job met no reply.
 #include "CliRun.h"
 #include "sim/EmulatorProcess.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QJsonArray>
 
 #include <csignal>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace ardenza::testing;
 using ardenza::sim::EmulatorProcess;
@@ -21,6 +25,7 @@ private slots:
     void loop_appliesEachModuleAsItComesAndGoes();
     void loop_countsAFailedModule();
     void loop_saysEachSlotsStateOnce();
+    void loop_onATerminal_showsALinePerSlot();
     void apply_endsWithThePortsTotal_data();
     void apply_endsWithThePortsTotal();
     void noReply_endsWithWhatDoctorWouldFind_data();
@@ -248,6 +253,8 @@ void CliProductionTest::loop_saysEachSlotsStateOnce()
                                 "slot 3: waiting for a module", "slot 4: no such device: waiting for it",
                                 "slot:9 is refused: the fixture's slots are 1 to 4"}));
     QVERIFY2(!result.err.contains(devices[0].toUtf8() + ": "), qPrintable(result.describe()));
+    // Not a terminal: none of the live lines' escapes.
+    QVERIFY(!result.err.contains('\033'));
     // The closing table's last row: every port's modules.
     QVERIFY2(result.out.endsWith(QStringLiteral("/dev/ardenza-missing  0        0       0\n"
                                                 "total                 2        2       0\n")
@@ -283,6 +290,63 @@ void CliProductionTest::noReply_endsWithWhatDoctorWouldFind()
                               .arg(device, QString(hint).replace("@port", device))
                               .toUtf8()),
         qPrintable(read.describe()));
+}
+
+void CliProductionTest::loop_onATerminal_showsALinePerSlot()
+{
+    const QStringList devices = startSims({"--count", "2"});
+    sim_.control("out 2");
+    ardenza::sim::PseudoTerminal terminal;
+    QString error;
+    QVERIFY2(terminal.open(&error), qPrintable(error));
+    QProcess loop;
+    loop.setProcessEnvironment(cliEnvironment());
+    loop.setStandardErrorFile(terminal.slavePath());
+    loop.start(QStringLiteral(ARDENZA_CLI_PROGRAM),
+               {"--records", "none", "apply", folder_.write("line.qcf", profileText()), "--loop", "--scan",
+                "-p", devices[0], "-p", devices[1]});
+    QVERIFY(loop.waitForStarted());
+    QByteArray shown;
+    // What the terminal has shown, once it shows the text; false when the program ends or a
+    // minute goes by first.
+    const auto waitToShow = [&](const QByteArray& text) {
+        for (int polls = 0; !shown.contains(text); ++polls) {
+            pollfd ready{.fd = terminal.masterFd(), .events = POLLIN, .revents = 0};
+            if (loop.state() != QProcess::Running || polls == 600 || ::poll(&ready, 1, 100) < 0)
+                return false;
+            char bytes[4096];
+            const ssize_t count = ::read(terminal.masterFd(), bytes, sizeof bytes);
+            if (count > 0)
+                shown.append(bytes, count);
+        }
+        return true;
+    };
+    QVERIFY2(waitToShow(QStringLiteral("slot 2  %1  waiting for a module\n").arg(devices[1]).toUtf8()),
+             shown);
+    QVERIFY2(waitToShow(QStringLiteral("slot 1  %1  scan the unit id\n").arg(devices[0]).toUtf8()), shown);
+    loop.write("SN-7\n");
+    QVERIFY(loop.waitForBytesWritten());
+    QVERIFY2(
+        waitToShow(
+            QStringLiteral("slot 1  %1  passed  unit SN-7  1 passed, 0 failed\n").arg(devices[0]).toUtf8()),
+        shown);
+    // The two lines go before each new pair, and before each line said above them.
+    QVERIFY2(shown.contains("\r\033[2A\033[Jardenza-cli: slot 1: scan the unit id\n"), shown);
+    ::kill(pid_t(loop.processId()), SIGINT);
+    QVERIFY(loop.waitForFinished(20000));
+    QCOMPARE(loop.exitCode(), 0);
+    char rest[4096];
+    for (ssize_t count = 0; (count = ::read(terminal.masterFd(), rest, sizeof rest)) > 0;)
+        shown.append(rest, count);
+    // Taken away at the end, for the closing table.
+    QVERIFY2(shown.endsWith("\r\033[2A\033[J"), shown);
+    // The module's line and the closing table, as without a terminal.
+    const QByteArray out = loop.readAllStandardOutput();
+    QVERIFY2(out.startsWith(QStringLiteral("%1 module 1 (unit SN-7): ok, now at 19200 baud, 13 written")
+                                .arg(devices[0])
+                                .toUtf8()),
+             out);
+    QVERIFY2(!out.contains('\033'), out);
 }
 
 void CliProductionTest::apply_endsWithThePortsTotal_data()

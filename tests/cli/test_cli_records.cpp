@@ -94,6 +94,7 @@ private slots:
     void queries_chooseRecords();
     void formats_tableInLocalTime_csvAndJsonInUtc();
     void summary_byLocalDay_givesTheYield();
+    void void_setsRecordsAsideAndTheFlagsBringThemBack();
     void output_toAFile_asOnStdout_data();
     void output_toAFile_asOnStdout();
     void output_fileThatCannotBeWritten_isSaid();
@@ -137,6 +138,7 @@ void CliRecordsTest::everyField_data()
     QTest::addColumn<bool>("withProfile");
     QTest::addColumn<QList<RegisterEntry>>("registers");
     QTest::addColumn<int>("lineSpeed"); // the module's after the job
+    QTest::addColumn<bool>("trial");
 
     const QList<RegisterEntry> setRegisters{
         {.name = "mtu", .address = 0x09, .expected = 50, .after = 50, .attempts = 2, .result = "written"},
@@ -145,13 +147,19 @@ void CliRecordsTest::everyField_data()
     // clang-format off
     QTest::newRow("apply") << QStringList{"apply", "@profile", "--set", "mtu=50", "--unit", "SN-0001"} << 1 << 0
                            << QStringList{"line-3", "ana"} << "SN-0001" << QStringList{"mtu=50"} << true
-                           << appliedRegisters({{3, 50}}) << 19200;
+                           << appliedRegisters({{3, 50}}) << 19200 << false;
     QTest::newRow("set") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--unit", "SN-0002"} << 1 << 0
                          << QStringList() << "SN-0002" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
-                         << setRegisters << 2400;
+                         << setRegisters << 2400 << false;
     QTest::newRow("loop of four modules") << QStringList{"-v", "apply", "@profile", "--loop"} << 2 << 2
                                           << QStringList{"line-3", "ana"} << "" << QStringList() << true
-                                          << appliedRegisters() << 19200;
+                                          << appliedRegisters() << 19200 << false;
+    QTest::newRow("set, a trial run") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--trial"} << 1 << 0
+                                      << QStringList() << "" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
+                                      << setRegisters << 2400 << true;
+    QTest::newRow("loop of trial runs") << QStringList{"-v", "apply", "@profile", "--loop", "--trial"} << 2 << 1
+                                        << QStringList{"line-3", "ana"} << "" << QStringList() << true
+                                        << appliedRegisters() << 19200 << true;
     // clang-format on
 }
 
@@ -166,6 +174,7 @@ void CliRecordsTest::everyField()
     QFETCH(bool, withProfile);
     QFETCH(QList<RegisterEntry>, registers);
     QFETCH(int, lineSpeed);
+    QFETCH(bool, trial);
     const QStringList devices = startSims({"--count", QString::number(ports)});
     const QString profile = folder_->write("line.qcf", profileText());
     arguments.replaceInStrings("@profile", profile);
@@ -194,6 +203,7 @@ void CliRecordsTest::everyField()
     expected.overrides = overrides;
     expected.registers = registers;
     expected.lineSpeed = lineSpeed;
+    expected.trial = trial;
     if (!withProfile)
         expected.profilePath = expected.profileSha256 = QString(), expected.profileBytes = QByteArray();
     compareEach(kept, expected, devices, window);
@@ -360,8 +370,8 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
     QTest::addColumn<QStringList>("arguments"); // @profile
     QTest::addColumn<QString>("message");
     const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
-    const QString newer = "has schema version 4, which version 4 or newer may write, and this program writes "
-                          "version 3; it was left as it is (a newer ardenza-config writes it)";
+    const QString newer = "has schema version 5, which version 5 or newer may write, and this program writes "
+                          "version 4; it was left as it is (a newer ardenza-config writes it)";
     // clang-format off
     for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
                                         std::pair{QString("newer schema"), newer}}) {
@@ -387,7 +397,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
     } else {
         OwnConnection own(path);
         own.column("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
-        own.column("INSERT INTO ardenza_schema VALUES (1, 4)");
+        own.column("INSERT INTO ardenza_schema VALUES (1, 5)");
     }
     const QByteArray before = TestFolder::bytes(path);
     arguments.replaceInStrings("@profile", folder_->write("line.qcf", profileText()));
@@ -729,7 +739,7 @@ void CliRecordsTest::formats_tableInLocalTime_csvAndJsonInUtc()
              "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,"
              "adapter_vid,adapter_pid,adapter_serial,adapter_driver,latency_timer_ms,line_speed,unit_id,"
              "profile_path,profile_sha256,overrides,status,"
-             "exit_code,message,tool_version");
+             "exit_code,message,tool_version,trial,voided_utc,voided_by,void_reason");
     QCOMPARE(csv[1].section(',', 2, 3), "2025-12-16T08:00:00.000Z,1063.9");
     QCOMPARE(csv[2].section(',', 2, 3), "2025-12-16T23:00:00.000Z,1065.9");
     const QJsonArray json = QJsonDocument::fromJson(run({"--format", "json"}).out)["records"].toArray();
@@ -893,6 +903,85 @@ void CliRecordsTest::readingAStoreThatIsNotThere_saysSoAndMakesNothing()
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(folder_->entries(), before);
     }
+}
+
+// Void records stay, say who voided them, when and why, and count nowhere
+// until asked for; a void of an id the store lacks voids none.
+void CliRecordsTest::void_setsRecordsAsideAndTheFlagsBringThemBack()
+{
+    const QString store = storeOfSamples();
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("TZ", "Europe/Berlin");
+    const auto run = [&](const QStringList& arguments) {
+        return CliProcess(QStringList{"--records", store} + arguments, {}, environment).finish();
+    };
+    const QString one = sampleId(1).toString(QUuid::WithoutBraces);
+    const QString three = sampleId(3).toString(QUuid::WithoutBraces);
+    const QString absent = sampleId(9).toString(QUuid::WithoutBraces);
+    // Values that would change a statement spliced into SQL.
+    const QString reason = "wrong fixture'); DELETE FROM ardenza_records; --";
+
+    const CliResult missing = run({"records", "void", one, absent, "--reason", reason});
+    QVERIFY2(missing.exitCode == 66, qPrintable(missing.describe()));
+    QCOMPARE(QString::fromUtf8(missing.err),
+             "ardenza-cli: no record in " + store + " has the id " + absent + "; none was voided\n");
+    QCOMPARE(run({"--json", "records"}).json()["records"].toArray().size(), 5);
+
+    const CliResult voided = run({"records", "void", one, three, "--reason", "  " + reason + " "});
+    QVERIFY2(voided.exitCode == 0, qPrintable(voided.describe()));
+    QCOMPARE(QString::fromUtf8(voided.err), "ardenza-cli: voided record " + one + " (by " + loginName() +
+                                                ")\nardenza-cli: voided record " + three + " (by " +
+                                                loginName() + ")\n");
+    const CliResult again = run({"records", "void", one, "--reason", "another"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.describe()));
+    QVERIFY2(again.err.contains("was void before; its first void stands"), qPrintable(again.describe()));
+
+    const QJsonObject shown = run({"--json", "records", "show", one}).json()["record"].toObject();
+    QCOMPARE(shown["void"]["by"].toString(), loginName());
+    QCOMPARE(shown["void"]["reason"].toString(), reason);
+    QVERIFY(QDateTime::fromString(shown["void"]["at"].toString(), Qt::ISODateWithMs).isValid());
+    QCOMPARE(shown["trial"].toBool(true), false);
+    const QString table = QString::fromUtf8(run({"records", "show", one}).out);
+    QVERIFY2(
+        table.contains(QRegularExpression("\\nvoid +since 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, by " +
+                                          QRegularExpression::escape(loginName() + ": " + reason) + "\\n")),
+        qPrintable(table));
+
+    const auto listed = [&](const QStringList& flags) {
+        QStringList ids;
+        for (const QJsonValue& record :
+             run(QStringList{"--json", "records"} + flags).json()["records"].toArray())
+            ids.append(record["record_id"].toString());
+        return ids;
+    };
+    QCOMPARE(listed({}).size(), 3);
+    QVERIFY(!listed({}).contains(one) && !listed({}).contains(three));
+    QCOMPARE(listed({"--include-void"}).size(), 5);
+    QCOMPARE(listed({"--include-trial"}).size(), 3);
+    QVERIFY(run({"records", "--include-void", "--format", "csv"}).out.contains(",true,") == false);
+    QVERIFY(
+        run({"records", "--include-void", "--format", "csv"}).out.contains("," + loginName().toUtf8() + ","));
+
+    // The 16th in Berlin had u-a's retest, u-b's pass and u-c's differs.
+    const auto day16 = [&](const QStringList& flags) {
+        const QJsonArray groups =
+            run(QStringList{"--json", "records", "summary"} + flags).json()["groups"].toArray();
+        return groups[1].toObject();
+    };
+    QCOMPARE(day16({})["records"].toInt(), 1);
+    QCOMPARE(day16({})["first_pass"].toInt(), 1);
+    QCOMPARE(day16({"--include-void"})["records"].toInt(), 3);
+    QCOMPARE(day16({"--include-void"})["units"].toInt(), 3);
+
+    for (const QStringList& wrong :
+         {QStringList{"records", "void", one, "--reason", " "}, QStringList{"records", "void", one},
+          QStringList{"records", "void", "not-an-id", "--reason", "x"},
+          QStringList{"records", "--include-void", "show", one},
+          QStringList{"records", "--since", "2025-12-16", "void", one, "--reason", "x"}}) {
+        const CliResult refused = run(wrong);
+        QVERIFY2(refused.exitCode == 64, qPrintable(refused.describe()));
+    }
+    QCOMPARE(listed({"--include-void"}).size(), 5);
 }
 
 QTEST_GUILESS_MAIN(CliRecordsTest)

@@ -3,6 +3,7 @@
 #include "support/RecordSamples.h"
 
 #include "records/RecordFilter.h"
+#include "records/RecordStore.h"
 #include "records/RecordSummary.h"
 #include "records/SqlDialect.h"
 #include "records/SummaryStatement.h"
@@ -110,7 +111,7 @@ inline QStringList describe(const QList<records::SummaryRow>& rows, int precisio
 // Every query of the store and the indexes its plan must use; the same on
 // both stores. Only the summary of all records reads them all, once, with
 // no unit looked up.
-inline void addPlanRows(const records::SqlDialect& dialect)
+inline void addPlanRows()
 {
     using records::RecordFilter;
     using records::SummaryGrouping;
@@ -122,8 +123,7 @@ inline void addPlanRows(const records::SqlDialect& dialect)
         return records::summaryStatement(filter, grouping,
                                          records::ZoneOffsets::of(QTimeZone("Europe/Berlin"),
                                                                   QueryStartMs - 200 * 1440 * Minute,
-                                                                  QueryStartMs + 200 * 1440 * Minute),
-                                         dialect);
+                                                                  QueryStartMs + 200 * 1440 * Minute));
     };
     // The retests by either of their indexes (a pattern): by id where the
     // planner expects few records, by start where many.
@@ -160,6 +160,43 @@ inline void addPlanRows(const records::SqlDialect& dialect)
     QTest::newRow("summary by day, a unit") << summary({.unitId = QStringLiteral("A")}, SummaryGrouping::Day)
                                             << QStringList{"ardenza_records_unit"} << false;
     QTest::newRow("summary by day, everything") << summary({}, SummaryGrouping::Day) << QStringList{} << true;
+}
+
+// Prefixes of the query records' ids and the ids each must find: every
+// LIKE wildcard taken as itself. The same on both stores.
+inline void addIdPrefixRows()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    QStringList ids;
+    for (const ModuleRecord& record : queryRecords())
+        ids.append(record.id.toString(QUuid::WithoutBraces));
+    ids.sort();
+    const QString first = ids.first();
+    QTest::newRow("the whole id") << first << 10 << QStringList{first};
+    QTest::newRow("its first eight") << first.left(8) << 10 << QStringList{first};
+    QTest::newRow("nothing: every id, in order, up to the limit") << QString() << 3 << ids.first(3);
+    // Each would match the first id were it a wildcard.
+    QTest::newRow("% is itself") << first.left(1) + "%" << 10 << QStringList{};
+    QTest::newRow("_ is itself") << "_" + first.mid(1, 7) << 10 << QStringList{};
+    QTest::newRow("a backslash is itself") << first.left(2) + "\\" << 10 << QStringList{};
+    QTest::newRow("a quote is itself") << first.left(2) + "'" << 10 << QStringList{};
+}
+
+// The row's prefix asked of a store that holds the query records.
+inline void compareIdsStartingWith(records::RecordStore& store)
+{
+    QFETCH(QString, prefix);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    records::StoreError error;
+    const std::optional<QList<QUuid>> found = store.recordIdsStartingWith(prefix, limit, &error);
+    QVERIFY2(found, qPrintable(error.message));
+    QStringList ids;
+    for (const QUuid& id : *found)
+        ids.append(id.toString(QUuid::WithoutBraces));
+    QCOMPARE(ids, expected);
 }
 
 } // namespace ardenza::testing

@@ -160,7 +160,7 @@ void TestRecordQueries::summary_grouping_countsUnitsAndFirstPass()
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes_data()
 {
-    ardenza::testing::addPlanRows(dialectOf(StoreKind::Sqlite));
+    ardenza::testing::addPlanRows();
 }
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes()
@@ -196,36 +196,12 @@ void TestRecordQueries::plans_filteredQueries_useTheIndexes()
 
 void TestRecordQueries::idsStartingWith_prefix_takenLiterally_data()
 {
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<QStringList>("expected");
-    QStringList ids;
-    for (const ModuleRecord& record : ardenza::testing::queryRecords())
-        ids.append(record.id.toString(QUuid::WithoutBraces));
-    ids.sort();
-    const QString first = ids.first();
-    QTest::newRow("the whole id") << first << 10 << QStringList{first};
-    QTest::newRow("its first eight") << first.left(8) << 10 << QStringList{first};
-    QTest::newRow("nothing: every id, in order, up to the limit") << QString() << 3 << ids.first(3);
-    // Each would match the first id were it a wildcard.
-    QTest::newRow("% is itself") << first.left(1) + "%" << 10 << QStringList{};
-    QTest::newRow("_ is itself") << "_" + first.mid(1, 7) << 10 << QStringList{};
-    QTest::newRow("a backslash is itself") << first.left(2) + "\\" << 10 << QStringList{};
-    QTest::newRow("a quote is itself") << first.left(2) + "'" << 10 << QStringList{};
+    ardenza::testing::addIdPrefixRows();
 }
 
 void TestRecordQueries::idsStartingWith_prefix_takenLiterally()
 {
-    QFETCH(QString, prefix);
-    QFETCH(int, limit);
-    QFETCH(QStringList, expected);
-    StoreError error;
-    const std::optional<QList<QUuid>> found = store_->recordIdsStartingWith(prefix, limit, &error);
-    QVERIFY2(found, qPrintable(error.message));
-    QStringList ids;
-    for (const QUuid& id : *found)
-        ids.append(id.toString(QUuid::WithoutBraces));
-    QCOMPARE(ids, expected);
+    ardenza::testing::compareIdsStartingWith(*store_);
 }
 
 QTEST_GUILESS_MAIN(TestRecordQueries)

@@ -3,6 +3,8 @@ the guest, the build's ardenza-cli run in the guest, and the checks a boot's sce
 
     run BOOT ARDENZA_CLI ARDENZA_SIM   (BOOT: a boot_*.py file's name without boot_ and .py)
 
+ARDENZA_RIG_WINDOW names the ardenza-rig-window program for the window's scenario.
+
 Exit status 0 when every check holds, 1 otherwise, 77 (CTest's skip) when QEMU or the
 guest's cache is missing and CI is not "true"; in CI a missing rig is a failure."""
 import importlib
@@ -21,7 +23,7 @@ import guest as guests
 SKIPPED = 77
 ADAPTER_SERIAL = "RIG0001"
 USB_NAME = f"usb:0403:6001:{ADAPTER_SERIAL}"
-SYSFS = "/sys/bus/usb-serial/devices"
+ADAPTER_SYSFS = "/sys/bus/usb-serial/devices/ttyUSB0"
 
 
 class Emulator:
@@ -37,9 +39,6 @@ class Emulator:
     def say(self, line: str) -> None:
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-
-    def frames(self) -> str:
-        return self.log.read_text()
 
     def stop(self) -> None:
         if self.process.poll() is None:
@@ -103,7 +102,11 @@ class Rig:
         return self.guest.run(self.cli_command(arguments), user, timeout)
 
     def start_cli(self, arguments: str, user: str = "rig") -> guests.Job:
-        job = self.guest.start(self.cli_command(arguments), user, watch=True)
+        return self.start(self.cli_command(arguments), user)
+
+    def start(self, command: str, user: str = "root") -> guests.Job:
+        """A command left running, its lines watched; ended with its scenario at the latest."""
+        job = self.guest.start(command, user, watch=True)
         self.jobs.append(job)
         return job
 
@@ -121,8 +124,18 @@ class Rig:
                 self.guest.run(f"kill -KILL {job.pid()}")
         self.jobs.clear()
 
-    def sysfs(self, attribute: str, node: str = "ttyUSB0") -> str:
-        return self.guest.run(f"cat {SYSFS}/{node}/{attribute}").out.strip()
+    def profile(self, name: str, values_option: str) -> dict:
+        """A profile on the results share (/rig/NAME in the guest), read from a module that holds
+        VALUES_OPTION; the register values it holds."""
+        holder = self.emulator("--registers", values_option)
+        read = [self.cli_program, "--records", "none", "-p", holder.pty, "read"]
+        subprocess.run(read + ["--format", "qcf", "-o", str(self.guest.results / name)], check=True)
+        document = subprocess.run(read + ["--json"], check=True, capture_output=True, text=True).stdout
+        holder.stop()
+        return values(document)
+
+    def sysfs(self, attribute: str) -> str:
+        return self.guest.run(f"cat {ADAPTER_SYSFS}/{attribute}").out.strip()
 
     def link(self, folder: str) -> str:
         """The one name in /dev/serial/FOLDER, as a path."""
@@ -137,8 +150,12 @@ class Rig:
 
 def registers(result: guests.Result) -> dict:
     """The values of a `--json read` or `get`, by register name; empty when there is no document."""
+    return values(result.out)
+
+
+def values(document: str) -> dict:
     try:
-        port = json.loads(result.out)["ports"][0]
+        port = json.loads(document)["ports"][0]
     except (ValueError, KeyError, IndexError):
         return {}
     return {register["name"]: register["value"] for register in port["registers"]}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -12,6 +13,7 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -147,6 +149,36 @@ inline HttpAnswer httpGet(quint16 port, const QByteArray& path)
     return httpRequest(port, "GET", path);
 }
 
+// A GET sent as a browser sends it, at once on connecting, from a thread of
+// its own on a blocking socket while this thread's board goes on serving:
+// the answer's status, 0 when none came within 10 s.
+inline int statusOfBlockingGet(quint16 port, const QByteArray& path)
+{
+    std::future<int> status = std::async(std::launch::async, [port, path] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const timeval wait{10, 0};
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+        QByteArray received;
+        if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) == 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                received.append(buffer, got);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return answerHead(received).status;
+    });
+    spinUntil([&] { return status.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    return status.get();
+}
+
 // An event connection's handshake as a page on the board's own origin sends it.
 inline QByteArray eventHandshake(quint16 port)
 {
@@ -156,20 +188,20 @@ inline QByteArray eventHandshake(quint16 port)
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
-// A connection that sends the request and never reads, with a small
-// receive buffer, as a browser tab that has stopped: its descriptor, or -1.
-// The caller closes it.
-inline int openStalledSocket(quint16 port, const QByteArray& request)
+// A connection that sends the request and never reads, with a small receive
+// buffer (0: the system's own, as a browser has), as a browser tab that has
+// stopped: its descriptor, or -1. The caller closes it.
+inline int openStalledSocket(quint16 port, const QByteArray& request, int receiveBuffer = 4096)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
-    const int small = 4096;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+    if ((receiveBuffer > 0 &&
+         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0) ||
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
         ::close(fd);
@@ -178,11 +210,47 @@ inline int openStalledSocket(quint16 port, const QByteArray& request)
     return fd;
 }
 
-// An event connection that never reads.
-inline int openStalledEventSocket(quint16 port)
+// An event connection that never reads, with the handshake sent.
+inline int openStalledEventSocket(quint16 port, int receiveBuffer = 4096)
 {
-    return openStalledSocket(port, eventHandshake(port));
+    return openStalledSocket(port, eventHandshake(port), receiveBuffer);
 }
+
+// An event connection over a plain socket from a local address of the
+// test's choosing (127.0.0.2 is another peer than 127.0.0.1), reading all it
+// is sent and answering nothing, not even a ping.
+class SilentEventSocket {
+public:
+    bool open(quint16 port, const QString& from = QStringLiteral("127.0.0.1"))
+    {
+        socket_.bind(QHostAddress(from));
+        socket_.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!spinUntil([&] { return socket_.state() == QAbstractSocket::ConnectedState; }))
+            return false;
+        socket_.write(eventHandshake(port));
+        return spinUntil([&] { return received().startsWith("HTTP/1.1 101 "); });
+    }
+
+    // Every byte the board has sent so far.
+    const QByteArray& received()
+    {
+        received_ += socket_.readAll();
+        return received_;
+    }
+    // The board sent the close of a connection beyond its share.
+    bool toldTooMany() { return received().contains(CloseOf1008); }
+    // The board cut it off.
+    bool gone()
+    {
+        received();
+        return socket_.state() == QAbstractSocket::UnconnectedState;
+    }
+
+private:
+    static constexpr char CloseOf1008[] = "\x03\xf0too many boards are open at this station";
+    QTcpSocket socket_;
+    QByteArray received_;
+};
 
 // A page's event connection: every message it was sent, in order.
 class EventClient {

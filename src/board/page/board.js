@@ -169,7 +169,7 @@
 
   // The tiles share the height left under the header: as many columns as
   // make their type the largest, so that sixteen slots fit one screen.
-  const TILE_EMS = { width: 17, height: 12 }; // a tile's size in its own type
+  const TILE_EMS = { width: 17, height: 12, widest: 30, tallest: 16 }; // a tile's size in its own type
   // px; at the smallest, a tile's smallest words (0.75 em) are 10 px.
   const TILE_TYPE = { smallest: 13.4, largest: 24 };
 
@@ -191,12 +191,14 @@
     if (!count || $('fixture-view').hidden) return;
     const gap = parseFloat(getComputedStyle(tiles).columnGap) || 0;
     const top = tiles.getBoundingClientRect().top + window.scrollY;
-    const below = parseFloat(getComputedStyle(document.querySelector('main')).paddingTop) || 0;
-    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - below, gap);
+    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - gap, gap); // a gap's room below
     const type = Math.max(grid.type, TILE_TYPE.smallest);
     tiles.style.setProperty('--columns', grid.columns);
     tiles.style.setProperty('--tile-type', `${type}px`);
-    tiles.style.setProperty('--tile-height', `${Math.max(grid.cellHeight, TILE_EMS.height * type)}px`);
+    // Few tiles on a large screen keep to their size rather than fill it.
+    const height = Math.min(Math.max(grid.cellHeight, TILE_EMS.height * type), TILE_EMS.tallest * type);
+    tiles.style.setProperty('--tile-height', `${height}px`);
+    tiles.style.setProperty('--tile-width', `${TILE_EMS.widest * type}px`);
     fitTiles(tiles, type);
   }
 
@@ -256,22 +258,20 @@
   function yieldFigure(name, word, stretch) {
     const units = stretch.units;
     return el('span', { class: 'yield-' + name }, `${word} `,
-      el('b', {}, units ? yieldText(stretch.first_pass_yield) : '–'),
+      el('b', {}, yieldText(stretch.first_pass_yield)), // none without units
       el('span', { class: 'yield-units' }, ` of ${units} ${units === 1 ? 'unit' : 'units'}`));
-  }
-
-  function showYields(yields) {
-    $('yields').hidden = false;
-    $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
-      yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
   }
 
   async function loadYields() {
     if (!board.info || !board.info.records) return;
+    const figures = $('yields');
+    figures.hidden = false;
     try {
-      showYields(await getJson('/api/yield'));
+      const yields = await getJson('/api/yield');
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
+        yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
     } catch (error) {
-      $('yields').replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
     }
   }
 
@@ -391,7 +391,7 @@
     $('stations-span').textContent =
       `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
     const rows = summary.rows.map((row) => el('tr', { 'data-station': row.group },
-      el('th', { scope: 'row', class: 'station-cell' }, row.group),
+      el('th', { scope: 'row' }, row.group),
       el('td', {}, String(row.units)), el('td', {}, String(row.passed)), el('td', {}, String(row.failed)),
       el('td', { class: 'yield-cell' }, yieldText(row.first_pass_yield)), el('td', {}, String(row.records)),
       el('td', {}, durationText(row.median_ms)), el('td', {}, durationText(row.slowest_ms))));
