@@ -20,7 +20,7 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 test: build
-	scripts/install-deps desktop databases browser
+	scripts/install-deps desktop databases browser rig
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD_DIR) --output-on-failure $(CTEST_ARGS)
 	scripts/install-deps fuzz
 	scripts/fuzz --smoke
@@ -38,9 +38,11 @@ screenshot: build
 	scripts/install-deps screen browser
 	scripts/screenshot $(BUILD_DIR) docs/screenshot.png
 
-# BENCH_ARGS="--records 100000" for quicker query figures than over a million records.
+# Writes its figures into docs/benchmarks.md. BENCH_ARGS="--only records
+# --records 100000" for one part, with quicker query figures than over a
+# million records.
 bench: build
-	scripts/install-deps databases
+	scripts/install-deps databases rig
 	scripts/bench $(BUILD_DIR) $(BENCH_ARGS)
 
 fuzz:

@@ -2,19 +2,23 @@
 
 #include "BoardAbuse.h"
 #include "Figures.h"
+#include "StoreConnection.h"
 #include "sim/EmulatorProcess.h"
 #include "support/ProcessMemory.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -52,13 +56,13 @@ qint64 residentKb(qint64 pid)
 class LoopDrive {
 public:
     LoopDrive(sim::EmulatorProcess& emulator, const QStringList& arguments, int clients,
-              BoardAbuse* abuse = nullptr)
+              BoardAbuse* abuse = nullptr, const QString& records = QStringLiteral("none"))
         : emulator_(emulator), devices_(emulator.devicePaths()), clients_(clients), abuse_(abuse)
     {
         emulator_.control(QStringLiteral("out"));
         emulator_.control(QStringLiteral("in"));
         arguments_ = QStringList{QStringLiteral("--json"), QStringLiteral("-v"), QStringLiteral("--records"),
-                                 QStringLiteral("none")} +
+                                 records} +
                      arguments;
         for (const QString& device : devices_)
             arguments_ << QStringLiteral("-p") << device;
@@ -267,6 +271,62 @@ void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgra
              QString(), "");
     printRow("  body bytes the streams sent in all",
              QStringLiteral("%1 MB").arg(double(bodyBytes) / 1e6, 0, 'f', 0), QString(), QString(), "");
+}
+
+void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, const QString& profile)
+{
+    constexpr int StoreRecords = 1000000;
+    constexpr qint64 DayMs = 86400000;
+    const QTemporaryDir folder;
+    const QString store = QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("board.sqlite"));
+    // The last 30 days, up to now: the summaries' span.
+    fillStore(store, StoreRecords, QDateTime::currentMSecsSinceEpoch() - 30 * DayMs,
+              30 * DayMs / StoreRecords);
+    // Each kind of run beside the operator's page, which asks /api/info.
+    enum Kind { NoBoard, Idle, Exports, Summaries, All, KindCount };
+    std::array<AbuseCounts, KindCount> counts;
+    counts.fill({.idle = 0, .streams = 0, .stalled = 0, .timeOperator = true});
+    counts[Exports].exports = counts[All].exports = 8;
+    counts[Summaries].summaryAskers = counts[All].summaryAskers = 1;
+    std::array<QList<double>, KindCount> jobMs, peakKb, infoMs;
+    QList<double> summaryMs;
+    int dropped = 0;
+    sim::EmulatorProcess emulator(simProgram);
+    startModules(emulator, SlowWire);
+    for (int run = 0; run < TimingRuns; ++run)
+        for (std::size_t kind = 0; kind < KindCount; ++kind) {
+            BoardAbuse abuse(counts[kind]);
+            const LoopFigures figures =
+                LoopDrive(emulator, loopArguments(profile, 2400, kind != NoBoard), kind == NoBoard ? 0 : 1,
+                          kind == NoBoard ? nullptr : &abuse, store)
+                    .run(cliProgram, TimedModules);
+            jobMs[kind] << figures.jobMs;
+            peakKb[kind] << double(figures.rssPeakKb);
+            infoMs[kind] << abuse.operatorMs();
+            summaryMs << abuse.summaryMs();
+            dropped += abuse.exportsDropped();
+        }
+    if (infoMs[Idle].isEmpty() || infoMs[Summaries].isEmpty() || summaryMs.isEmpty())
+        fail(QStringLiteral("the operator's page or the summaries were never answered"));
+    const auto kb = [](double value) { return QStringLiteral("%1 kB").arg(value, 0, 'f', 0); };
+    printRow("board over 1,000,000 records of 30 days", QString(), QString(), QString(), "");
+    printRow("  peak memory, 8 unread CSVs vs the board idle", kb(median(peakKb[Exports])),
+             kb(median(peakKb[Idle])), times(median(peakKb[Exports]) / median(peakKb[Idle])),
+             "target <= 1.1x");
+    printRow("  peak memory, all at once vs the board idle", kb(median(peakKb[All])),
+             kb(median(peakKb[Idle])), times(median(peakKb[All]) / median(peakKb[Idle])), "");
+    printRow("  /api/info, a summary loop beside vs none", ms(median(infoMs[Summaries]) / 1e3),
+             ms(median(infoMs[Idle]) / 1e3), times(median(infoMs[Summaries]) / median(infoMs[Idle])),
+             "target <= 2x");
+    printRow("  /api/info, all at once vs none", ms(median(infoMs[All]) / 1e3),
+             ms(median(infoMs[Idle]) / 1e3), times(median(infoMs[All]) / median(infoMs[Idle])), "");
+    printRow("  module, all at once vs no board", ms(median(jobMs[All]) / 1e3),
+             ms(median(jobMs[NoBoard]) / 1e3), times(median(jobMs[All]) / median(jobMs[NoBoard])),
+             "target <= 1.02x");
+    printRow("  the 30 days' summary, since a second on (median)", ms(median(summaryMs) / 1e3),
+             QStringLiteral("%1 answers").arg(summaryMs.size()), QString(), "");
+    printRow("  unread exports dropped after the write timeout", QString::number(dropped), QString(),
+             QString(), "");
 }
 
 void loopWithBoard(const QString& simProgram, const QString& cliProgram, const QString& profile,

@@ -19,4 +19,11 @@ void loopWithBoard(const QString& simProgram, const QString& cliProgram, const Q
 // abuse; how soon the board refuses a body and closes an idle connection.
 void loopWithBoardUnderAbuse(const QString& simProgram, const QString& cliProgram, const QString& profile);
 
+// The same loop over a store of 1,000,000 records of the last 30 days:
+// without the board; with it and an operator's page asking /api/info; and
+// with that, 8 CSV downloads that never read and a client asking the 30
+// days' summary in a loop, runs interleaved. The peak resident memory, the
+// operator's answer time and the module's time of each.
+void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, const QString& profile);
+
 } // namespace ardenza::bench

@@ -4,7 +4,7 @@
 #include "Figures.h"
 #include "StationsBench.h"
 #include "StoreConnection.h"
-#include "board/RecordsView.h"
+#include "board/KeptReplies.h"
 #include "records/CriteriaParser.h"
 #include "records/RecordSchema.h"
 #include "records/RecordStore.h"
@@ -288,7 +288,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
             [&] { bare << board.get("/favicon.svg"); },
         };
         for (; run < QueryRuns; ++run) {
-            QThread::msleep(board::RecordsView::ReplyLifetimeMs + 100); // past the answer it keeps
+            QThread::msleep(board::KeptReplies::LifetimeMs + 100); // past the answer it keeps
             // The first after the pause finds the machine idle and its caches
             // cold, and is the slower for it: each takes that place in turn.
             for (std::size_t step = 0; step < measures.size(); ++step)

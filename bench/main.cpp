@@ -567,6 +567,7 @@ int main(int argc, char* argv[])
     if (wanted("board")) {
         loopWithBoard(simProgram, cliProgram, profiles.first(), modules);
         loopWithBoardUnderAbuse(simProgram, cliProgram, profiles.first());
+        loopWithBoardExports(simProgram, cliProgram, profiles.first());
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #   postgres  a PostgreSQL server the test starts itself
 #   root      mount namespaces, unshare or strace, which need privileges
 #   slow      takes more than about 20 s
+#   rig       boots Debian's kernel in QEMU (tests/rig)
 function(ardenza_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -2,6 +2,7 @@
 
 #include "sim/RegisterBank.h"
 
+#include <QRandomGenerator>
 #include <QString>
 
 #include <array>
@@ -83,6 +84,29 @@ std::optional<QList<int>> registerAddressesFromList(QStringView list, QString* e
         addresses.append(*at);
     }
     return addresses;
+}
+
+std::optional<DelayRange> delayRangeFromText(QStringView text, QString* error)
+{
+    const qsizetype dash = text.indexOf(u'-');
+    const QStringView from = dash < 0 ? text : text.first(dash);
+    const QStringView to = dash < 0 ? text : text.sliced(dash + 1);
+    bool fromOk = false;
+    bool toOk = false;
+    const DelayRange range{from.toInt(&fromOk), to.toInt(&toOk)};
+    if (!fromOk || !toOk || range.fromMs < 0 || range.toMs < range.fromMs) {
+        *error =
+            QStringLiteral("%1: write MS or FROM-TO, in whole milliseconds, FROM no more than TO").arg(text);
+        return std::nullopt;
+    }
+    return range;
+}
+
+int EmulatorOptions::pickReplyDelayMs(QRandomGenerator& random) const
+{
+    if (replyDelayUpToMs <= replyDelayMs)
+        return replyDelayMs;
+    return int(random.bounded(replyDelayMs, replyDelayUpToMs + 1));
 }
 
 QByteArray applyFault(Fault fault, const QByteArray& reply)

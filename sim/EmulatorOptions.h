@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QRandomGenerator;
+
 // How the emulated module misbehaves and how fast its line is.
 namespace ardenza::sim {
 
@@ -34,12 +36,23 @@ QByteArray applyFault(Fault fault, const QByteArray& reply);
 // decimal or 0x hex; nothing, with the reason in *error, for anything else.
 std::optional<QMap<int, quint8>> registerValuesFromList(QStringView list, QString* error);
 
+// "250" or "180-260": milliseconds, the second no less than the first;
+// nothing, with the reason in *error, for anything else.
+struct DelayRange {
+    int fromMs = 0;
+    int toMs = 0;
+};
+std::optional<DelayRange> delayRangeFromText(QStringView text, QString* error);
+
 // "0x09,0x0D": register addresses in hex.
 std::optional<QList<int>> registerAddressesFromList(QStringView list, QString* error);
 
 struct EmulatorOptions {
     Fault fault = Fault::None;
     int replyDelayMs = 0;
+    // Above replyDelayMs: each reply's delay is drawn anew, evenly from
+    // replyDelayMs to this, so that replies fall on both sides of a limit.
+    int replyDelayUpToMs = 0;
     // Replies take as long as on a line at this speed, 10 bits a byte,
     // counting the frame's own bytes too; 0 sends them at once.
     qint32 wireSpeed = 0;
@@ -62,6 +75,9 @@ struct EmulatorOptions {
     // Registers that answer a write with NAK and keep their value.
     QList<int> refusingRegisters;
     bool verbose = false;
+
+    // The delay of the next reply.
+    int pickReplyDelayMs(QRandomGenerator& random) const;
 };
 
 } // namespace ardenza::sim

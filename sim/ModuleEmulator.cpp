@@ -1,5 +1,6 @@
 #include "sim/ModuleEmulator.h"
 
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace ardenza::sim {
 namespace {
 
 constexpr qint64 NsPerMs = 1'000'000;
-constexpr qint64 BitsPerByte = 10; // start bit, 8 data bits, stop bit
 
 qint64 byteTimeNs(qint32 wireSpeed)
 {
@@ -128,7 +128,8 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
         return;
     const qint64 byteNs = byteTimeNs(options_.wireSpeed);
     // A real module only starts to answer once the whole frame has come down the line.
-    qint64 startNs = PreciseAlarm::nowNs() + options_.replyDelayMs * NsPerMs + frame.size() * byteNs;
+    const qint64 delayNs = options_.pickReplyDelayMs(*QRandomGenerator::global()) * NsPerMs;
+    qint64 startNs = PreciseAlarm::nowNs() + delayNs + frame.size() * byteNs;
     if (!outgoing_.isEmpty())
         startNs = std::max(startNs, outgoing_.last().startNs + outgoing_.last().bytes.size() * byteNs);
     // The adapter passes the reply on once its timer has run from the first byte.

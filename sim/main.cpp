@@ -82,7 +82,10 @@ Setup parseOptions(const QCoreApplication& application)
         {QStringLiteral("fault"),
          QStringLiteral("Misbehave: none, no-reply, nak, short, extra or lost-once."),
          QStringLiteral("mode")},
-        {QStringLiteral("delay"), QStringLiteral("Hold every reply back this long."), QStringLiteral("ms")},
+        {QStringLiteral("delay"),
+         QStringLiteral("Hold every reply back this long; with FROM-TO, a time drawn anew for each reply "
+                        "between the two."),
+         QStringLiteral("ms")},
         {QStringLiteral("wire-speed"), QStringLiteral("Take as long as a real line at this speed."),
          QStringLiteral("baud")},
         {QStringLiteral("adapter-latency"),
@@ -123,7 +126,14 @@ Setup parseOptions(const QCoreApplication& application)
             fail(QStringLiteral("unknown fault mode %1").arg(parser.value(QStringLiteral("fault"))));
         options.fault = *fault;
     }
-    options.replyDelayMs = numberOption(parser, QStringLiteral("delay"), 0);
+    if (parser.isSet(QStringLiteral("delay"))) {
+        QString error;
+        const auto delay = ardenza::sim::delayRangeFromText(parser.value(QStringLiteral("delay")), &error);
+        if (!delay)
+            fail(QStringLiteral("--delay: ") + error);
+        options.replyDelayMs = delay->fromMs;
+        options.replyDelayUpToMs = delay->toMs;
+    }
     options.wireSpeed = numberOption(parser, QStringLiteral("wire-speed"), 1);
     options.adapterLatencyMs = numberOption(parser, QStringLiteral("adapter-latency"), 0);
     options.uartSpeed = numberOption(parser, QStringLiteral("uart-speed"), 1);

@@ -6,11 +6,14 @@
 #include "board/Pacer.h"
 #include "board/RecordsView.h"
 #include "board/RecordsWatcher.h"
+#include "board/StreamedReply.h"
 #include "board/WebSocketConnection.h"
 #include "board/WebSocketHandshake.h"
 #include "station/FixtureState.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -30,6 +33,13 @@ HttpReply resource(const QString& path)
     return {200, {}, file.readAll(), {}};
 }
 
+// What the header calls a board of records alone: the file's or the
+// database's name, never where it is or who reads it.
+QString storeName(const records::StoreLocation& store)
+{
+    return store.kind == records::StoreKind::Sqlite ? QFileInfo(store.path).fileName() : store.database;
+}
+
 bool halvesPerAddress(const BoardSettings& settings)
 {
     return settings.peerShares == PeerShares::Always || !settings.address.isLoopback();
@@ -47,13 +57,26 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
     connect(listener_, &HttpListener::refused, &refusals_, &RefusalTally::note);
     connect(&refusals_, &RefusalTally::told, this, &BoardServer::refused);
     if (settings_.records && settings_.records->kind != records::StoreKind::None) {
-        records_ =
-            std::make_unique<RecordsView>(*settings_.records, settings_.zone,
-                                          [this](const QString& message) { emit storeFailed(message); });
+        kept_ = std::make_shared<KeptAnswers>();
+        // Each of the pool's threads has a view of its own, which tells its failures in this one.
+        const auto failed = [this](const QString& message) {
+            QMetaObject::invokeMethod(
+                this, [this, message] { emit storeFailed(message); }, Qt::QueuedConnection);
+        };
+        queries_ = std::make_unique<QueryPool>(settings_.queries, [this, failed] {
+            return std::make_unique<RecordsView>(*settings_.records, settings_.zone, failed, kept_);
+        });
         watcher_ = std::make_unique<RecordsWatcher>(*settings_.records, settings_.recordsIntervalMs);
         recordsPacer_ = new Pacer(
             settings_.recordsIntervalMs, [this] { publishRecords(); }, this);
-        connect(watcher_.get(), &RecordsWatcher::changed, recordsPacer_, &Pacer::request);
+        connect(watcher_.get(), &RecordsWatcher::changed, this, [this] {
+            storedUnknown_ = true;
+            recordsPacer_->request();
+        });
+        connect(watcher_.get(), &RecordsWatcher::stored, this, [this](const QString& id) {
+            storedIds_.append(id);
+            recordsPacer_->request();
+        });
     }
     if (settings_.fixture) {
         fixturePacer_ = new Pacer(
@@ -110,8 +133,16 @@ void BoardServer::publishFixture()
 
 void BoardServer::publishRecords()
 {
-    records_->forget(); // before any page asks again
-    events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}"));
+    // What is kept of the records is forgotten before any page hears of them and asks again.
+    const auto note = [ids = std::exchange(storedIds_, {}),
+                       unknown = std::exchange(storedUnknown_, false)](RecordsView& view) {
+        view.noteStored(ids, unknown);
+        return true;
+    };
+    queries_->ask<bool>(
+        this, note,
+        [this](bool) { events_.publish(EventTopic::Records, QStringLiteral("{\"type\":\"records\"}")); },
+        QueryPool::Turn::Continued);
 }
 
 bool BoardServer::hostAllowed(const HttpHead& head) const
@@ -151,10 +182,11 @@ const BoardServer::Route BoardServer::routes_[] = {
     {"/favicon.svg", "GET", "image/svg+xml", &BoardServer::page},
     {"/api/info", "GET", "application/json", &BoardServer::info},
     {"/api/fixture", "GET", "application/json", &BoardServer::fixture},
-    {"/api/records", "GET", "application/json", &BoardServer::recordList},
-    {"/api/records.csv", "GET", "text/csv; charset=utf-8", &BoardServer::recordsCsv},
-    {"/api/records/", "GET", "application/json", &BoardServer::oneRecord},
-    {"/api/summary", "GET", "application/json", &BoardServer::summary},
+    {"/api/records", "GET", "application/json", nullptr, &BoardServer::recordList},
+    {"/api/records.csv", "GET", "text/csv; charset=utf-8", nullptr, &BoardServer::recordsCsv},
+    {"/api/records/", "GET", "application/json", nullptr, &BoardServer::oneRecord},
+    {"/api/summary", "GET", "application/json", nullptr, &BoardServer::summary},
+    {"/api/yield", "GET", "application/json", nullptr, &BoardServer::yields},
     // A WebSocket's request is handed over before routing.
     {"/events", "GET", "application/json", &BoardServer::eventsWithoutUpgrade},
 };
@@ -223,6 +255,10 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
         connection->answer(noPage(requestUrl), withBody);
         return;
     }
+    if (route->asker) {
+        (this->*route->asker)(connection, head, route->contentType);
+        return;
+    }
     HttpReply reply = (this->*route->handler)(requestUrl);
     if (reply.status == 200)
         reply.contentType = route->contentType;
@@ -257,14 +293,18 @@ HttpReply BoardServer::page(const QUrl& requestUrl)
 
 HttpReply BoardServer::info(const QUrl&)
 {
-    return HttpReply::json(QJsonDocument(
-        QJsonObject{{QStringLiteral("fixture"), settings_.fixture != nullptr},
-                    {QStringLiteral("records"), records_ != nullptr},
-                    {QStringLiteral("recordsUpdates"),
-                     !records_ ? QJsonValue(QJsonValue::Null)
-                               : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
-                                                ? QStringLiteral("notify")
-                                                : QStringLiteral("poll"))}}));
+    return HttpReply::json(QJsonDocument(QJsonObject{
+        {QStringLiteral("fixture"), settings_.fixture != nullptr},
+        {QStringLiteral("records"), queries_ != nullptr},
+        {QStringLiteral("station"), settings_.fixture ? QJsonValue(settings_.fixture->snapshot().station)
+                                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("store"),
+         queries_ ? QJsonValue(storeName(*settings_.records)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("recordsUpdates"),
+         !queries_ ? QJsonValue(QJsonValue::Null)
+                   : QJsonValue(settings_.records->kind == records::StoreKind::Postgresql
+                                    ? QStringLiteral("notify")
+                                    : QStringLiteral("poll"))}}));
 }
 
 HttpReply BoardServer::fixture(const QUrl& requestUrl)
@@ -274,25 +314,107 @@ HttpReply BoardServer::fixture(const QUrl& requestUrl)
     return HttpReply::json(QJsonDocument(fixtureJson(settings_.fixture->snapshot())));
 }
 
-HttpReply BoardServer::recordList(const QUrl& requestUrl)
+bool BoardServer::refuseWithoutRecords(HttpConnection* connection)
 {
-    return records_ ? records_->list(QUrlQuery(requestUrl)) : noRecords();
+    if (queries_)
+        return false;
+    connection->answer(noRecords());
+    return true;
 }
 
-HttpReply BoardServer::recordsCsv(const QUrl& requestUrl)
+void BoardServer::askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
+                             std::function<HttpReply(RecordsView&)> answer)
 {
-    return records_ ? records_->csv(QUrlQuery(requestUrl)) : noRecords();
+    if (refuseWithoutRecords(connection))
+        return;
+    const bool withBody = head.method != "HEAD";
+    const bool asked = queries_->ask<HttpReply>(
+        connection, std::move(answer), [this, connection, contentType, withBody](HttpReply reply) {
+            if (reply.status == 200)
+                reply.contentType = contentType;
+            if (!withBody || reply.body.size() <= StreamedReply::LowWaterBytes) {
+                connection->answer(reply, withBody);
+                return;
+            }
+            // A long page, kept for other browsers: sent without a copy of its own.
+            QByteArray early; // a GET has nothing after its head that the board reads
+            (new StreamedReply(connection->handOver(&early), reply, StreamedReply::Framing::Length,
+                               settings_.connections.replyTimeoutMs, this))
+                ->start();
+        });
+    if (!asked)
+        connection->answer(busy(), withBody);
 }
 
-HttpReply BoardServer::oneRecord(const QUrl& requestUrl)
+void BoardServer::recordList(HttpConnection* connection, const HttpHead& head, const char* contentType)
+{
+    askRecords(connection, head, contentType,
+               [query = QUrlQuery(head.url())](RecordsView& view) { return view.list(query); });
+}
+
+void BoardServer::oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
     static const QString prefix = QStringLiteral("/api/records/");
-    return records_ ? records_->record(requestUrl.path().mid(prefix.size())) : noRecords();
+    askRecords(connection, head, contentType,
+               [id = head.url().path().mid(prefix.size())](RecordsView& view) { return view.record(id); });
 }
 
-HttpReply BoardServer::summary(const QUrl& requestUrl)
+void BoardServer::summary(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
-    return records_ ? records_->summary(QUrlQuery(requestUrl)) : noRecords();
+    askRecords(connection, head, contentType,
+               [query = QUrlQuery(head.url())](RecordsView& view) { return view.summary(query); });
+}
+
+void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, const char* contentType)
+{
+    if (refuseWithoutRecords(connection))
+        return;
+    std::variant<CsvExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
+    if (const auto* refusal = std::get_if<HttpReply>(&asked)) {
+        connection->answer(*refusal);
+        return;
+    }
+    const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
+    const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
+    const StreamedReply::Framing framing =
+        head.isHttp11() ? StreamedReply::Framing::Chunked : StreamedReply::Framing::UntilClose;
+    // The first piece decides the answer: a store that cannot give it gets a 503.
+    const auto first = [=, this](std::optional<QByteArray> piece) {
+        if (!piece) {
+            connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
+            return;
+        }
+        QByteArray early; // a GET has nothing after its head that the board reads
+        auto* reply = new StreamedReply(
+            connection->handOver(&early),
+            {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
+            framing, settings_.connections.replyTimeoutMs, this);
+        connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
+            queries_->ask<std::optional<QByteArray>>(
+                reply, pieceOf,
+                [reply, csv](std::optional<QByteArray> next) {
+                    if (next)
+                        reply->write(*next, csv->finished());
+                    else
+                        reply->abort();
+                },
+                QueryPool::Turn::Continued);
+        });
+        reply->start();
+        reply->write(*piece, csv->finished());
+    };
+    if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))
+        connection->answer(busy());
+}
+
+// Of the fixture's station, whose records these are; of the whole store on a board of records alone.
+void BoardServer::yields(HttpConnection* connection, const HttpHead& head, const char* contentType)
+{
+    const std::optional<QString> station =
+        settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
+    askRecords(connection, head, contentType, [station](RecordsView& view) {
+        return view.yields(station, QDateTime::currentMSecsSinceEpoch());
+    });
 }
 
 HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)
@@ -303,6 +425,14 @@ HttpReply BoardServer::eventsWithoutUpgrade(const QUrl&)
 HttpReply BoardServer::noRecords()
 {
     return HttpReply::error(404, QStringLiteral("this board shows no records"));
+}
+
+HttpReply BoardServer::busy()
+{
+    HttpReply reply = HttpReply::error(503, QStringLiteral("The records store has too many questions "
+                                                           "waiting; ask again in a moment."));
+    reply.headers.append({QByteArray("Retry-After"), QByteArray("1")});
+    return reply;
 }
 
 HttpReply BoardServer::noPage(const QUrl& requestUrl)

@@ -4,6 +4,7 @@
 #include "board/ConnectionLimits.h"
 #include "board/EventHub.h"
 #include "board/HttpReply.h"
+#include "board/QueryPool.h"
 #include "board/RefusalTally.h"
 
 #include "records/StoreLocation.h"
@@ -27,14 +28,17 @@ class FixtureState;
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
 // points here; a request from another site's page is refused on every
-// route, but for a link that opens the page itself. Every request is read within limits (ConnectionLimits)
-// and answered on a connection of its own. Used from the thread that made it; nothing it does waits for a
-// browser.
+// route, but for a link that opens the page itself. Every request is read
+// within limits (ConnectionLimits) and answered on a connection of its own.
+// Used from the thread that made it; nothing it does waits for a browser or
+// for the store: the store's questions go to its threads (QueryPool) and
+// exports are written as the client reads them (StreamedReply).
 namespace ardenza::board {
 
 class HttpConnection;
 class HttpListener;
 struct HttpHead;
+struct KeptAnswers;
 class Pacer;
 class RecordsView;
 class RecordsWatcher;
@@ -49,6 +53,7 @@ struct BoardSettings {
     std::optional<records::StoreLocation> records; // the records view; none: the fixture alone
     EventLimits events;
     ConnectionLimits connections;
+    QueryLimits queries;
     PeerShares peerShares = PeerShares::BeyondLoopback;
     int refusalIntervalMs = 60000; // what was refused is told at most once per this
     int fixtureIntervalMs = 100;   // at most one fixture message per this
@@ -79,8 +84,11 @@ private:
     struct Route {
         const char* path;
         QByteArray method;
-        const char* contentType; // of the answer when it is no error
-        HttpReply (BoardServer::*handler)(const QUrl& url);
+        const char* contentType;                            // of the answer when it is no error
+        HttpReply (BoardServer::*handler)(const QUrl& url); // answered at once
+        // Or answered later, by the store's threads.
+        void (BoardServer::*asker)(HttpConnection* connection, const HttpHead& head,
+                                   const char* contentType) = nullptr;
         bool matches(const QString& requestPath) const;
     };
     static const Route routes_[];
@@ -91,12 +99,18 @@ private:
     HttpReply page(const QUrl& url);
     HttpReply info(const QUrl& url);
     HttpReply fixture(const QUrl& url);
-    HttpReply recordList(const QUrl& url);
-    HttpReply recordsCsv(const QUrl& url);
-    HttpReply oneRecord(const QUrl& url);
-    HttpReply summary(const QUrl& url);
+    void recordList(HttpConnection* connection, const HttpHead& head, const char* contentType);
+    void recordsCsv(HttpConnection* connection, const HttpHead& head, const char* contentType);
+    void oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType);
+    void summary(HttpConnection* connection, const HttpHead& head, const char* contentType);
+    // The view's answer, worked out on the store's threads; a 503 when too many questions wait.
+    void askRecords(HttpConnection* connection, const HttpHead& head, const char* contentType,
+                    std::function<HttpReply(RecordsView&)> answer);
+    bool refuseWithoutRecords(HttpConnection* connection);
+    void yields(HttpConnection* connection, const HttpHead& head, const char* contentType);
     HttpReply eventsWithoutUpgrade(const QUrl& url);
     static HttpReply noRecords();
+    static HttpReply busy();
     static HttpReply noPage(const QUrl& url);
     void openEvents(HttpConnection* connection, const HttpHead& head);
     bool hostAllowed(const HttpHead& head) const;
@@ -109,11 +123,14 @@ private:
     RefusalTally refusals_;
     HttpListener* listener_;
     EventHub events_;
-    std::unique_ptr<RecordsView> records_;
+    std::shared_ptr<KeptAnswers> kept_;
+    QStringList storedIds_;      // since the last records message
+    bool storedUnknown_ = false; // records came that the store did not name
     std::unique_ptr<RecordsWatcher> watcher_;
     Pacer* fixturePacer_ = nullptr;
     Pacer* recordsPacer_ = nullptr;
     quint16 port_ = 0;
+    std::unique_ptr<QueryPool> queries_; // last: its threads end first
 };
 
 } // namespace ardenza::board

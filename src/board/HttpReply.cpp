@@ -42,13 +42,27 @@ QByteArray reason(int status)
 
 QByteArray HttpReply::wire(bool withBody) const
 {
+    QByteArray bytes = head("Content-Length", QByteArray::number(body.size()));
+    if (withBody)
+        bytes += body;
+    return bytes;
+}
+
+QByteArray HttpReply::streamedHead(bool chunked) const
+{
+    return chunked ? head("Transfer-Encoding", "chunked") : head({}, {});
+}
+
+QByteArray HttpReply::head(const QByteArray& framingName, const QByteArray& framingValue) const
+{
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
     const auto field = [&bytes](const QByteArray& name, const QByteArray& value) {
         bytes += name + ": " + value + "\r\n";
     };
     field("Date", date(QDateTime::currentDateTimeUtc()));
     field("Content-Type", contentType);
-    field("Content-Length", QByteArray::number(body.size()));
+    if (!framingName.isEmpty())
+        field(framingName, framingValue);
     field("Connection", "close");
     field("Cache-Control", "no-store");
     field("X-Content-Type-Options", "nosniff");
@@ -56,10 +70,7 @@ QByteArray HttpReply::wire(bool withBody) const
     field("Content-Security-Policy", ContentSecurityPolicy);
     for (const auto& [name, value] : headers)
         field(name, value);
-    bytes += "\r\n";
-    if (withBody)
-        bytes += body;
-    return bytes;
+    return bytes + "\r\n";
 }
 
 QByteArray HttpReply::date(const QDateTime& time)

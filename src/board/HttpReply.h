@@ -46,6 +46,12 @@ struct HttpReply {
     QByteArray wire(bool withBody = true) const;
     // An HTTP date (RFC 9110 5.6.7): Sun, 06 Nov 1994 08:49:37 GMT.
     static QByteArray date(const QDateTime& time);
+    // The head alone, for a body of unknown length that follows in chunks
+    // (HTTP/1.1) or up to the connection's end (HTTP/1.0).
+    QByteArray streamedHead(bool chunked) const;
+
+private:
+    QByteArray head(const QByteArray& framingName, const QByteArray& framingValue) const;
 };
 
 } // namespace ardenza::board

@@ -1,5 +1,6 @@
 #include "board/RecordsView.h"
 
+#include "board/FirstPassYields.h"
 #include "board/RecordsParameters.h"
 
 #include "records/CriteriaParser.h"
@@ -11,49 +12,66 @@
 namespace ardenza::board {
 
 RecordsView::RecordsView(records::StoreLocation location, QTimeZone zone,
-                         std::function<void(const QString&)> storeFailed)
-    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed))
+                         std::function<void(const QString&)> storeFailed, std::shared_ptr<KeptAnswers> kept)
+    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed)),
+      kept_(std::move(kept))
 {
 }
+
+const QString RecordsView::UnavailableMessage =
+    QStringLiteral("The records store cannot answer now; the station's terminal says why.");
 
 HttpReply RecordsView::unavailable(const records::StoreError& error)
 {
     if (storeFailed_)
         storeFailed_(error.message);
-    return HttpReply::error(503, QStringLiteral("The records store cannot answer now; the station's "
-                                                "terminal says why."));
+    return HttpReply::error(503, UnavailableMessage);
 }
 
-HttpReply RecordsView::kept(const QString& key, const std::function<HttpReply()>& answer)
+void RecordsView::noteStored(const QStringList& ids, bool idsUnknown)
 {
-    const auto found = replies_.constFind(key);
-    if (found != replies_.cend() && !found->age.hasExpired(ReplyLifetimeMs))
-        return found->reply;
-    HttpReply reply = answer();
-    if (reply.status != 200)
-        return reply;
-    if (replies_.size() >= MostReplies)
-        replies_.clear();
-    KeptReply& entry = replies_[key];
-    entry.reply = reply;
-    entry.age.start();
-    return reply;
+    std::optional<qint64> earliest;
+    if (!earliestStored(ids, idsUnknown, &earliest))
+        kept_->groups.forgetAll();
+    else if (earliest)
+        kept_->groups.changedFrom(*earliest);
+    kept_->replies.forget();
 }
 
-void RecordsView::forget()
+bool RecordsView::earliestStored(const QStringList& ids, bool idsUnknown, std::optional<qint64>* earliest)
 {
-    replies_.clear();
+    records::StoreError error;
+    if (store_.location().kind == records::StoreKind::Sqlite) {
+        const std::lock_guard lock(kept_->markMutex);
+        return store_.earliestStartSince(&kept_->rowMark, earliest, &error);
+    }
+    return !idsUnknown && store_.earliestStartOf(ids, earliest, &error);
 }
 
 HttpReply RecordsView::list(const QUrlQuery& query)
 {
-    return kept(QStringLiteral("list?") + query.query(QUrl::FullyEncoded), [&] { return listNow(query); });
+    return kept_->replies.kept(QStringLiteral("list?") + query.query(QUrl::FullyEncoded),
+                               [&] { return listNow(query); });
 }
 
 HttpReply RecordsView::summary(const QUrlQuery& query)
 {
-    return kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
-                [&] { return summaryNow(query); });
+    return kept_->replies.kept(QStringLiteral("summary?") + query.query(QUrl::FullyEncoded),
+                               [&] { return summaryNow(query); });
+}
+
+HttpReply RecordsView::yields(const std::optional<QString>& station, qint64 nowMs)
+{
+    // Kept no longer than any other answer: the last hour moves on meanwhile.
+    return kept_->replies.kept(QStringLiteral("yields?") + station.value_or(QString()), [&] {
+        records::StoreError error;
+        std::optional<QJsonObject> figures = firstPassYields(store_, station, nowMs, zone_, &error);
+        if (!figures)
+            return unavailable(error);
+        figures->insert(QStringLiteral("station"),
+                        station ? QJsonValue(*station) : QJsonValue(QJsonValue::Null));
+        return HttpReply::json(QJsonDocument(*figures));
+    });
 }
 
 HttpReply RecordsView::listNow(const QUrlQuery& query)
@@ -88,21 +106,23 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     return HttpReply::json(page.endArray().endObject().bytes());
 }
 
-HttpReply RecordsView::csv(const QUrlQuery& query)
+std::variant<CsvExport, HttpReply> RecordsView::csv(const QUrlQuery& query, const QTimeZone& zone)
 {
     QString problem;
     const std::optional<RecordsParameters> parsed =
-        RecordsParameters::parse(query, RecordsQuestion::Csv, zone_, &problem);
+        RecordsParameters::parse(query, RecordsQuestion::Csv, zone, &problem);
     if (!parsed)
         return HttpReply::error(400, problem);
+    return CsvExport(parsed->criteria.filter);
+}
+
+std::optional<QByteArray> RecordsView::piece(CsvExport& csv)
+{
     records::StoreError error;
-    const std::optional<QList<records::ModuleRecord>> found = store_.list(parsed->criteria.filter, &error);
-    if (!found)
-        return unavailable(error);
-    return {200,
-            {}, // the route's
-            records::listCsv(*found),
-            {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    std::optional<QByteArray> bytes = csv.next(store_, &error);
+    if (!bytes)
+        unavailable(error);
+    return bytes;
 }
 
 HttpReply RecordsView::record(const QString& idText)
@@ -127,8 +147,7 @@ HttpReply RecordsView::summaryNow(const QUrlQuery& query)
     if (!parsed || !parsed->boundSummary(QDateTime::currentMSecsSinceEpoch(), zone_, &problem))
         return HttpReply::error(400, problem);
     records::StoreError error;
-    const std::optional<QList<records::SummaryRow>> rows =
-        store_.summary(parsed->criteria.filter, parsed->criteria.grouping, zone_, &error);
+    const std::optional<QList<records::SummaryRow>> rows = summaryRows(query, parsed->criteria, &error);
     if (!rows)
         return unavailable(error);
     return HttpReply::json(QJsonDocument(
@@ -136,6 +155,34 @@ HttpReply RecordsView::summaryNow(const QUrlQuery& query)
                     {QStringLiteral("since"), records::utcText(*parsed->criteria.filter.sinceMs)},
                     {QStringLiteral("until"), records::utcText(*parsed->criteria.filter.untilMs)},
                     {QStringLiteral("rows"), records::summaryJson(*rows)}}));
+}
+
+std::optional<QList<records::SummaryRow>> RecordsView::summaryRows(const QUrlQuery& query,
+                                                                   const records::RecordCriteria& criteria,
+                                                                   records::StoreError* error)
+{
+    const bool byTime = criteria.grouping == records::SummaryGrouping::Hour ||
+                        criteria.grouping == records::SummaryGrouping::Day;
+    bool marked = true;
+    if (byTime && store_.location().kind == records::StoreKind::Sqlite) {
+        // The records stored from now on are looked up from here.
+        const std::lock_guard lock(kept_->markMutex);
+        std::optional<qint64> none;
+        marked = kept_->rowMark || store_.earliestStartSince(&kept_->rowMark, &none, error);
+    }
+    if (!byTime || !marked)
+        return store_.summary(criteria.filter, criteria.grouping, zone_, error);
+    // Everything the figures depend on but the time.
+    QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
+    items.removeIf([](const std::pair<QString, QString>& item) {
+        return item.first == QLatin1String("since") || item.first == QLatin1String("until");
+    });
+    std::sort(items.begin(), items.end());
+    QStringList question{records::groupingName(criteria.grouping)};
+    for (const auto& [name, value] : items)
+        question.append(name + QLatin1Char('=') + value);
+    return kept_->groups.summary(store_, question.join(QLatin1Char('&')), criteria.filter, criteria.grouping,
+                                 zone_, error);
 }
 
 } // namespace ardenza::board

@@ -1,60 +1,83 @@
 #pragma once
 
+#include "board/CsvExport.h"
 #include "board/HttpReply.h"
+#include "board/KeptReplies.h"
+#include "board/SummaryGroups.h"
 #include "board/WrittenRecords.h"
 
+#include "records/RecordCriteria.h"
 #include "records/RecordStore.h"
 #include "records/StoreLocation.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QTimeZone>
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
 
 // The records view's data: the records library's queries and formats
-// behind the board's URLs. Used from the server's thread; the store is
-// opened there on the first question. A store that cannot answer gives a
-// 503 whose message names no store: the location, even masked, stays on the
-// station; the caller hears the whole message through storeFailed.
-// The answers of lists and summaries are kept until the store changes (at
-// most ReplyLifetimeMs), so that every browser that asks the same after a
-// change costs the store one query.
+// behind the board's URLs. Used from the thread that made it, with a store
+// connection of its own opened there on the first question. A store that
+// cannot answer gives a 503 whose message names no store: the location,
+// even masked, stays on the station; the caller hears the whole message
+// through storeFailed. The answers of lists and summaries are kept
+// (KeptAnswers), shared with the other views of the same store.
 namespace ardenza::board {
+
+// What the views of one store keep for each other, whichever thread asked.
+struct KeptAnswers {
+    KeptReplies replies;
+    SummaryGroups groups;
+    // SQLite: the row number up to which stored records were looked at.
+    std::mutex markMutex;
+    std::optional<qint64> rowMark;
+};
 
 class RecordsView {
 public:
     RecordsView(records::StoreLocation location, QTimeZone zone,
-                std::function<void(const QString&)> storeFailed);
+                std::function<void(const QString&)> storeFailed,
+                std::shared_ptr<KeptAnswers> kept = std::make_shared<KeptAnswers>());
 
-    static constexpr int ReplyLifetimeMs = 1000;
-    static constexpr int MostReplies = 64;
+    // What a 503 says when the store cannot answer.
+    static const QString UnavailableMessage;
 
     // {"records": [...], "limit": N, "more": bool, "next": what before takes for the next page, or null}
     HttpReply list(const QUrlQuery& query);
-    HttpReply csv(const QUrlQuery& query);   // the records library's CSV, as a download
+    // The records library's CSV, to be read in pieces (piece()); a 400 for a bad question.
+    static std::variant<CsvExport, HttpReply> csv(const QUrlQuery& query, const QTimeZone& zone);
+    // The export's next piece; nothing when the store cannot answer, which
+    // storeFailed is told.
+    std::optional<QByteArray> piece(CsvExport& csv);
     HttpReply record(const QString& idText); // one record with its registers
     // {"by": "hour", "since": ISO 8601, "until": ISO 8601, "rows": [...]}
     HttpReply summary(const QUrlQuery& query);
-    // The store has records it did not have: no answer kept stands.
-    void forget();
+    // {"station": NAME or null, "today": ..., "last_hour": ...} as of nowMs (firstPassYields)
+    HttpReply yields(const std::optional<QString>& station, qint64 nowMs);
+    // The store has records it did not have: no answer kept stands, and
+    // the summaries' groups that the new records fall in, or that follow
+    // them, are read again. ids: those PostgreSQL told of, all of them
+    // unless idsUnknown; SQLite's new records are looked up by row number.
+    void noteStored(const QStringList& ids, bool idsUnknown);
 
 private:
-    struct KeptReply {
-        HttpReply reply;
-        QElapsedTimer age;
-    };
-
     HttpReply unavailable(const records::StoreError& error);
     HttpReply listNow(const QUrlQuery& query);
     HttpReply summaryNow(const QUrlQuery& query);
-    HttpReply kept(const QString& key, const std::function<HttpReply()>& answer);
+    // The earliest start of the records stored since it last looked; false
+    // when it cannot tell.
+    bool earliestStored(const QStringList& ids, bool idsUnknown, std::optional<qint64>* earliest);
+    std::optional<QList<records::SummaryRow>>
+    summaryRows(const QUrlQuery& query, const records::RecordCriteria& criteria, records::StoreError* error);
 
     records::RecordStore store_;
     QTimeZone zone_;
     std::function<void(const QString&)> storeFailed_;
-    QHash<QString, KeptReply> replies_;
+    std::shared_ptr<KeptAnswers> kept_;
     WrittenRecords written_;
 };
 

@@ -96,10 +96,14 @@ void RecordsWatcher::closeConnection()
     connected_ = false;
 }
 
-void RecordsWatcher::notified(const QString& channel)
+void RecordsWatcher::notified(const QString& channel, QSqlDriver::NotificationSource, const QVariant& payload)
 {
-    if (channel == records::RecordStore::InsertChannel)
+    if (channel != records::RecordStore::InsertChannel)
+        return;
+    if (payload.toString().isEmpty())
         emit changed();
+    else
+        emit stored(payload.toString());
 }
 
 void RecordsWatcher::check()

@@ -3,6 +3,7 @@
 #include "records/StoreLocation.h"
 
 #include <QObject>
+#include <QSqlDriver>
 #include <QString>
 #include <QTimer>
 
@@ -25,7 +26,10 @@ public:
     void start();
 
 signals:
+    // Records came; which ones is not known.
     void changed();
+    // A record came: PostgreSQL tells its id.
+    void stored(const QString& id);
 
 private:
     void check();
@@ -33,7 +37,7 @@ private:
     std::optional<qint64>
     probe(); // SQLite's data version; 1 from PostgreSQL; nothing when the connection is gone
     void closeConnection();
-    void notified(const QString& channel);
+    void notified(const QString& channel, QSqlDriver::NotificationSource, const QVariant& payload);
 
     records::StoreLocation location_;
     QString connectionName_;

@@ -23,11 +23,14 @@ void declareApplyOptions(CLI::App& apply, Request& request)
                                "Production: wait for each module, apply, wait for it to be taken out, repeat")
                      ->excludes(dryRun);
     auto* unit = addUnitOption(apply, request);
+    addTrialOption(apply, request);
     apply
-        .add_flag("--scan", request.scan,
-                  "With --loop on one port: unit ids from standard input, one a line (a barcode scanner's "
-                  "Enter); each module takes the oldest id not yet used and waits for one; an id scanned "
-                  "twice is refused")
+        .add_flag(
+            "--scan", request.scan,
+            "With --loop: unit ids from standard input, one a line (a barcode scanner's Enter); each "
+            "id goes to the module that has waited longest for one, else to the next to arrive on any "
+            "port; a line slot:N just before an id keeps it for the next module on the N-th -p; a module "
+            "waits for its id; an id scanned twice is refused")
         ->needs(loop)
         ->excludes(unit);
     apply

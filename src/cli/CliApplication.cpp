@@ -22,8 +22,6 @@ ExitCode checkUsage(const Request& request)
                                  "each module's id with --scan");
     else if (request.unitId && request.ports.size() > 1)
         problem = QStringLiteral("--unit names the module on one port, not on %1").arg(request.ports.size());
-    else if (request.scan && request.ports.size() > 1)
-        problem = QStringLiteral("--scan reads unit ids for one port, not for %1").arg(request.ports.size());
     if (problem.isEmpty())
         return ExitCode::Success;
     printError(problem);

@@ -5,6 +5,7 @@
 
 #include "cli/CommandOptions.h"
 #include "cli/CommandTable.h"
+#include "cli/HelpSections.h"
 #include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>
@@ -53,18 +54,26 @@ QString footer()
         "rule for the station's other programs is in /usr/share/doc/ardenza-config/examples.\n"
         "TIME is an ISO 8601 date (2026-12-16: --since from its start, --until to its end) or date and time "
         "(2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00); without Z or "
-        "an offset it is local time.\n\n"
-        "Exit status:\n");
-    text = text.arg(registerNameList());
-    for (const ExitCodeMeaning& meaning : exitCodeMeanings())
-        text += QStringLiteral("  %1  %2\n").arg(int(meaning.code), 3).arg(meaning.meaning);
-    QStringList order;
-    for (std::size_t rank = PortExitCodeCount - 1; rank > 0; --rank)
-        order.append(QString::number(int(exitCodesBySeverity.at(rank))));
-    text += QStringLiteral("With several ports the most severe code wins (%1); --json gives each port's own.")
-                .arg(order.join(QLatin1String(" > ")));
-    return text;
+        "an offset it is local time.");
+    return text.arg(registerNameList());
 }
+
+// A command's own --help ends here instead of in the whole reference.
+constexpr const char* CommandFooter =
+    "PORT, REG, VALUE, BAUD, records, examples and exit status: ardenza-cli --help, or man ardenza-cli.";
+
+// ardenza-cli --help ends with the examples and the exit statuses. --help-all
+// leaves them out: the manual page it becomes has them as sections of their own.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override
+    {
+        std::string text = CLI::Formatter::make_help(app, std::move(name), mode);
+        if (app->get_parent() == nullptr && mode == CLI::AppFormatMode::Normal)
+            text += '\n' + helpSections().toStdString();
+        return text;
+    }
+};
 
 std::string defaultNote(const char* what, int value)
 {
@@ -101,6 +110,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     app.require_subcommand(1, 1);
     app.fallthrough();
     app.footer(footer().toStdString());
+    app.formatter(std::make_shared<HelpFormatter>());
 
     Request request;
 
@@ -166,6 +176,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     std::vector<std::pair<Command, const CLI::App*>> subcommands;
     for (const CommandEntry& entry : commandTable()) {
         CLI::App* subcommand = app.add_subcommand(entry.name, entry.description);
+        subcommand->footer(CommandFooter);
         if (entry.needs.profile)
             subcommand
                 ->add_option_function<std::string>(

@@ -21,7 +21,7 @@ QString commandName(Command command);
 enum class ReadFormat { Table, Json, Qcf };
 enum class Verbosity { Quiet, Normal, Verbose };
 
-enum class RecordsAction { List, Show, Summary, Sync };
+enum class RecordsAction { List, Show, Summary, Sync, Void };
 
 // The most records --limit asks for.
 constexpr int MostListed = 1000000000;
@@ -37,8 +37,12 @@ struct RecordsOptions {
     std::optional<QString> profile; // SHA-256 or path
     std::optional<QString> runId;
     std::optional<int> limit;
-    std::optional<QString> format;      // table, csv, json
-    QString recordId;                   // show
+    std::optional<QString> format; // table, csv, json
+    QString recordId;              // show
+    QStringList voidIds;           // void
+    QString voidReason;
+    bool includeTrial = false; // list, summary
+    bool includeVoid = false;
     QString by = QStringLiteral("day"); // summary
 };
 
@@ -67,6 +71,7 @@ struct Request {
     std::optional<QString> operatorName;      // nothing: the login name
     std::optional<QString> unitId;            // apply, set on one port
     bool scan = false;                        // apply --loop: unit ids from stdin
+    bool trial = false;                       // apply, set: the records are of a trial run
     std::optional<board::BoardAddress> board; // apply --loop --board, board
     RecordsOptions recordsOptions;
 };

@@ -64,4 +64,11 @@ CLI::Option* addUnitOption(CLI::App& command, Request& request)
         ->transform(nameOfRecords(Blanks::Trimmed));
 }
 
+void addTrialOption(CLI::App& command, Request& request)
+{
+    command.add_flag("--trial", request.trial,
+                     "A trial run: its records are kept, marked trial, and counted in no summary (records "
+                     "--include-trial brings them back)");
+}
+
 } // namespace ardenza::cli

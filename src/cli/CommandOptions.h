@@ -33,5 +33,7 @@ CLI::Validator boardAddress(std::optional<board::BoardAddress>* address);
 
 // --unit ID of set and apply: the module on the one port.
 CLI::Option* addUnitOption(CLI::App& command, Request& request);
+// --trial of set and apply.
+void addTrialOption(CLI::App& command, Request& request);
 
 } // namespace ardenza::cli

@@ -188,23 +188,20 @@ bool Doctor::checkPermission(DoctorReport& report) const
 bool Doctor::checkHolders(DoctorReport& report) const
 {
     const QList<PortHolder> holders = portHolders(report.device);
-    QStringList details;
+    const QString details = holdersText(holders);
     QStringList fixes;
-    for (const PortHolder& holder : holders) {
-        details.append(QStringLiteral("%1 (pid %2) %3").arg(holder.program).arg(holder.pid).arg(holder.how));
+    for (const PortHolder& holder : holders)
         if (holder.blocking)
             fixes.append(holderFix(holder));
-    }
     if (fixes.isEmpty()) {
         pass(report, QStringLiteral("holders"),
-             details.isEmpty()
-                 ? QStringLiteral("no other program holds it")
-                 : QStringLiteral("no other program keeps it (%1)").arg(details.join(QLatin1String("; "))));
+             details.isEmpty() ? QStringLiteral("no other program holds it")
+                               : QStringLiteral("no other program keeps it (%1)").arg(details));
         return true;
     }
     fixes.removeDuplicates();
-    return fail(report, exitCodeOf(station::PortStatus::Busy), QStringLiteral("holders"),
-                details.join(QLatin1String("; ")), fixes.join(QLatin1String("; ")));
+    return fail(report, exitCodeOf(station::PortStatus::Busy), QStringLiteral("holders"), details,
+                fixes.join(QLatin1String("; ")));
 }
 
 void Doctor::checkOpeningAndModule(DoctorReport& report) const
@@ -246,7 +243,7 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
     const station::SpeedSearch search = station::findModuleSpeed(session, lineSpeed_, noStop);
     if (search.found) {
         fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"), detail,
-             QStringLiteral("a module answers at %1 baud: use -b %1, or -b auto").arg(*search.found));
+             station::otherSpeedHint(*search.found));
         return;
     }
     fail(report, exitCodeOf(station::PortStatus::NoReply), QStringLiteral("module"),

@@ -21,7 +21,9 @@ const QList<ExitCodeMeaning>& exitCodeMeanings()
          QStringLiteral("a module differs from the profile, or a read-back after a write differs")},
         {ExitCode::Usage, QStringLiteral("bad usage")},
         {ExitCode::BadData, QStringLiteral("a bad profile or value")},
-        {ExitCode::NoInput, QStringLiteral("the profile cannot be read, or no record has the id asked for")},
+        {ExitCode::NoInput,
+         QStringLiteral("the profile cannot be read, no record has the id asked for, or the records store to "
+                        "read does not exist")},
         {ExitCode::Unavailable,
          QStringLiteral("no reply, or the port is not present; or the records store cannot be reached, "
                         "or the board cannot listen on its address")},

@@ -16,7 +16,7 @@ enum class ExitCode {
     Differs = 1,       // a module differs from the profile, or a read-back after a write differs
     Usage = 64,        // bad usage
     BadData = 65,      // a bad profile or value
-    NoInput = 66,      // the profile cannot be read, or no record has the id asked for
+    NoInput = 66,      // the profile cannot be read, no record has the id, or no store to read
     Unavailable = 69,  // no reply, or the port is not present, or the records store cannot be reached
     DeviceFailed = 74, // the device failed during the job, or its record could not be kept anywhere
     Busy = 75,         // the port is busy

@@ -6,9 +6,9 @@
 #include "cli/ProgressLine.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
-#include "profile/ProfileFile.h"
 #include "profile/ProfileWriter.h"
 #include "station/JobRunner.h"
+#include "station/SpeedSearch.h"
 
 #include <QJsonDocument>
 
@@ -16,19 +16,6 @@
 
 namespace ardenza::cli {
 namespace {
-
-// To -o FILE, else to stdout.
-bool writeOutput(const Request& request, const QByteArray& bytes)
-{
-    if (request.outputFile.isEmpty()) {
-        printOut(bytes);
-        return true;
-    }
-    if (ProfileFile::replace(request.outputFile, bytes))
-        return true;
-    printError(QStringLiteral("cannot write %1").arg(request.outputFile));
-    return false;
-}
 
 // read --format qcf: the module's registers as a profile the window loads.
 ExitCode writeProfile(const Request& request, const station::PortReport& report)
@@ -43,7 +30,17 @@ ExitCode writeProfile(const Request& request, const station::PortReport& report)
             printError(QStringLiteral("%1: %2").arg(report.port, problem));
         return ExitCode::BadData;
     }
-    return writeOutput(request, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+    return writeOutput(request.outputFile, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+}
+
+// What doctor would find, after a module gave no reply at the speed given.
+QString noReplyHint(const Request& request, const station::PortReport& report)
+{
+    if (report.status != station::PortStatus::NoReply || request.autoSpeed)
+        return {};
+    return QStringLiteral("; ") + (report.answersAt
+                                       ? station::otherSpeedHint(*report.answersAt)
+                                       : QStringLiteral("doctor -p %1 looks for it").arg(report.port));
 }
 
 } // namespace
@@ -72,10 +69,11 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
             recorder.keep(finished, [&](const station::PortReport& report) {
                 reports.append(report);
                 if (report.status != station::PortStatus::Ok)
-                    printError(QStringLiteral("%1: %2%3")
-                                   .arg(report.port, statusName(report.status),
-                                        report.message.isEmpty() ? QString()
-                                                                 : QStringLiteral(": ") + report.message));
+                    printError(
+                        QStringLiteral("%1: %2%3%4")
+                            .arg(report.port, statusName(report.status),
+                                 report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message,
+                                 noReplyHint(request, report)));
                 if (tables && request.verbosity != Verbosity::Quiet)
                     printOut(formatter.portText(report).toUtf8());
             });
@@ -88,6 +86,9 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
     runner.run();
     recorder.finish();
     progress.clear();
+    if (tables && request.verbosity != Verbosity::Quiet && job.plan.kind == station::JobKind::Apply &&
+        reports.size() > 1)
+        printOut(ReportFormatter::totalText(reports).toUtf8());
 
     ExitCode code = runner.wasInterrupted() ? ExitCode::Interrupted : mostSevereOf(reports);
     if (recorder.storeRefused())
@@ -98,13 +99,13 @@ ExitCode runJobs(const Request& request, const station::PlannedJob& job,
         QJsonObject object = formatter.document(reports, code, runner.wasInterrupted());
         object.insert(QStringLiteral("records"), storeJson(recorder));
         const QByteArray document = QJsonDocument(object).toJson();
-        if (!writeOutput(request, document))
+        if (!writeOutput(request.outputFile, document))
             code = ExitCode::DeviceFailed;
     } else if (!request.outputFile.isEmpty()) {
         QString text;
         for (const station::PortReport& report : reports)
             text += formatter.portText(report);
-        if (!writeOutput(request, text.toUtf8()))
+        if (!writeOutput(request.outputFile, text.toUtf8()))
             code = ExitCode::DeviceFailed;
     }
     return code;

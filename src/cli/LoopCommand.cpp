@@ -2,11 +2,13 @@
 
 #include "cli/BoardCommand.h"
 #include "cli/JobSetup.h"
+#include "cli/LiveSlots.h"
 #include "cli/Output.h"
 #include "cli/PortExitCodes.h"
 #include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
+#include "cli/SlotStateLines.h"
 #include "cli/UnitScanner.h"
 #include "station/FixtureFeed.h"
 #include "station/JobRunner.h"
@@ -68,7 +70,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     if (!settings)
         return settings.failure();
     recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
-    station::ScannedUnits scannedUnits;
+    station::ScannedUnits scannedUnits(int(ports.size()));
     std::optional<UnitScanner> scanner;
     if (request.scan) {
         scanner.emplace(request, scannedUnits);
@@ -81,6 +83,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, fixture);
     if (!board)
         return board.failure();
+    std::optional<LiveSlots> liveSlots(std::in_place, fixture, request.verbosity != Verbosity::Quiet);
     ExitCode code = ExitCode::Success;
     station::JobRunner runner(ports, *settings);
     auto* feed = new station::FixtureFeed(runner, fixture);
@@ -96,11 +99,12 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
                                  printOut(formatter.moduleLine(report).toUtf8());
                          });
                      });
-    QObject::connect(&runner, &station::JobRunner::waiting, &runner,
-                     [&request](const QString& port, const QString& what) {
-                         if (request.verbosity == Verbosity::Verbose)
-                             say(request, QStringLiteral("%1: %2").arg(port, what));
-                     });
+    SlotStateLines stateLines(request, ports);
+    QObject::connect(
+        &runner, &station::JobRunner::waiting, &runner,
+        [&stateLines](int port, const station::SlotWait& wait) { stateLines.waiting(port, wait); });
+    QObject::connect(&runner, &station::JobRunner::moduleOut, &runner,
+                     [&stateLines](int port) { stateLines.moduleOut(port); });
     QObject::connect(&runner, &station::JobRunner::portFinished, &runner,
                      [](const station::PortReport& report) {
                          if (report.status != station::PortStatus::Ok)
@@ -112,6 +116,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     // A port that never ran (it names nothing) counts like a failed module.
     code = mostSevere(code, mostSevereOf(runner.run()));
     recorder.finish();
+    liveSlots.reset(); // the closing table takes its place
     if (recorder.storeRefused())
         code = mostSevere(code, ExitCode::StoreRefused);
     const QList<LoopTally> tallies = talliesOf(ports, fixture.snapshot());

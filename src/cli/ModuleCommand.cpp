@@ -35,6 +35,7 @@ station::RecordContext recordContext(const Request& request, const station::Plan
             .ports = request.ports,
             .profile = job.profile,
             .overrides = request.assignments,
+            .trial = request.trial,
             .exitStatus = [](station::PortStatus status) { return int(exitCodeOf(status)); }};
 }
 

@@ -1,6 +1,7 @@
 #include "cli/Output.h"
 
 #include "ardenza/Version.h"
+#include "profile/ProfileFile.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -10,10 +11,42 @@
 
 namespace ardenza::cli {
 
+namespace {
+
+TerminalFoot* terminalFoot = nullptr;
+
+void write(std::FILE* stream, const QByteArray& bytes)
+{
+    if (terminalFoot)
+        terminalFoot->hide();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+    if (terminalFoot)
+        terminalFoot->show();
+}
+
+} // namespace
+
+void setTerminalFoot(TerminalFoot* foot)
+{
+    terminalFoot = foot;
+}
+
 void printOut(const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    write(stdout, bytes);
+}
+
+bool writeOutput(const QString& file, const QByteArray& bytes)
+{
+    if (file.isEmpty()) {
+        printOut(bytes);
+        return true;
+    }
+    if (ProfileFile::replace(file, bytes))
+        return true;
+    printError(QStringLiteral("cannot write %1").arg(file));
+    return false;
 }
 
 bool altersDisplay(char32_t character)
@@ -42,8 +75,7 @@ QString escapedForDisplay(const QString& text)
 
 void printError(const QString& message)
 {
-    const QByteArray line = "ardenza-cli: " + escapedForDisplay(message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    write(stderr, "ardenza-cli: " + escapedForDisplay(message).toUtf8() + '\n');
 }
 
 QJsonObject jsonEnvelope(const QString& commandName)

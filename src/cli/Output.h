@@ -16,8 +16,23 @@ namespace ardenza::cli {
 // The version of the JSON documents' layout.
 inline constexpr int JsonSchemaVersion = 1;
 
+// Lines kept at the foot of the terminal (the loop's live line per slot):
+// every print below takes them away first and puts them back after.
+class TerminalFoot {
+public:
+    virtual ~TerminalFoot() = default;
+    virtual void hide() = 0;
+    virtual void show() = 0;
+};
+// One at a time, on the main thread; nullptr ends it.
+void setTerminalFoot(TerminalFoot* foot);
+
 // Straight to stdout, flushed.
 void printOut(const QByteArray& bytes);
+
+// To the file that -o names, replaced whole, else (no name) to stdout; a file
+// that cannot be written is said on stderr.
+bool writeOutput(const QString& file, const QByteArray& bytes);
 
 // A control character, a format character (the bidirectional controls, the
 // zero-width ones) or a line or paragraph separator: on a terminal it cuts a

@@ -98,6 +98,14 @@ QList<PortHolder> portHolders(const QString& device)
     return holders;
 }
 
+QString holdersText(const QList<PortHolder>& holders)
+{
+    QStringList texts;
+    for (const PortHolder& holder : holders)
+        texts.append(QStringLiteral("%1 (pid %2) %3").arg(holder.program).arg(holder.pid).arg(holder.how));
+    return texts.join(QLatin1String("; "));
+}
+
 bool isBusy(const QList<PortHolder>& holders)
 {
     return std::any_of(holders.begin(), holders.end(),

@@ -21,6 +21,9 @@ struct PortHolder {
 
 QList<PortHolder> portHolders(const QString& device);
 
+// "ModemManager (pid 812) has it open", each one so, joined by "; "
+QString holdersText(const QList<PortHolder>& holders);
+
 // Whether any of them keeps others from using the port.
 bool isBusy(const QList<PortHolder>& holders);
 

@@ -7,17 +7,24 @@
 #include "records/CriteriaParser.h"
 #include "records/ModuleRecord.h"
 #include "records/RecordFormat.h"
+#include "records/RecordSchema.h"
 #include "records/RecordStore.h"
 #include "records/RecordSummary.h"
 #include "records/SpoolForwarding.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace ardenza::cli {
 namespace {
 
 using records::RecordStore;
+
+// The ids an ambiguous prefix of records show lists.
+constexpr int ListedCandidates = 10;
 
 enum class Format { Table, Csv, Json };
 
@@ -60,6 +67,23 @@ QString optionOf(records::Criterion criterion)
     return {};
 }
 
+QString actionName(RecordsAction action)
+{
+    switch (action) {
+    case RecordsAction::List:
+        return QStringLiteral("list");
+    case RecordsAction::Show:
+        return QStringLiteral("show");
+    case RecordsAction::Summary:
+        return QStringLiteral("summary");
+    case RecordsAction::Sync:
+        return QStringLiteral("sync");
+    case RecordsAction::Void:
+        return QStringLiteral("void");
+    }
+    return {};
+}
+
 // The options that choose records, by name, as given.
 QStringList filtersGiven(const Request& request)
 {
@@ -77,6 +101,8 @@ QStringList filtersGiven(const Request& request)
     note(query.profile.has_value(), "--profile");
     note(query.runId.has_value(), "--run");
     note(query.limit.has_value(), "--limit");
+    note(query.includeTrial, "--include-trial");
+    note(query.includeVoid, "--include-void");
     return given;
 }
 
@@ -100,11 +126,14 @@ Outcome<Query> queryOf(const Request& request)
 {
     const RecordsOptions& given = request.recordsOptions;
     const QStringList filters = filtersGiven(request);
-    if ((given.action == RecordsAction::Show || given.action == RecordsAction::Sync) && !filters.isEmpty())
-        return usage(
-            QStringLiteral("records %1 takes no %2")
-                .arg(given.action == RecordsAction::Show ? QStringLiteral("show") : QStringLiteral("sync"),
-                     filters.join(QLatin1String(", "))));
+    if (given.action == RecordsAction::Sync && !request.outputFile.isEmpty())
+        return usage(QStringLiteral("records sync prints only what it forwarded; -o is for the records"));
+    if (given.action == RecordsAction::Void && !request.outputFile.isEmpty())
+        return usage(QStringLiteral("records void prints only what it voided; -o is for the records"));
+    const bool chooses = given.action == RecordsAction::List || given.action == RecordsAction::Summary;
+    if (!chooses && !filters.isEmpty())
+        return usage(QStringLiteral("records %1 takes no %2")
+                         .arg(actionName(given.action), filters.join(QLatin1String(", "))));
     if (given.action == RecordsAction::Summary && given.limit)
         return usage(QStringLiteral("records summary counts every record the filters choose; --limit is for "
                                     "the list"));
@@ -126,7 +155,10 @@ Outcome<Query> queryOf(const Request& request)
           std::pair{Criterion::Grouping, std::optional(given.by)}})
         if (text && !parser.take(criterion, *text))
             return usage(parser.problem());
-    return Query{.criteria = parser.criteria(), .format = *format};
+    Query query{.criteria = parser.criteria(), .format = *format};
+    query.criteria.filter.includeTrial = given.includeTrial;
+    query.criteria.filter.includeVoid = given.includeVoid;
+    return query;
 }
 
 QJsonObject document(const QString& command, const RecordStore& store)
@@ -142,10 +174,12 @@ ExitCode failed(const records::StoreError& error)
     return storeExitCode(error);
 }
 
-void printTable(const Request& request, const QString& text)
+// To -o FILE, else to stdout; a table on stdout only unless -q.
+ExitCode deliver(const Request& request, const QByteArray& bytes, Format format)
 {
-    if (request.verbosity != Verbosity::Quiet)
-        printOut(text.toUtf8());
+    if (format == Format::Table && request.outputFile.isEmpty() && request.verbosity == Verbosity::Quiet)
+        return ExitCode::Success;
+    return writeOutput(request.outputFile, bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
 }
 
 ExitCode list(const Request& request, RecordStore& store, const Query& query)
@@ -156,32 +190,75 @@ ExitCode list(const Request& request, RecordStore& store, const Query& query)
         return failed(error);
     switch (query.format) {
     case Format::Csv:
-        printOut(records::listCsv(*found));
-        break;
+        return deliver(request, records::listCsv(*found), query.format);
     case Format::Json: {
         QJsonObject object = document(QStringLiteral("records"), store);
         object.insert(QStringLiteral("records"), records::listJson(*found));
-        printOut(QJsonDocument(object).toJson());
-        break;
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
     case Format::Table:
         if (found->isEmpty())
             say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
-        else
-            printTable(request, alignedTable(records::listTable(*found, QTimeZone::systemTimeZone())));
-        break;
+        return deliver(request,
+                       found->isEmpty()
+                           ? QByteArray()
+                           : alignedTable(records::listTable(*found, QTimeZone::systemTimeZone())).toUtf8(),
+                       query.format);
     }
     return ExitCode::Success;
 }
 
+// A prefix of an id as records lists them: hex digits and hyphens.
+constexpr qsizetype WholeIdLength = 36; // without braces
+
+bool isIdPrefix(const QString& text)
+{
+    static const QRegularExpression prefix(QStringLiteral("^[0-9a-fA-F-]{1,%1}$").arg(WholeIdLength));
+    return prefix.match(text).hasMatch();
+}
+
+// The one record whose id is given or begins so; several are listed.
+Outcome<QUuid> recordIdOf(const Request& request, RecordStore& store)
+{
+    const QString& given = request.recordsOptions.recordId;
+    // QUuid takes a text that only begins with an id, so the length must be an id's too.
+    const QUuid whole = QUuid::fromString(given);
+    if (!whole.isNull() && (given.size() == WholeIdLength || given.size() == WholeIdLength + 2))
+        return whole;
+    if (!isIdPrefix(given))
+        return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it, or its beginning)")
+                         .arg(given));
+    records::StoreError error;
+    const std::optional<QList<QUuid>> ids =
+        store.recordIdsStartingWith(given.toLower(), ListedCandidates + 1, &error);
+    if (!ids)
+        return failed(error);
+    if (ids->isEmpty()) {
+        printError(QStringLiteral("no record in %1 has an id beginning with %2")
+                       .arg(store.location().displayText(), given));
+        return ExitCode::NoInput;
+    }
+    if (ids->size() == 1)
+        return ids->first();
+    QStringList candidates;
+    for (const QUuid& id : ids->first(std::min(ids->size(), qsizetype(ListedCandidates))))
+        candidates.append(id.toString(QUuid::WithoutBraces));
+    printError(QStringLiteral("%1 begins the ids of %2 records: %3%4; give more of the id")
+                   .arg(given,
+                        ids->size() > ListedCandidates ? QStringLiteral("more than %1").arg(ListedCandidates)
+                                                       : QString::number(ids->size()),
+                        candidates.join(QLatin1String(", ")),
+                        ids->size() > ListedCandidates ? QStringLiteral(", ...") : QString()));
+    return ExitCode::Usage;
+}
+
 ExitCode show(const Request& request, RecordStore& store, const Query& query)
 {
-    const QUuid id = QUuid::fromString(request.recordsOptions.recordId);
-    if (id.isNull())
-        return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)")
-                         .arg(request.recordsOptions.recordId));
+    const Outcome<QUuid> id = recordIdOf(request, store);
+    if (!id)
+        return id.failure();
     records::StoreError error;
-    const std::optional<records::ModuleRecord> record = store.record(id, &error);
+    const std::optional<records::ModuleRecord> record = store.record(*id, &error);
     if (!record && !error.message.isEmpty())
         return failed(error);
     if (!record) {
@@ -192,12 +269,13 @@ ExitCode show(const Request& request, RecordStore& store, const Query& query)
     if (query.format == Format::Json) {
         QJsonObject object = document(QStringLiteral("records show"), store);
         object.insert(QStringLiteral("record"), records::recordJson(*record));
-        printOut(QJsonDocument(object).toJson());
-    } else {
-        printTable(request, alignedTable(records::recordFields(*record, QTimeZone::systemTimeZone())) +
-                                QLatin1Char('\n') + alignedTable(records::registerTable(*record)));
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
-    return ExitCode::Success;
+    return deliver(request,
+                   (alignedTable(records::recordFields(*record, QTimeZone::systemTimeZone())) +
+                    QLatin1Char('\n') + alignedTable(records::registerTable(*record)))
+                       .toUtf8(),
+                   query.format);
 }
 
 ExitCode summary(const Request& request, RecordStore& store, const Query& query)
@@ -213,12 +291,67 @@ ExitCode summary(const Request& request, RecordStore& store, const Query& query)
         QJsonObject object = document(QStringLiteral("records summary"), store);
         object.insert(QStringLiteral("by"), records::groupingName(grouping));
         object.insert(QStringLiteral("groups"), records::summaryJson(rows));
-        printOut(QJsonDocument(object).toJson());
-    } else if (rows.isEmpty()) {
-        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
-    } else {
-        printTable(request, alignedTable(records::summaryTable(rows, grouping)));
+        return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
+    if (rows.isEmpty())
+        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+    return deliver(
+        request, rows.isEmpty() ? QByteArray() : alignedTable(records::summaryTable(rows, grouping)).toUtf8(),
+        query.format);
+}
+
+// Every id is voided, or none: one the store does not have stops them all.
+ExitCode voidRecords(const Request& request, RecordStore& store, const Query& query)
+{
+    const RecordsOptions& given = request.recordsOptions;
+    QList<QUuid> ids;
+    for (const QString& text : given.voidIds) {
+        ids.append(QUuid::fromString(text));
+        if (ids.last().isNull())
+            return usage(QStringLiteral("\"%1\" is no record id (a UUID, as records list it)").arg(text));
+    }
+    const records::VoidMark mark{
+        .by = loginName(), .atMs = QDateTime::currentMSecsSinceEpoch(), .reason = given.voidReason};
+    records::StoreError error;
+    const std::optional<QList<records::VoidOutcome>> outcomes = store.voidRecords(ids, mark, &error);
+    if (!outcomes)
+        return failed(error);
+    QStringList missing;
+    QJsonArray voided;
+    QJsonArray voidBefore;
+    for (qsizetype n = 0; n < ids.size(); ++n) {
+        const QString id = records::schema::idText(ids.at(n));
+        switch (outcomes->at(n)) {
+        case records::VoidOutcome::Missing:
+            missing.append(id);
+            break;
+        case records::VoidOutcome::Voided:
+            voided.append(id);
+            break;
+        case records::VoidOutcome::AlreadyVoid:
+            voidBefore.append(id);
+            break;
+        }
+    }
+    if (!missing.isEmpty()) {
+        printError(QStringLiteral("no record in %1 has the id %2; none was voided")
+                       .arg(store.location().displayText(), missing.join(QLatin1String(", "))));
+        return ExitCode::NoInput;
+    }
+    if (query.format == Format::Json) {
+        QJsonObject object = document(QStringLiteral("records void"), store);
+        object.insert(QStringLiteral("by"), mark.by);
+        object.insert(QStringLiteral("reason"), mark.reason);
+        object.insert(QStringLiteral("voided"), voided);
+        object.insert(QStringLiteral("void_before"), voidBefore);
+        printOut(QJsonDocument(object).toJson());
+        return ExitCode::Success;
+    }
+    for (const QJsonValue& id : voided)
+        say(request, QStringLiteral("voided record %1 (by %2)").arg(id.toString(), mark.by));
+    for (const QJsonValue& id : voidBefore)
+        say(request, QStringLiteral("record %1 was void before; its first void stands (records show %1)")
+                         .arg(id.toString()));
     return ExitCode::Success;
 }
 
@@ -270,6 +403,14 @@ ExitCode runRecordsCommand(const Request& request)
     if (location->kind == records::StoreKind::None)
         return usage(QStringLiteral("--records none keeps no records: name a store with --records URL or "
                                     "ARDENZA_RECORDS"));
+    // Reading a store that is not there would make an empty one, and a path
+    // typed wrong would look like a line without records.
+    if (location->kind == records::StoreKind::Sqlite &&
+        request.recordsOptions.action != RecordsAction::Sync && !QFileInfo::exists(location->path)) {
+        printError(QStringLiteral("the records store %1 does not exist; nothing was made there")
+                       .arg(location->displayText()));
+        return ExitCode::NoInput;
+    }
     RecordStore store(*location);
     records::StoreError error;
     if (!store.open(&error))
@@ -283,6 +424,8 @@ ExitCode runRecordsCommand(const Request& request)
         return summary(request, store, *query);
     case RecordsAction::Sync:
         return sync(request, store, *query);
+    case RecordsAction::Void:
+        return voidRecords(request, store, *query);
     }
     return ExitCode::Success;
 }
@@ -320,16 +463,26 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->check(CLI::Range(1, MostListed).description(""));
     records
         .add_option_function<std::string>(
+            "-o,--output", [&request](const std::string& file) { request.outputFile = qtText(file); },
+            "Write to this file instead of stdout (records, records show, records summary)")
+        ->type_name("FILE");
+    records
+        .add_option_function<std::string>(
             "--format", text(query.format),
             "table (local times), csv (RFC 4180, UTC ISO 8601 times) or json (UTC)")
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"table", "csv", "json"}));
+    records.add_flag("--include-trial", query.includeTrial,
+                     "Trial runs' records too, which lists and summaries leave out");
+    records.add_flag("--include-void", query.includeVoid,
+                     "Void records too, which lists and summaries leave out");
 
     CLI::App* show = records.add_subcommand(
         "show", "records show ID [--format table|json]: one record with its registers and its profile's path "
-                "and SHA-256");
+                "and SHA-256; ID may be the beginning of one record's id");
     show->add_option_function<std::string>(
-            "ID", [&query](const std::string& id) { query.recordId = qtText(id); }, "The record's id")
+            "ID", [&query](const std::string& id) { query.recordId = qtText(id); },
+            "The record's id, or enough of its beginning to name one record")
         ->type_name("")
         ->required();
     show->callback([&query] { query.action = RecordsAction::Show; });
@@ -346,6 +499,23 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->type_name("GROUP")
         ->check(CLI::IsMember(stdTexts(groupings)));
     summary->callback([&query] { query.action = RecordsAction::Summary; });
+    CLI::App* voiding = records.add_subcommand(
+        "void", "records void ID... --reason TEXT: set stored records aside, keeping them, with who (the OS "
+                "user), when and why; they count in no summary and make no later record a retest");
+    voiding
+        ->add_option_function<std::vector<std::string>>(
+            "ID", [&query](const std::vector<std::string>& ids) { query.voidIds = qtTexts(ids); },
+            "The records' ids")
+        ->type_name("")
+        ->required();
+    voiding
+        ->add_option_function<std::string>(
+            "--reason", [&query](const std::string& reason) { query.voidReason = qtText(reason); },
+            "Why they are void, kept with them")
+        ->type_name("TEXT")
+        ->required()
+        ->transform(nameOfRecords(Blanks::Trimmed));
+    voiding->callback([&query] { query.action = RecordsAction::Void; });
     records
         .add_subcommand("sync", "records sync: forward the records that wait in the spool to the store now")
         ->callback([&query] { query.action = RecordsAction::Sync; });

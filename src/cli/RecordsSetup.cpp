@@ -61,8 +61,11 @@ QString stationOf(const Request& request)
 
 QString operatorOf(const Request& request)
 {
-    if (request.operatorName)
-        return *request.operatorName;
+    return request.operatorName.value_or(loginName());
+}
+
+QString loginName()
+{
     const passwd* user = ::getpwuid(::geteuid());
     return user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
 }

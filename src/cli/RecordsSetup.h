@@ -33,5 +33,7 @@ ExitCode storeExitCode(const records::StoreError& error);
 
 QString stationOf(const Request& request);  // --station, else the host name
 QString operatorOf(const Request& request); // --operator, else the login name
+// The OS user the program runs as: who voids a record, which no option names.
+QString loginName();
 
 } // namespace ardenza::cli

@@ -179,10 +179,37 @@ QString ReportFormatter::tallyText(const QList<LoopTally>& tallies) const
 {
     QList<QStringList> rows{{QStringLiteral("port"), QStringLiteral("modules"), QStringLiteral("passed"),
                              QStringLiteral("failed")}};
-    for (const LoopTally& tally : tallies)
-        rows.append({tally.port, QString::number(tally.modules), QString::number(tally.passed),
-                     QString::number(tally.modules - tally.passed)});
+    const auto row = [](const LoopTally& tally) {
+        return QStringList{tally.port, QString::number(tally.modules), QString::number(tally.passed),
+                           QString::number(tally.modules - tally.passed)};
+    };
+    LoopTally total{.port = QStringLiteral("total")};
+    for (const LoopTally& tally : tallies) {
+        rows.append(row(tally));
+        total.modules += tally.modules;
+        total.passed += tally.passed;
+    }
+    if (tallies.size() > 1)
+        rows.append(row(total));
     return alignedTable(rows);
+}
+
+QString ReportFormatter::totalText(const QList<station::PortReport>& reports)
+{
+    QList<std::pair<station::PortStatus, int>> counts; // in the order the statuses first came
+    for (const station::PortReport& report : reports) {
+        const auto found = std::find_if(counts.begin(), counts.end(), [&report](const auto& count) {
+            return count.first == report.status;
+        });
+        if (found == counts.end())
+            counts.append({report.status, 1});
+        else
+            ++found->second;
+    }
+    QStringList parts;
+    for (const auto& [status, count] : counts)
+        parts.append(QStringLiteral("%1 %2").arg(count).arg(statusName(status)));
+    return QStringLiteral("total: %1 ports: %2\n").arg(reports.size()).arg(parts.join(QLatin1String(", ")));
 }
 
 QJsonObject ReportFormatter::header() const

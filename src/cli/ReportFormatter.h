@@ -28,7 +28,10 @@ public:
 
     QString portText(const station::PortReport& report) const;
     QString moduleLine(const station::PortReport& report) const;
+    // With several ports the table ends with their total.
     QString tallyText(const QList<LoopTally>& tallies) const;
+    // "total: 4 ports: 3 ok, 1 no-reply": how many ports ended with each status.
+    static QString totalText(const QList<station::PortReport>& reports);
 
     QJsonObject portJson(const station::PortReport& report) const;
     QJsonObject document(const QList<station::PortReport>& reports, ExitCode exitCode,

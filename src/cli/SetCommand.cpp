@@ -15,6 +15,7 @@ void declareSetOptions(CLI::App& set, Request& request)
         ->type_name("")
         ->required();
     addUnitOption(set, request);
+    addTrialOption(set, request);
 }
 
 } // namespace ardenza::cli

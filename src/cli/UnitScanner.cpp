@@ -52,13 +52,26 @@ void UnitScanner::takeLine(QByteArrayView line)
         return; // an Enter more
     QString problem;
     const std::optional<QString> id = recordedName(line, Blanks::Trimmed, &problem);
-    if (!id)
+    if (!id) {
         printError(QStringLiteral("the scanned unit id \"%1\" is refused: it %2")
                        .arg(QString::fromUtf8(line), problem));
-    else if (!units_.add(*id))
+        return;
+    }
+    switch (units_.scan(*id)) {
+    case station::ScannedUnits::Scan::Kept:
+    case station::ScannedUnits::Scan::SlotChosen:
+        break;
+    case station::ScannedUnits::Scan::Repeated:
         printError(QStringLiteral("unit id %1 was scanned before in this run; it is refused, scan the next "
                                   "module's id")
                        .arg(*id));
+        break;
+    case station::ScannedUnits::Scan::NoSuchSlot:
+        printError(QStringLiteral("%1 is refused: the fixture's slots are 1 to %2")
+                       .arg(*id)
+                       .arg(units_.slotCount()));
+        break;
+    }
 }
 
 } // namespace ardenza::cli

@@ -9,7 +9,7 @@
 class QSocketNotifier;
 
 // apply --loop --scan: the unit ids a barcode scanner types on standard
-// input, one a line.
+// input, one a line; "slot:N" before an id keeps it for slot N.
 namespace ardenza::cli {
 
 // Reads standard input into the ids, and says what it refused.

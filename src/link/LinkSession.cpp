@@ -1,5 +1,6 @@
 #include "link/LinkSession.h"
 
+#include "link/LateReplyGuard.h"
 #include "link/RegisterFrames.h"
 #include "link/SerialPortSurvey.h"
 #include "link/TerminalSpeed.h"
@@ -52,7 +53,8 @@ SessionOpening openSession(const PortSettings& settings, const SessionOptions& o
 }
 
 LinkSession::LinkSession(const PortSettings& settings, const SessionOptions& options)
-    : settings_(settings), replyTimeLimitMs_(options.replyTimeLimitMs), trace_(settings.device, options.trace)
+    : settings_(settings), replyTimeLimitMs_(options.replyTimeLimitMs),
+      trace_(settings.device, options.trace), lateRepliesUntil_(options.lateRepliesUntil)
 {
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -144,8 +146,13 @@ TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount
 {
     if (abandoned_)
         return {.outcome = TransactionOutcome::Abandoned};
-    if (deviceFailed_)
+    waitOutLateReplies();
+    if (abandoned_)
+        return {.outcome = TransactionOutcome::Abandoned};
+    if (deviceFailed_) {
+        closeFailed();
         return {.outcome = TransactionOutcome::DeviceFailed};
+    }
     // A late reply to the previous frame must not pass for this one's.
     port_.clear(QSerialPort::Input);
     trace_.sent(frame);
@@ -153,8 +160,7 @@ TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount
     port_.flush();
     waitForBytes(wantedCount);
     if (deviceFailed_) {
-        trace_.deviceFailed();
-        close();
+        closeFailed();
         return {.outcome = TransactionOutcome::DeviceFailed};
     }
     const QByteArray reply = port_.readAll();
@@ -162,6 +168,9 @@ TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount
     trace_.received(reply);
     if (abandoned_)
         return {.outcome = TransactionOutcome::Abandoned, .reply = reply};
+    if (reply.size() < wantedCount)
+        lateRepliesUntil_ = QDeadlineTimer(
+            lateReplyGuardMs(replyTimeLimitMs_, settings_.lineSpeed, wantedCount), Qt::PreciseTimer);
     return judge(reply);
 }
 
@@ -169,14 +178,34 @@ void LinkSession::waitForBytes(int wantedCount)
 {
     if (deviceFailed_ || abandoned_ || port_.bytesAvailable() >= wantedCount)
         return;
+    waitOn(replyTimeLimitMs_, [this, wantedCount] { return port_.bytesAvailable() >= wantedCount; });
+}
+
+void LinkSession::waitOutLateReplies()
+{
+    // Nothing to wait for while every reply comes in time.
+    const qint64 leftMs = lateRepliesUntil_.remainingTime();
+    if (leftMs <= 0 || deviceFailed_)
+        return;
+    QByteArray late;
+    waitOn(int(leftMs), [this, &late] {
+        late += port_.readAll();
+        return false;
+    });
+    late += port_.readAll();
+    trace_.dropped(late);
+}
+
+void LinkSession::waitOn(int ms, const std::function<bool()>& enough)
+{
     QEventLoop loop;
-    QObject::connect(&port_, &QSerialPort::readyRead, &loop, [this, &loop, wantedCount] {
-        if (port_.bytesAvailable() >= wantedCount)
+    QObject::connect(&port_, &QSerialPort::readyRead, &loop, [&loop, &enough] {
+        if (enough())
             loop.quit();
     });
     QObject::connect(&replyTimer_, &QTimer::timeout, &loop, &QEventLoop::quit);
     wait_ = &loop;
-    replyTimer_.start(replyTimeLimitMs_);
+    replyTimer_.start(ms);
     loop.exec();
     replyTimer_.stop();
     wait_ = nullptr;
@@ -191,16 +220,27 @@ void LinkSession::abandon()
 
 void LinkSession::onPortError(QSerialPort::SerialPortError error)
 {
-    // A vanished device keeps reporting these until the port is closed, so
-    // the wait ends and the transaction closes the port.
-    if (!port_.isOpen())
+    if (!port_.isOpen() || deviceFailed_)
         return;
     if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
         error == QSerialPort::ResourceError) {
         deviceFailed_ = true;
         if (wait_)
             wait_->quit();
+        // A hung-up device keeps its read notifier firing while the port is
+        // open, in a transaction or between them; Qt's port is closed outside
+        // its own error report.
+        QMetaObject::invokeMethod(
+            &port_, [this] { closeFailed(); }, Qt::QueuedConnection);
     }
+}
+
+void LinkSession::closeFailed()
+{
+    if (!port_.isOpen())
+        return;
+    trace_.deviceFailed();
+    close();
 }
 
 void LinkSession::close()

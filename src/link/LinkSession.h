@@ -6,9 +6,11 @@
 #include "link/TransactionResult.h"
 #include "registers/LineDefaults.h"
 
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QEventLoop;
@@ -18,6 +20,9 @@ namespace ardenza {
 struct SessionOptions {
     int replyTimeLimitMs = ReplyTimeLimitMs;
     TraceSink trace; // empty: the ardenza.link category
+    // Until then a late reply to an earlier opening's transaction may still
+    // come; the first frame waits, dropping what arrives (see LateReplyGuard.h).
+    QDeadlineTimer lateRepliesUntil;
 };
 
 class LinkSession;
@@ -48,8 +53,13 @@ public:
     // FF 02 FE address.
     TransactionResult readRegister(quint8 address);
 
-    // False once the device has failed; later transactions give DeviceFailed.
+    // False once the device has failed, hung up or vanished, which closes
+    // the port at once, in a transaction or not; later transactions give DeviceFailed.
     bool isOpen() const { return port_.isOpen(); }
+
+    // When a late reply to this session's transactions can no longer come,
+    // for the next opening of the same device.
+    QDeadlineTimer lateRepliesUntil() const { return lateRepliesUntil_; }
 
     qint32 lineSpeed() const { return settings_.lineSpeed; }
     // The line talks at speed from the next transaction on. False when the
@@ -73,7 +83,13 @@ private:
     TransactionResult transact(const QByteArray& frame, int wantedCount,
                                TransactionResult (*judge)(const QByteArray& reply));
     void waitForBytes(int wantedCount);
+    // Drops whatever arrives until the late-reply guard ends.
+    void waitOutLateReplies();
+    // Runs this thread's events for up to ms, until the port's input is
+    // enough, the device fails or the session is abandoned.
+    void waitOn(int ms, const std::function<bool()>& enough);
     void onPortError(QSerialPort::SerialPortError error);
+    void closeFailed();
     void close();
 
     PortSettings settings_;
@@ -82,6 +98,7 @@ private:
     QSerialPort port_;
     LatencyLowering latency_;
     QTimer replyTimer_;
+    QDeadlineTimer lateRepliesUntil_;
     QEventLoop* wait_ = nullptr;
     bool deviceFailed_ = false;
     bool abandoned_ = false;

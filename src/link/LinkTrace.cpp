@@ -54,6 +54,12 @@ void LinkTrace::received(const QByteArray& reply)
                               : QStringLiteral("< ") + QString::fromLatin1(reply.toHex(' ').toUpper()));
 }
 
+void LinkTrace::dropped(const QByteArray& late)
+{
+    if (enabled_ && !late.isEmpty())
+        write(QStringLiteral("< late, dropped: ") + QString::fromLatin1(late.toHex(' ').toUpper()));
+}
+
 void LinkTrace::deviceFailed()
 {
     if (enabled_)

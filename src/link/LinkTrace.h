@@ -30,6 +30,8 @@ public:
     void speedRefused(qint32 lineSpeed);
     void sent(const QByteArray& frame);
     void received(const QByteArray& reply);
+    // A late reply that arrived while the line was guarded; nothing for none.
+    void dropped(const QByteArray& late);
     void deviceFailed();
     void closed();
 

@@ -7,12 +7,17 @@ TransactionResult ModuleLink::inOwnSession(const PortSettings& port, Transaction
 {
     if (closedDown_)
         return {.outcome = TransactionOutcome::Abandoned};
-    const SessionOpening opening = openSession(port);
+    SessionOptions options;
+    if (port.device == guardedDevice_)
+        options.lateRepliesUntil = lateRepliesUntil_;
+    const SessionOpening opening = openSession(port, options);
     if (!opening.session)
         return {.outcome = TransactionOutcome::OpenFailed, .openFailure = opening.failure};
     current_ = opening.session.get();
     const TransactionResult result = transaction(*opening.session);
     current_ = nullptr;
+    guardedDevice_ = port.device;
+    lateRepliesUntil_ = opening.session->lateRepliesUntil();
     return result;
 }
 

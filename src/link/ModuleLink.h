@@ -6,7 +6,8 @@ namespace ardenza {
 
 // The window's link: every register access is a session of one transaction
 // (open, send, wait, take, close), opened with the port as it is chosen at
-// that moment.
+// that moment. A late reply may come after its session closed: the next
+// opening of that device keeps the guard against it.
 class ModuleLink {
 public:
     TransactionResult writeRegister(const PortSettings& port, quint8 address, quint8 value);
@@ -22,6 +23,8 @@ private:
 
     LinkSession* current_ = nullptr;
     bool closedDown_ = false;
+    QString guardedDevice_;
+    QDeadlineTimer lateRepliesUntil_;
 };
 
 } // namespace ardenza

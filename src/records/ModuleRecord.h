@@ -34,6 +34,15 @@ struct RegisterEntry {
     bool operator==(const RegisterEntry&) const = default;
 };
 
+// A stored record set aside after the fact: it stays, and says so.
+struct VoidMark {
+    QString by; // the OS user who voided it
+    qint64 atMs = 0;
+    QString reason;
+
+    bool operator==(const VoidMark&) const = default;
+};
+
 struct ModuleRecord {
     QUuid id;
     QUuid runId; // one per invocation: every module of one loop shares it
@@ -66,6 +75,11 @@ struct ModuleRecord {
     QString message;
 
     QList<RegisterEntry> registers;
+
+    // Trial runs and void records count in no summary, and make no later
+    // record of their unit a retest.
+    bool trial = false;
+    std::optional<VoidMark> voided; // kept apart from the record, which never changes
 
     bool operator==(const ModuleRecord&) const = default;
 };

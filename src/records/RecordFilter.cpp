@@ -38,24 +38,34 @@ QString whereClause(const RecordFilter& filter, const QString& alias, QVariantLi
         require(column::ProfilePath, "=", textValue(*filter.profile));
     if (filter.runId)
         require(column::RunId, "=", idText(*filter.runId));
-    if (filter.before) {
-        // As the start index orders them, so that a page begins in the index.
-        conditions.append(
-            QStringLiteral("(%1, %2) < (?, ?)").arg(named(column::StartedMs), named(column::Id)));
-        values << filter.before->startedMs << idText(filter.before->id);
-    }
+    // As the start index orders them, so that a page begins in the index.
+    const auto beyond = [&](const RecordPosition& position, const char* comparison) {
+        conditions.append(QStringLiteral("(%1, %2) %3 (?, ?)")
+                              .arg(named(column::StartedMs), named(column::Id), QLatin1String(comparison)));
+        values << position.startedMs << idText(position.id);
+    };
+    if (filter.before)
+        beyond(*filter.before, "<");
+    if (filter.after)
+        beyond(*filter.after, ">");
+    if (!filter.includeTrial)
+        conditions.append(named(column::Trial) + QStringLiteral(" = 0"));
+    if (!filter.includeVoid)
+        conditions.append(notVoidSql());
     return conditions.isEmpty() ? QString()
                                 : QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND "));
 }
 
-Statement listStatement(const RecordFilter& filter)
+Statement listStatement(const RecordFilter& filter, ListFrom from)
 {
     Statement statement;
-    statement.sql = QStringLiteral("SELECT %1 FROM %2 r")
-                        .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable) +
-                    whereClause(filter, QStringLiteral("r"), statement.values) +
-                    QStringLiteral(" ORDER BY r.%1 DESC, r.%2 DESC")
-                        .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id));
+    const QLatin1String order(from == ListFrom::Newest ? "DESC" : "ASC");
+    statement.sql =
+        QStringLiteral("SELECT %1, %2 FROM %3 r")
+            .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable) +
+        schema::voidJoin(QStringLiteral("r")) + whereClause(filter, QStringLiteral("r"), statement.values) +
+        QStringLiteral(" ORDER BY r.%1 %3, r.%2 %3")
+            .arg(QLatin1String(schema::column::StartedMs), QLatin1String(schema::column::Id), order);
     if (filter.limit) {
         statement.sql += QStringLiteral(" LIMIT ?");
         statement.values.append(*filter.limit);
@@ -63,11 +73,39 @@ Statement listStatement(const RecordFilter& filter)
     return statement;
 }
 
+Statement earliestStartStatement(const QStringList& ids)
+{
+    Statement statement{QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 IN (%4)")
+                            .arg(QLatin1String(schema::column::StartedMs), schema::RecordTable,
+                                 QLatin1String(schema::column::Id),
+                                 QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                        {}};
+    for (const QString& id : ids)
+        statement.values.append(id);
+    return statement;
+}
+
+Statement storedSinceStatement(std::optional<qint64> rowNumber)
+{
+    if (!rowNumber)
+        return {QStringLiteral("SELECT NULL, MAX(rowid) FROM %1").arg(schema::RecordTable), {}};
+    return {QStringLiteral("SELECT MIN(%1), MAX(rowid) FROM %2 WHERE rowid > ?")
+                .arg(QLatin1String(schema::column::StartedMs), schema::RecordTable),
+            {*rowNumber}};
+}
+
 Statement recordStatement(const QUuid& id)
 {
-    return {QStringLiteral("SELECT %1 FROM %2 r WHERE r.%3 = ?")
-                .arg(schema::recordColumns(QStringLiteral("r")), schema::RecordTable,
-                     QLatin1String(schema::column::Id)),
+    return {QStringLiteral("SELECT %1, %2 FROM %3 r%4 WHERE r.%5 = ?")
+                .arg(schema::recordColumns(QStringLiteral("r")), schema::voidColumns(), schema::RecordTable,
+                     schema::voidJoin(QStringLiteral("r")), QLatin1String(schema::column::Id)),
+            {schema::idText(id)}};
+}
+
+Statement recordCount(const QUuid& id)
+{
+    return {QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                .arg(schema::RecordTable, QLatin1String(schema::column::Id)),
             {schema::idText(id)}};
 }
 
@@ -77,6 +115,17 @@ Statement registersStatement(const QUuid& id)
                 .arg(schema::registerColumns(), schema::RegisterTable,
                      QLatin1String(schema::column::RecordId), QLatin1String(schema::column::Position)),
             {schema::idText(id)}};
+}
+
+Statement recordIdPrefixStatement(const QString& prefix, int limit)
+{
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE ? ESCAPE '\\' ORDER BY %1 LIMIT ?")
+                .arg(QLatin1String(schema::column::Id), schema::RecordTable),
+            {pattern + QLatin1Char('%'), limit}};
 }
 
 } // namespace ardenza::records

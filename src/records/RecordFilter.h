@@ -26,8 +26,16 @@ struct RecordFilter {
     std::optional<QString> profile; // a SHA-256 in hex, or else a path as recorded
     std::optional<QUuid> runId;
     std::optional<RecordPosition> before; // only records older than this one
-    std::optional<int> limit;             // the newest this many
+    std::optional<RecordPosition> after;  // only records newer than this one
+    std::optional<int> limit;             // this many from the end the list is read from
+    // Trial runs and void records are left out unless asked for.
+    bool includeTrial = false;
+    bool includeVoid = false;
 };
+
+// Where a list is read from, which is the end its limit keeps: the newest
+// for a page, the oldest for the next piece of a long list read in pieces.
+enum class ListFrom { Newest, Oldest };
 
 // 64 hex digits: what --profile takes for a SHA-256 rather than a path.
 bool isSha256(const QString& text);
@@ -38,12 +46,21 @@ struct Statement {
 };
 
 // " WHERE ..." for the filter without its limit, or nothing; alias names
-// the records table; the bound values are appended.
+// the records table, whose voids are joined as schema::voidJoin joins them;
+// the bound values are appended.
 QString whereClause(const RecordFilter& filter, const QString& alias, QVariantList& values);
 
-// The records without their registers, newest first.
-Statement listStatement(const RecordFilter& filter);
+// The records without their registers, from the given end, each with its void.
+Statement listStatement(const RecordFilter& filter, ListFrom from = ListFrom::Newest);
 Statement recordStatement(const QUuid& id);
+Statement recordCount(const QUuid& id); // 1 when the store has the record, else 0
+// The earliest start among the records with these ids, in the store's form.
+Statement earliestStartStatement(const QStringList& ids);
+// SQLite: the earliest start and the last row number among the records
+// after the row number (none: only the last row number).
+Statement storedSinceStatement(std::optional<qint64> rowNumber);
 Statement registersStatement(const QUuid& id);
+// The ids that begin with prefix, its % and _ taken as themselves.
+Statement recordIdPrefixStatement(const QString& prefix, int limit);
 
 } // namespace ardenza::records

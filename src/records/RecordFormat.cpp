@@ -91,7 +91,28 @@ void writeRecord(JsonText& json, const ModuleRecord& record, bool withRegisters)
     json.key(QLatin1StringView("station")).text(record.station);
     json.key(QLatin1StringView("status")).text(statusName(record.status));
     json.key(QLatin1StringView("tool_version")).text(record.toolVersion);
-    json.key(QLatin1StringView("unit_id")).text(record.unitId).endObject();
+    json.key(QLatin1StringView("trial")).boolean(record.trial);
+    json.key(QLatin1StringView("unit_id")).text(record.unitId);
+    json.key(QLatin1StringView("void"));
+    if (record.voided)
+        json.beginObject()
+            .key(QLatin1StringView("at"))
+            .text(utcText(record.voided->atMs))
+            .key(QLatin1StringView("by"))
+            .text(record.voided->by)
+            .key(QLatin1StringView("reason"))
+            .text(record.voided->reason)
+            .endObject();
+    else
+        json.null();
+    json.endObject();
+}
+
+// How a list's status says a record counts in no summary.
+QString statusText(const ModuleRecord& record)
+{
+    return statusName(record.status) + (record.trial ? QStringLiteral(", trial") : QString()) +
+           (record.voided ? QStringLiteral(", void") : QString());
 }
 
 QString overridesText(const ModuleRecord& record)
@@ -149,6 +170,11 @@ const auto csvColumns = std::to_array<CsvColumn>({
     {"exit_code", [](const ModuleRecord& r) { return QString::number(r.exitCode); }},
     {"message", [](const ModuleRecord& r) { return r.message; }},
     {"tool_version", [](const ModuleRecord& r) { return r.toolVersion; }},
+    {"trial",
+     [](const ModuleRecord& r) { return r.trial ? QStringLiteral("true") : QStringLiteral("false"); }},
+    {"voided_utc", [](const ModuleRecord& r) { return r.voided ? utcText(r.voided->atMs) : QString(); }},
+    {"voided_by", [](const ModuleRecord& r) { return r.voided ? r.voided->by : QString(); }},
+    {"void_reason", [](const ModuleRecord& r) { return r.voided ? r.voided->reason : QString(); }},
 });
 
 } // namespace
@@ -208,17 +234,27 @@ QList<QStringList> listTable(const QList<ModuleRecord>& records, const QTimeZone
                              QStringLiteral("time"), QStringLiteral("record")}};
     for (const ModuleRecord& record : records)
         rows.append({localText(record.startedMs, zone), record.station, record.operatorName, record.slot,
-                     record.unitId.isEmpty() ? QStringLiteral("-") : record.unitId, statusName(record.status),
+                     record.unitId.isEmpty() ? QStringLiteral("-") : record.unitId, statusText(record),
                      milliseconds(record.durationMs), schema::idText(record.id)});
     return rows;
 }
 
 QByteArray listCsv(const QList<ModuleRecord>& records)
 {
+    return csvHeading() + csvRows(records);
+}
+
+QByteArray csvHeading()
+{
     QStringList headings;
     for (const CsvColumn& column : csvColumns)
         headings.append(QLatin1String(column.heading));
-    QString text = headings.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    return (headings.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+}
+
+QByteArray csvRows(const QList<ModuleRecord>& records)
+{
+    QString text;
     for (const ModuleRecord& record : records) {
         QStringList cells;
         for (const CsvColumn& column : csvColumns)
@@ -299,6 +335,12 @@ QList<QStringList> recordFields(const ModuleRecord& record, const QTimeZone& zon
         {QStringLiteral("overrides"),
          record.overrides.isEmpty() ? QStringLiteral("-") : overridesText(record)},
         {QStringLiteral("tool"), record.toolVersion},
+        {QStringLiteral("trial"),
+         record.trial ? QStringLiteral("yes: counted in no summary") : QStringLiteral("no")},
+        {QStringLiteral("void"), record.voided ? QStringLiteral("since %1, by %2: %3")
+                                                     .arg(localText(record.voided->atMs, zone),
+                                                          record.voided->by, record.voided->reason)
+                                               : QStringLiteral("no")},
     };
 }
 

@@ -19,6 +19,9 @@ namespace ardenza::records {
 QList<QStringList> listTable(const QList<ModuleRecord>& records, const QTimeZone& zone);
 // RFC 4180: a heading row, CRLF line ends, quotes where a cell needs them.
 QByteArray listCsv(const QList<ModuleRecord>& records);
+// The same in parts, for a list written in pieces: the heading row, and rows.
+QByteArray csvHeading();
+QByteArray csvRows(const QList<ModuleRecord>& records);
 QJsonArray listJson(const QList<ModuleRecord>& records); // without registers
 // The same as compact JSON text, written straight into json.
 void writeListJson(JsonText& json, const QList<ModuleRecord>& records);

@@ -17,7 +17,8 @@ namespace {
 template <typename Row> struct Column {
     const char* name;
     std::variant<QString Row::*, int Row::*, qint64 Row::*, double Row::*, QByteArray Row::*, QUuid Row::*,
-                 QStringList Row::*, RecordStatus Row::*, quint8 Row::*, std::optional<quint8> Row::*>
+                 QStringList Row::*, RecordStatus Row::*, quint8 Row::*, std::optional<quint8> Row::*,
+                 bool Row::*>
         member;
 };
 
@@ -47,6 +48,7 @@ const auto recordFields = std::to_array<Column<ModuleRecord>>({
     {column::Status, &ModuleRecord::status},
     {"exit_code", &ModuleRecord::exitCode},
     {"message", &ModuleRecord::message},
+    {column::Trial, &ModuleRecord::trial},
 });
 
 const auto registerFields = std::to_array<Column<RegisterEntry>>({
@@ -71,6 +73,8 @@ template <typename T> QString sqlType(const SqlDialect& dialect)
         return QStringLiteral("BIGINT NOT NULL");
     else if constexpr (std::is_same_v<T, double>)
         return QStringLiteral("DOUBLE PRECISION NOT NULL");
+    else if constexpr (std::is_same_v<T, bool>)
+        return QStringLiteral("INTEGER NOT NULL DEFAULT 0"); // what writers that know no such flag leave
     else
         return QStringLiteral("TEXT NOT NULL");
 }
@@ -98,6 +102,10 @@ QVariant toSql(const std::optional<quint8>& value)
 QVariant toSql(quint8 value)
 {
     return int(value);
+}
+QVariant toSql(bool value)
+{
+    return value ? 1 : 0;
 }
 template <typename T> QVariant toSql(const T& value)
 {
@@ -135,6 +143,10 @@ void fromSql(const QVariant& value, quint8& field)
 void fromSql(const QVariant& value, int& field)
 {
     field = value.toInt();
+}
+void fromSql(const QVariant& value, bool& field)
+{
+    field = value.toInt() != 0;
 }
 void fromSql(const QVariant& value, qint64& field)
 {
@@ -217,40 +229,79 @@ QString joined(std::initializer_list<const char*> names)
     return list.join(QLatin1String(", "));
 }
 
-QString retestTriggerName(const char* event)
-{
-    return QStringLiteral("%1_on_%2").arg(RetestTable, QString::fromLatin1(event).toLower());
-}
-
-QString triggerRemoval(const SqlDialect& dialect, const QString& name)
+QString triggerRemoval(const SqlDialect& dialect, const QString& name, const QString& table)
 {
     // PostgreSQL's triggers belong to their table.
     return QStringLiteral("DROP TRIGGER IF EXISTS %1%2")
-        .arg(name, dialect.kind == StoreKind::Sqlite ? QString() : QStringLiteral(" ON ") + RecordTable);
+        .arg(name, dialect.kind == StoreKind::Sqlite ? QString() : QStringLiteral(" ON ") + table);
 }
 
-constexpr std::array<const char*, 2> RetestEvents{"INSERT", "DELETE"};
-
-// The retests' table and the triggers that keep it on every insert and
-// removal of a record: a record is a retest when its unit has an earlier
-// one. A record that arrives late, earlier than its unit's first, makes
-// that first a retest; removing a unit's first makes the next its first.
-QStringList retestTracking(const SqlDialect& dialect)
+// Whether the record (by its alias) counts: neither a trial run nor void.
+QString counted(const char* alias)
 {
+    return QStringLiteral("%1.%2 = 0 AND NOT EXISTS (SELECT 1 FROM %3 x WHERE x.%4 = %1.%5)")
+        .arg(QLatin1String(alias), QLatin1String(column::Trial), VoidTable, QLatin1String(column::RecordId),
+             QLatin1String(column::Id));
+}
+
+// A trigger that keeps the retests: it fires after the event on the table,
+// for the unit the expression gives.
+struct RetestTrigger {
+    const char* name;
+    const char* event;
+    const QString& table;
+    QString unit;
+    QString body;
+};
+
+// A record is a retest when its unit has an earlier one that counts. A
+// record that arrives late, earlier than its unit's first, makes that first
+// a retest; removing or voiding one that counts may make later ones firsts.
+QList<RetestTrigger> retestTriggers()
+{
+    // Of the unit's records, those with no earlier one that counts are none.
+    const auto firstsAgain = [](const QString& unit) {
+        return QStringLiteral(
+                   "DELETE FROM %2 WHERE record_id IN (SELECT f.id FROM %1 f WHERE f.unit_id = %3 "
+                   "AND NOT EXISTS (SELECT 1 FROM %1 c WHERE c.unit_id = f.unit_id AND c.started_ms "
+                   "< f.started_ms AND %4));")
+            .arg(RecordTable, RetestTable, unit, counted("c"));
+    };
     const QString onInsert =
         QStringLiteral("INSERT INTO %2 (record_id, started_ms) SELECT NEW.id, NEW.started_ms WHERE EXISTS "
-                       "(SELECT 1 FROM %1 f WHERE f.unit_id = NEW.unit_id AND f.started_ms < NEW.started_ms) "
-                       "ON CONFLICT (record_id) DO NOTHING; "
+                       "(SELECT 1 FROM %1 f WHERE f.unit_id = NEW.unit_id AND f.started_ms < NEW.started_ms "
+                       "AND %3) ON CONFLICT (record_id) DO NOTHING; "
                        "INSERT INTO %2 (record_id, started_ms) SELECT f.id, f.started_ms FROM %1 f WHERE "
-                       "f.unit_id = NEW.unit_id AND f.started_ms > NEW.started_ms ON CONFLICT (record_id) DO "
-                       "NOTHING;")
-            .arg(RecordTable, RetestTable);
-    const QString onDelete =
-        QStringLiteral(
-            "DELETE FROM %2 WHERE record_id = OLD.id; "
-            "DELETE FROM %2 WHERE record_id IN (SELECT f.id FROM %1 f WHERE f.unit_id = OLD.unit_id "
-            "AND f.started_ms = (SELECT MIN(m.started_ms) FROM %1 m WHERE m.unit_id = OLD.unit_id));")
-            .arg(RecordTable, RetestTable);
+                       "NEW.trial = 0 AND f.unit_id = NEW.unit_id AND f.started_ms > NEW.started_ms ON "
+                       "CONFLICT (record_id) DO NOTHING;")
+            .arg(RecordTable, RetestTable, counted("f"));
+    const QString onDelete = QStringLiteral("DELETE FROM %1 WHERE record_id = OLD.id; ").arg(RetestTable) +
+                             firstsAgain(QStringLiteral("OLD.unit_id"));
+    const QString voidedUnit =
+        QStringLiteral("(SELECT unit_id FROM %1 WHERE id = NEW.record_id)").arg(RecordTable);
+    return {
+        {"insert", "INSERT", RecordTable, QStringLiteral("NEW.unit_id"), onInsert},
+        {"delete", "DELETE", RecordTable, QStringLiteral("OLD.unit_id"), onDelete},
+        {"void", "INSERT", VoidTable, voidedUnit, firstsAgain(voidedUnit)},
+    };
+}
+
+QString retestTriggerName(const RetestTrigger& trigger)
+{
+    return QStringLiteral("%1_on_%2").arg(RetestTable, QLatin1String(trigger.name));
+}
+
+QStringList voidTracking()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, voided_by TEXT NOT NULL, "
+                           "voided_ms BIGINT NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (%2))")
+                .arg(VoidTable, QLatin1String(column::RecordId))};
+}
+
+// The retests' table and the triggers that keep it on every insert,
+// removal and void of a record. Made again over older ones.
+QStringList retestTracking(const SqlDialect& dialect)
+{
     QStringList statements{
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT NULL)")
             .arg(RetestTable),
@@ -259,29 +310,27 @@ QStringList retestTracking(const SqlDialect& dialect)
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)")
             .arg(RetestTable),
     };
-    const auto trigger = [&](const char* event, const char* row, const QString& body) {
-        const QString name = retestTriggerName(event);
+    for (const RetestTrigger& trigger : retestTriggers()) {
+        const QString name = retestTriggerName(trigger);
+        statements.append(triggerRemoval(dialect, name, trigger.table));
         if (dialect.kind == StoreKind::Sqlite) {
-            statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3 WHEN %4.unit_id "
-                                             "<> '' BEGIN %5 END")
-                                  .arg(name, QLatin1String(event), RecordTable, QLatin1String(row), body));
-            return;
+            statements.append(
+                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN %4 <> '' BEGIN %5 END")
+                    .arg(name, QLatin1String(trigger.event), trigger.table, trigger.unit, trigger.body));
+            continue;
         }
         // SQLite writes one transaction at a time; PostgreSQL's stations write
         // at once, and two records of one unit must not miss each other.
         statements.append(
             QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$ BEGIN PERFORM pg_advisory_xact_lock(720418, hashtext(%2.unit_id)); "
-                           "%3 RETURN NULL; END $$")
-                .arg(name, QLatin1String(row), body));
+                           "$$ BEGIN IF %2 <> '' THEN PERFORM pg_advisory_xact_lock(720418, "
+                           "hashtext(%2)); %3 END IF; RETURN NULL; END $$")
+                .arg(name, trigger.unit, trigger.body));
         // Dropped and made again: CREATE OR REPLACE TRIGGER is PostgreSQL 14's.
-        statements.append(triggerRemoval(dialect, name));
-        statements.append(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN "
-                                         "(%4.unit_id <> '') EXECUTE FUNCTION %1()")
-                              .arg(name, QLatin1String(event), RecordTable, QLatin1String(row)));
-    };
-    trigger(RetestEvents[0], "NEW", onInsert);
-    trigger(RetestEvents[1], "OLD", onDelete);
+        statements.append(
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                .arg(name, QLatin1String(trigger.event), trigger.table));
+    }
     return statements;
 }
 
@@ -289,18 +338,20 @@ QStringList retestTracking(const SqlDialect& dialect)
 
 QString retestMarking()
 {
+    // Only units of more than one record have retests.
     return QStringLiteral(
                "INSERT INTO %2 (record_id, started_ms) SELECT r.id, r.started_ms FROM %1 r JOIN "
-               "(SELECT unit_id, MIN(started_ms) AS first_ms FROM %1 WHERE unit_id <> '' GROUP BY "
-               "unit_id HAVING COUNT(*) > 1) f ON f.unit_id = r.unit_id WHERE r.started_ms > f.first_ms")
-        .arg(RecordTable, RetestTable);
+               "(SELECT unit_id, MIN(CASE WHEN %3 THEN started_ms END) AS first_ms FROM %1 c WHERE unit_id "
+               "<> '' GROUP BY unit_id HAVING COUNT(*) > 1) f ON f.unit_id = r.unit_id WHERE r.started_ms > "
+               "f.first_ms")
+        .arg(RecordTable, RetestTable, counted("c"));
 }
 
 QStringList retestTriggerRemovals(const SqlDialect& dialect)
 {
     QStringList statements;
-    for (const char* event : RetestEvents)
-        statements.append(triggerRemoval(dialect, retestTriggerName(event)));
+    for (const RetestTrigger& trigger : retestTriggers())
+        statements.append(triggerRemoval(dialect, retestTriggerName(trigger), trigger.table));
     return statements;
 }
 
@@ -337,7 +388,7 @@ QStringList creationStatements(const SqlDialect& dialect)
                index.arg(RecordTable, QStringLiteral("run"),
                          joined({column::RunId, column::StartedMs, column::Id})),
            } +
-           retestTracking(dialect);
+           voidTracking() + retestTracking(dialect);
 }
 
 QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect)
@@ -345,11 +396,14 @@ QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDiale
     struct Added {
         int version; // the version that has it first
         const char* column;
-        const char* oldRows; // what the records made before it hold
+        const char* oldRows; // what the records made before it hold; none: its type's default
     };
-    // Records of version 1 knew neither the adapter's timer nor the line's speed.
-    constexpr std::array<Added, 3> added{
-        {{2, "adapter_driver", "''"}, {2, "latency_timer_ms", "NULL"}, {2, "line_speed", "0"}}};
+    // Records of version 1 knew neither the adapter's timer nor the line's
+    // speed; those before 4 were never trial runs.
+    constexpr std::array<Added, 4> added{{{2, "adapter_driver", "''"},
+                                          {2, "latency_timer_ms", "NULL"},
+                                          {2, "line_speed", "0"},
+                                          {4, column::Trial, nullptr}}};
     QStringList statements;
     for (const Added& column : added) {
         if (column.version <= from)
@@ -359,11 +413,15 @@ QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDiale
                          [&](const Column<ModuleRecord>& f) { return qstrcmp(f.name, column.column) == 0; });
         const QString type = columnType(*field, dialect);
         statements.append(
-            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3 DEFAULT %4")
-                .arg(RecordTable, QLatin1String(column.column), type, QLatin1String(column.oldRows)));
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                .arg(RecordTable, QLatin1String(column.column), type) +
+            (column.oldRows ? QStringLiteral(" DEFAULT ") + QLatin1String(column.oldRows) : QString()));
     }
+    // Triggers of older versions made again, as this version keeps the retests.
+    if (from < Version)
+        statements += voidTracking() + retestTracking(dialect);
     if (from < 3)
-        statements += retestTracking(dialect) + QStringList{retestMarking()};
+        statements.append(retestMarking());
     // Programs that know no writable_from read only the version.
     if (!keepsWritableFrom)
         statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")
@@ -456,6 +514,35 @@ QString recordWithRegistersInsertion(qsizetype registerCount, const QString& cha
         .arg(versionQuery(), record, registers, channel, QLatin1String(column::Id));
 }
 
+QString voidInsertion()
+{
+    return QStringLiteral(
+               "INSERT INTO %1 (%2, voided_by, voided_ms, reason) SELECT %3, ?, ?, ? FROM %4 WHERE %3 "
+               "= ? ON CONFLICT (%2) DO NOTHING")
+        .arg(VoidTable, QLatin1String(column::RecordId), QLatin1String(column::Id), RecordTable);
+}
+
+QVariantList voidValues(const VoidMark& mark)
+{
+    return {textValue(mark.by), mark.atMs, textValue(mark.reason)};
+}
+
+QString voidJoin(const QString& recordAlias)
+{
+    return QStringLiteral(" LEFT JOIN %1 v ON v.%2 = %3.%4")
+        .arg(VoidTable, QLatin1String(column::RecordId), recordAlias, QLatin1String(column::Id));
+}
+
+QString voidColumns()
+{
+    return QStringLiteral("v.voided_by, v.voided_ms, v.reason AS void_reason");
+}
+
+QString notVoidSql()
+{
+    return QStringLiteral("v.%1 IS NULL").arg(QLatin1String(column::RecordId));
+}
+
 QString registerRemoval()
 {
     return QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(RegisterTable, QLatin1String(column::RecordId));
@@ -468,7 +555,18 @@ QString recordRemoval()
 
 ModuleRecord RecordReader::read(const QSqlQuery& row)
 {
-    return rowFrom(row, recordFields, positions_);
+    ModuleRecord record = rowFrom(row, recordFields, positions_);
+    if (voidPositions_.isEmpty()) {
+        const QSqlRecord columns = row.record();
+        for (const char* name : {"voided_by", "voided_ms", "void_reason"})
+            voidPositions_.append(columns.indexOf(QLatin1String(name)));
+    }
+    // A spool's walk reads the records' own table alone.
+    if (voidPositions_[1] >= 0 && !row.value(voidPositions_[1]).isNull())
+        record.voided = VoidMark{.by = row.value(voidPositions_[0]).toString(),
+                                 .atMs = row.value(voidPositions_[1]).toLongLong(),
+                                 .reason = row.value(voidPositions_[2]).toString()};
+    return record;
 }
 
 QString RecordReader::idText(const QSqlQuery& row)

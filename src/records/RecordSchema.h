@@ -19,9 +19,11 @@ namespace ardenza::records::schema {
 // before it kept one: its own version). A program writes a store whose
 // writable_from is its version or older, newer stores too, brings an older
 // store up to its own version in place, and refuses the others.
-constexpr int Version = 3;
+constexpr int Version = 4;
 // The oldest version that may write tables of this version. Version 3 adds
-// the retests, which the store keeps itself (triggers), whoever writes.
+// the retests, which the store keeps itself (triggers), whoever writes;
+// version 4 trial records (a column older writers leave at its default,
+// not trial) and void ones (a table of their own).
 constexpr int WritableFrom = 2;
 
 inline const QString VersionTable = QStringLiteral("ardenza_schema");
@@ -30,6 +32,8 @@ inline const QString RegisterTable = QStringLiteral("ardenza_registers");
 // The records whose unit has an earlier record: record_id and started_ms,
 // so that a summary of a time finds them by the time, not unit by unit.
 inline const QString RetestTable = QStringLiteral("ardenza_retests");
+// Who voided which record, when and why: record_id, voided_by, voided_ms, reason.
+inline const QString VoidTable = QStringLiteral("ardenza_voids");
 
 // The columns that statements beyond a record's own name.
 namespace column {
@@ -43,6 +47,7 @@ inline constexpr char ProfileSha256[] = "profile_sha256";
 inline constexpr char StartedMs[] = "started_ms";
 inline constexpr char DurationMs[] = "duration_ms";
 inline constexpr char Status[] = "status";
+inline constexpr char Trial[] = "trial";
 inline constexpr char RecordId[] = "record_id"; // a register's record
 inline constexpr char Position[] = "position";  // a register's place in its record
 inline constexpr char Version[] = "version";    // of the schema
@@ -82,12 +87,20 @@ QVariantList registerValues(const ModuleRecord& record);
 // and writable_from as versionQuery does. (Its registers then break their
 // key's reference to the record, and the statement fails.)
 QString recordWithRegistersInsertion(qsizetype registerCount, const QString& channel);
+// Voids the record unless it is void already (or missing: no row changes);
+// bound values: voidValues, then the id.
+QString voidInsertion();
+QVariantList voidValues(const VoidMark& mark);
+// " LEFT JOIN ardenza_voids v ON ...": each record's void, if any, as v.
+QString voidJoin(const QString& recordAlias);
+QString voidColumns();     // "v.voided_by, ...": NULL for a record that is not void
+QString notVoidSql();      // true for a record that is not
 QString registerRemoval(); // one bound value: the record's id
 QString recordRemoval();   // one bound value: the record's id
 
 // A record, without its registers, from the current row of a query that
-// selects recordColumns, read by the columns' names; where they are is
-// looked up at the first row.
+// selects recordColumns and voidColumns, read by the columns' names; where
+// they are is looked up at the first row.
 class RecordReader {
 public:
     ModuleRecord read(const QSqlQuery& row);
@@ -95,6 +108,7 @@ public:
 
 private:
     QList<int> positions_;
+    QList<int> voidPositions_;
 };
 
 // A register from the current row of a query that selects registerColumns.

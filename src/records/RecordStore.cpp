@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace ardenza::records {
 namespace {
@@ -326,18 +327,53 @@ bool RecordStore::remove(const QUuid& id, StoreError* error)
         error);
 }
 
+std::optional<QList<VoidOutcome>> RecordStore::voidRecords(const QList<QUuid>& ids, const VoidMark& mark,
+                                                           StoreError* error)
+{
+    QList<VoidOutcome> outcomes;
+    const bool done = attempt(
+        [&] {
+            return transact(
+                [&] {
+                    outcomes.clear();
+                    QSqlQuery query(database());
+                    for (const QUuid& id : ids) {
+                        if (!execBound(query, recordCount(id), error))
+                            return false;
+                        outcomes.append(query.next() && query.value(0).toInt() > 0 ? VoidOutcome::Voided
+                                                                                   : VoidOutcome::Missing);
+                    }
+                    if (outcomes.contains(VoidOutcome::Missing))
+                        return true; // nothing written
+                    for (qsizetype n = 0; n < ids.size(); ++n) {
+                        if (!execBound(query,
+                                       {schema::voidInsertion(), schema::voidValues(mark)
+                                                                     << schema::idText(ids.at(n))},
+                                       error))
+                            return false;
+                        if (query.numRowsAffected() == 0)
+                            outcomes[n] = VoidOutcome::AlreadyVoid;
+                    }
+                    return writableNow(error);
+                },
+                error);
+        },
+        error);
+    return done ? std::optional(outcomes) : std::nullopt;
+}
+
 std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
 {
     return listAs<ModuleRecord>(
         filter, [](const ListedRow& row) { return row.record(); }, error);
 }
 
-bool RecordStore::forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                                StoreError* error)
+bool RecordStore::forEachListed(const RecordFilter& filter, ListFrom from,
+                                const std::function<void(const ListedRow&)>& take, StoreError* error)
 {
     schema::RecordReader reader;
     return forEachRow(
-        listStatement(filter), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
+        listStatement(filter, from), [&](const QSqlQuery& row) { take(ListedRow(row, reader)); }, error);
 }
 
 QString ListedRow::idText() const
@@ -370,6 +406,21 @@ std::optional<ModuleRecord> RecordStore::record(const QUuid& id, StoreError* err
     return done ? found : std::nullopt;
 }
 
+std::optional<QList<QUuid>> RecordStore::recordIdsStartingWith(const QString& prefix, int limit,
+                                                               StoreError* error)
+{
+    QList<QUuid> ids;
+    const bool done = attempt(
+        [&] {
+            ids.clear();
+            return forEachRow(
+                recordIdPrefixStatement(prefix, limit),
+                [&](const QSqlQuery& row) { ids.append(QUuid::fromString(row.value(0).toString())); }, error);
+        },
+        error);
+    return done ? std::optional(ids) : std::nullopt;
+}
+
 std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter, SummaryGrouping grouping,
                                                       const QTimeZone& zone, StoreError* error)
 {
@@ -392,6 +443,50 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
     std::sort(rows.begin(), rows.end(),
               [](const SummaryRow& a, const SummaryRow& b) { return a.group < b.group; });
     return rows;
+}
+
+bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error)
+{
+    earliest->reset();
+    constexpr qsizetype MostAtOnce = 500;
+    return attempt(
+        [&] {
+            for (qsizetype at = 0; at < ids.size(); at += MostAtOnce) {
+                const bool done = forEachRow(
+                    earliestStartStatement(ids.mid(at, MostAtOnce)),
+                    [&](const QSqlQuery& row) {
+                        if (!row.value(0).isNull())
+                            *earliest = std::min(row.value(0).toLongLong(), earliest->value_or(LLONG_MAX));
+                    },
+                    error);
+                if (!done)
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool RecordStore::earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest,
+                                     StoreError* error)
+{
+    earliest->reset();
+    return attempt(
+        [&] {
+            return forEachRow(
+                storedSinceStatement(*mark),
+                [&](const QSqlQuery& row) {
+                    if (row.value(1).isNull()) { // nothing new
+                        *mark = mark->value_or(0);
+                        return;
+                    }
+                    if (*mark)
+                        *earliest = row.value(0).toLongLong();
+                    *mark = row.value(1).toLongLong();
+                },
+                error);
+        },
+        error);
 }
 
 std::optional<ZoneOffsets> RecordStore::offsetsFor(const RecordFilter& filter, const QTimeZone& zone,
@@ -438,6 +533,11 @@ bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError*
         return query.exec(statement.sql) || fail(query, error);
     if (location_.kind == StoreKind::Postgresql)
         return query.exec(statementText(*database().driver(), statement)) || fail(query, error);
+    return execBound(query, statement, error);
+}
+
+bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreError* error)
+{
     if (!query.prepare(statement.sql))
         return fail(query, error);
     for (const QVariant& value : statement.values)

@@ -44,6 +44,9 @@ private:
     schema::RecordReader& reader_;
 };
 
+// What a void did to one record.
+enum class VoidOutcome { Voided, AlreadyVoid, Missing };
+
 class RecordStore {
 public:
     explicit RecordStore(StoreLocation location);
@@ -66,21 +69,39 @@ public:
     bool insert(const ModuleRecord& record, StoreError* error);
     // True when no record has the id afterwards.
     bool remove(const QUuid& id, StoreError* error);
+    // Marks the records void, all in one transaction, each id's outcome in
+    // order: none when one is missing; one void already keeps its first mark.
+    std::optional<QList<VoidOutcome>> voidRecords(const QList<QUuid>& ids, const VoidMark& mark,
+                                                  StoreError* error);
 
     // Without their registers, oldest first; with a limit, the newest that many.
     std::optional<QList<ModuleRecord>> list(const RecordFilter& filter, StoreError* error);
     // The same records, each as form makes it of its row: a caller that
-    // knows a record by its id reads no more of it.
+    // knows a record by its id reads no more of it. Read from the oldest, a
+    // limit keeps the oldest that many: the next piece of a long list is
+    // the one after the last piece's last record.
     template <typename Form>
     std::optional<QList<Form>> listAs(const RecordFilter& filter,
-                                      const std::function<Form(const ListedRow&)>& form, StoreError* error);
+                                      const std::function<Form(const ListedRow&)>& form, StoreError* error,
+                                      ListFrom from = ListFrom::Newest);
     // With its registers. Nothing when no record has the id (error's
     // message stays empty) or on an error.
     std::optional<ModuleRecord> record(const QUuid& id, StoreError* error);
+    // The ids that begin with this text, taken literally, in their order; at
+    // most limit of them.
+    std::optional<QList<QUuid>> recordIdsStartingWith(const QString& prefix, int limit, StoreError* error);
     // A row a group, in the order of the groups' names (hours and days in
     // time order), hours and days those of the zone; the limit does not apply.
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
                                              const QTimeZone& zone, StoreError* error);
+
+    // The earliest start among the records with these ids, as the insert
+    // channel tells them; none when none of them is stored. False on an error.
+    bool earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error);
+    // SQLite: the earliest start among the records stored since the mark, a
+    // row number it moves past them; a mark not yet set is only set. The
+    // program never removes a record, so row numbers only grow. False on an error.
+    bool earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest, StoreError* error);
 
     // Lets go of the file or server; the next call opens it again.
     void close();
@@ -109,15 +130,18 @@ private:
     bool insertInOneStatement(const ModuleRecord& record, StoreError* error);
     // Runs the statement on the open store; false with the error filled in.
     bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
+    // The same with its values bound by the server on every store, for
+    // values that come from outside.
+    bool execBound(QSqlQuery& query, const Statement& statement, StoreError* error);
     // The zone's offsets over the records the filter may choose; nothing
     // when the store holds none.
     std::optional<ZoneOffsets> offsetsFor(const RecordFilter& filter, const QTimeZone& zone, bool* empty,
                                           StoreError* error);
     bool forEachRow(const Statement& statement, const std::function<void(const QSqlQuery&)>& take,
                     StoreError* error);
-    // The filter's records, newest first.
-    bool forEachListed(const RecordFilter& filter, const std::function<void(const ListedRow&)>& take,
-                       StoreError* error);
+    // The filter's records, from the given end.
+    bool forEachListed(const RecordFilter& filter, ListFrom from,
+                       const std::function<void(const ListedRow&)>& take, StoreError* error);
     // Opens the store and does the work, again on a fresh connection when
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
@@ -135,19 +159,20 @@ private:
 template <typename Form>
 std::optional<QList<Form>> RecordStore::listAs(const RecordFilter& filter,
                                                const std::function<Form(const ListedRow&)>& form,
-                                               StoreError* error)
+                                               StoreError* error, ListFrom from)
 {
     QList<Form> forms;
     const bool done = attempt(
         [&] {
             forms.clear();
             return forEachListed(
-                filter, [&](const ListedRow& row) { forms.append(form(row)); }, error);
+                filter, from, [&](const ListedRow& row) { forms.append(form(row)); }, error);
         },
         error);
     if (!done)
         return std::nullopt;
-    std::reverse(forms.begin(), forms.end()); // read newest first, for the limit
+    if (from == ListFrom::Newest)
+        std::reverse(forms.begin(), forms.end());
     return forms;
 }
 

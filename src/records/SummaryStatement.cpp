@@ -103,7 +103,7 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
             .arg(groupSql(grouping, offsets), columnOf("r", UnitId), columnOf("r", Id),
                  columnOf("r", StartedMs), columnOf("r", Status), columnOf("r", DurationMs),
                  columnOf("t", RecordId), schema::RecordTable) +
-        retests + where +
+        schema::voidJoin(QStringLiteral("r")) + retests + where +
         // A group's records by unit in one pass: a unit's first one opens it,
         // its last one closes it. No u is '', the default at either end.
         QStringLiteral("), w AS (SELECT g, outcome, took, first_of_all, LAG(u, 1, '') OVER o <> u AS opens, "

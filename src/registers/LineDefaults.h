@@ -43,6 +43,9 @@ inline constexpr qint32 FactoryLineSpeed = 2400;
 // How long a reply may take to arrive.
 inline constexpr int ReplyTimeLimitMs = 200;
 
+// A byte's time on the line: start bit, 8 data bits, stop bit.
+inline constexpr int BitsPerByte = 10;
+
 // Repeats of a transaction without a good reply, on the command line.
 inline constexpr int DefaultRetries = 2;
 

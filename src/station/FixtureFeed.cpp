@@ -21,6 +21,7 @@ FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     connect(&runner, &JobRunner::moduleFinished, this,
             [this](int port) { slots_[port].recordPending = true; });
     connect(&runner, &JobRunner::moduleOut, this, &FixtureFeed::moduleOut);
+    connect(&runner, &JobRunner::waiting, this, &FixtureFeed::waiting);
 }
 
 void FixtureFeed::moduleKept(int port, const PortReport& report)
@@ -30,6 +31,26 @@ void FixtureFeed::moduleKept(int port, const PortReport& report)
     slot.recordPending = false;
     if (std::exchange(slot.outMeanwhile, false))
         fixture_.takenOut(port);
+}
+
+void FixtureFeed::waiting(int port, const SlotWait& wait)
+{
+    Slot& slot = slots_[port];
+    switch (wait.kind) {
+    case SlotWaitKind::Opening:
+    case SlotWaitKind::OtherSpeed:
+    case SlotWaitKind::UnitId:
+        fixture_.waiting(port, slotWaitWords(wait));
+        slot.reasonShown = true;
+        break;
+    case SlotWaitKind::Module:
+        if (std::exchange(slot.reasonShown, false))
+            fixture_.waiting(port);
+        break;
+    case SlotWaitKind::TakeOut:
+    case SlotWaitKind::InputClosed:
+        break;
+    }
 }
 
 void FixtureFeed::moduleOut(int port)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "station/PortReport.h"
+#include "station/SlotWait.h"
 
 #include <QList>
 #include <QObject>
 
 // Shows a production loop on the fixture's state: each port's module as it
-// comes in, is written and verified, ends and is taken out. A module's end
-// shows once its record is kept, like its line.
+// comes in, is written and verified, ends and is taken out, and what a slot
+// waits for when it is more than a module. A module's end shows once its
+// record is kept, like its line.
 namespace ardenza::station {
 
 class FixtureState;
@@ -25,8 +27,10 @@ private:
     struct Slot {
         bool recordPending = false; // finished, its record not yet kept
         bool outMeanwhile = false;  // and taken out before that
+        bool reasonShown = false;   // the tile says what the slot waits for
     };
     void moduleOut(int port);
+    void waiting(int port, const SlotWait& wait);
 
     FixtureState& fixture_;
     QList<Slot> slots_;

@@ -90,12 +90,12 @@ void FixtureState::setSlots(const QStringList& names)
     });
 }
 
-bool FixtureState::waiting(int slot)
+bool FixtureState::waiting(int slot, const QString& reason)
 {
-    return changeSlot(slot, [](SlotState& state, qint64 nowMs) {
+    return changeSlot(slot, [&](SlotState& state, qint64 nowMs) {
         enter(state, SlotPhase::Waiting, nowMs);
         state.unitId.clear();
-        state.reason.clear();
+        state.reason = reason;
     });
 }
 

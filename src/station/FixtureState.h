@@ -31,7 +31,8 @@ public:
 
     // slot: the port's index among those given, from 0. False, with
     // nothing changed, for a slot that does not exist.
-    bool waiting(int slot);
+    // reason: what the slot waits for when it is more than a module ("scan the unit id").
+    bool waiting(int slot, const QString& reason = {});
     bool moduleIn(int slot, const QString& unitId);
     bool writing(int slot, int registerNumber, int registerCount);
     bool verifying(int slot);

@@ -11,6 +11,7 @@ JobRunner::JobRunner(QList<PortReport> ports, WorkerSettings settings) : setting
 {
     qRegisterMetaType<PortReport>();
     qRegisterMetaType<JobProgress>();
+    qRegisterMetaType<SlotWait>();
     for (PortReport& report : ports)
         runs_.append({std::move(report)});
 }
@@ -43,7 +44,9 @@ QList<PortReport> JobRunner::run()
             portRun.finished = true;
             continue;
         }
-        portRun.worker = new PortWorker(portRun.report, settings_);
+        WorkerSettings settings = settings_;
+        settings.slot = index;
+        portRun.worker = new PortWorker(portRun.report, settings);
         // A port alone runs here: its waits run this thread's events, the
         // signals' included, and a thread of its own would only cost its start.
         if (toRun == 1) {
@@ -63,7 +66,7 @@ QList<PortReport> JobRunner::run()
                 [this, index](const PortReport& report) { emit moduleFinished(index, report); });
         connect(portRun.worker, &PortWorker::moduleOut, this, [this, index] { emit moduleOut(index); });
         connect(portRun.worker, &PortWorker::waiting, this,
-                [this, index](const QString& what) { emit waiting(runs_[index].report.port, what); });
+                [this, index](const SlotWait& what) { emit waiting(index, what); });
     }
     for (PortRun& portRun : runs_)
         if (portRun.thread)

@@ -41,7 +41,7 @@ signals:
     void moduleIn(int port, const QString& unitId);
     void moduleFinished(int port, const ardenza::station::PortReport& report);
     void moduleOut(int port);
-    void waiting(const QString& port, const QString& what);
+    void waiting(int port, const ardenza::station::SlotWait& what); // each change once
 
 private:
     void takeReport(int index, const PortReport& report);

@@ -87,6 +87,8 @@ struct PortReport {
     int module = 0;    // apply --loop: the module's number on this port, from 1
     QString unitId;    // --unit, or scanned; may be empty
     QString recordId;  // once the job's record is kept
+    // No reply at the speed given: the speed a probe at each other one found a module at.
+    std::optional<qint32> answersAt;
 
     // The speed the module talks at as the job left it.
     qint32 moduleSpeed() const { return lineSpeedAfter ? lineSpeedAfter : lineSpeed; }

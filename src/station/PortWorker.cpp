@@ -15,7 +15,7 @@
 namespace ardenza::station {
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
-    : identity_(std::move(identity)), settings_(std::move(settings))
+    : identity_(std::move(identity)), settings_(std::move(settings)), otherSpeeds_(settings_.lineSpeed)
 {
     identity_.lineSpeed = settings_.lineSpeed;
 }
@@ -59,6 +59,8 @@ void PortWorker::runOnce()
     // At a known speed the job's first read is the probe.
     if (openSession(report) && (!settings_.autoSpeed || moduleComesIn(report)))
         runJob(report, stopRequested_);
+    if (report.status == PortStatus::NoReply && !settings_.autoSpeed && session_)
+        report.answersAt = findOtherSpeed(*session_, settings_.lineSpeed, stopRequested_);
     session_.reset();
     report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
     report.trace = std::exchange(trace_, {});
@@ -67,10 +69,10 @@ void PortWorker::runOnce()
 
 void PortWorker::runLoop()
 {
-    QString waitingFor;
-    const auto say = [&](const QString& what) {
+    std::optional<SlotWait> waitingFor;
+    const auto say = [&](const SlotWait& what) {
         if (what != waitingFor)
-            emit waiting(waitingFor = what);
+            emit waiting(*(waitingFor = what));
     };
     int module = 0;
     QElapsedTimer poll;
@@ -78,25 +80,25 @@ void PortWorker::runLoop()
     while (!stopRequested_) {
         PortReport report = identity_;
         if (!session_ && !openSession(report)) {
-            say(report.message);
+            say({.kind = SlotWaitKind::Opening, .status = report.status, .reason = report.message});
             nextPoll(poll);
             continue;
         }
         if (!moduleComesIn(report)) {
-            say(QStringLiteral("waiting for a module"));
+            say(noModule());
             nextPoll(poll);
             continue;
         }
         if (settings_.scannedUnits) {
-            const std::optional<QString> unit = waitForUnitId(say);
-            if (!unit)
+            const ScannedUnits::Taken unit = waitForUnitId(say);
+            if (!unit.id)
                 break;
             // A module taken out while it waited leaves its id to the next.
             if (!moduleAnswers()) {
-                settings_.scannedUnits->putBack(*unit);
+                settings_.scannedUnits->putBack(unit);
                 continue;
             }
-            report.unitId = *unit;
+            report.unitId = *unit.id;
         }
         // A module in progress is finished even when a stop comes meanwhile.
         QElapsedTimer clock;
@@ -108,7 +110,7 @@ void PortWorker::runLoop()
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
-        say(QStringLiteral("waiting for the module to be taken out"));
+        say({.kind = SlotWaitKind::TakeOut});
         while (nextPoll(poll) && moduleAnswers()) {
         }
         // The next module is looked for at the port's own speed again.
@@ -172,27 +174,38 @@ bool PortWorker::moduleAnswers()
     return answered;
 }
 
-std::optional<QString> PortWorker::waitForUnitId(const std::function<void(const QString&)>& say)
+ScannedUnits::Taken PortWorker::waitForUnitId(const std::function<void(const SlotWait&)>& say)
 {
     ScannedUnits& units = *settings_.scannedUnits;
     // Connected before the first look, so that no id that comes meanwhile is missed.
     QEventLoop loop;
     connect(&units, &ScannedUnits::changed, &loop, &QEventLoop::quit);
     while (!stopRequested_) {
-        const ScannedUnits::Taken taken = units.take();
+        const ScannedUnits::Taken taken = units.take(settings_.slot);
         if (taken.id)
-            return taken.id;
+            return taken;
         if (taken.closed) {
-            say(QStringLiteral("no unit id is left and standard input is closed: ending"));
+            say({.kind = SlotWaitKind::InputClosed});
             stopRequested_ = true;
-            return std::nullopt;
+            break;
         }
-        say(QStringLiteral("waiting for a unit id to be scanned"));
+        say({.kind = SlotWaitKind::UnitId});
         pause_ = &loop;
         loop.exec();
         pause_ = nullptr;
     }
-    return std::nullopt;
+    units.leave(settings_.slot);
+    return {};
+}
+
+SlotWait PortWorker::noModule()
+{
+    if (settings_.autoSpeed || !session_)
+        return {};
+    const std::optional<qint32> other = otherSpeeds_.probe(*session_);
+    if (!session_->isOpen())
+        session_.reset();
+    return other ? SlotWait{.kind = SlotWaitKind::OtherSpeed, .speed = *other} : SlotWait{};
 }
 
 void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)

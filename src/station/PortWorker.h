@@ -3,6 +3,9 @@
 #include "station/JobPlanner.h"
 #include "station/ModuleJob.h"
 #include "station/PortReport.h"
+#include "station/ScannedUnits.h"
+#include "station/SlotWait.h"
+#include "station/SpeedSearch.h"
 
 #include "link/LinkSession.h"
 
@@ -21,8 +24,6 @@ class QEventLoop;
 // stopped.
 namespace ardenza::station {
 
-class ScannedUnits;
-
 struct WorkerSettings {
     JobPlan plan;
     qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed, the first speed tried
@@ -33,6 +34,7 @@ struct WorkerSettings {
     TraceSink liveTrace;    // or straight here, from the worker's thread
     // Production mode: each module waits for a unit id from here first.
     ScannedUnits* scannedUnits = nullptr;
+    int slot = 0; // the port's index among those given
 };
 
 class PortWorker : public QObject {
@@ -63,7 +65,7 @@ signals:
     void moduleFinished(const ardenza::station::PortReport& report);
     // ... and the module that finished was taken out.
     void moduleOut();
-    void waiting(const QString& what);
+    void waiting(const ardenza::station::SlotWait& what);
     void finished(const ardenza::station::PortReport& report);
 
 private:
@@ -74,9 +76,11 @@ private:
     bool moduleComesIn(PortReport& report);
     // The module that was in answers at the speed it last answered at.
     bool moduleAnswers();
-    // The module's unit id once one is scanned; nothing once stopped, or
+    // The module's unit id once one is scanned; none once stopped, or
     // when none is left and none will come.
-    std::optional<QString> waitForUnitId(const std::function<void(const QString&)>& say);
+    ScannedUnits::Taken waitForUnitId(const std::function<void(const SlotWait&)>& say);
+    // No module answers at the port's speed: whether one answers at another.
+    SlotWait noModule();
     void runJob(PortReport& report, const std::atomic<bool>& stop);
     // Waits out the rest of the poll interval that began at since, and
     // begins the next; false once stopped.
@@ -87,6 +91,7 @@ private:
     PortReport identity_;
     WorkerSettings settings_;
     std::unique_ptr<LinkSession> session_;
+    OtherSpeedWatch otherSpeeds_;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> abandoned_ = false;
     QEventLoop* pause_ = nullptr;

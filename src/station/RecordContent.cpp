@@ -55,6 +55,7 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
         .status = recordStatus(report.status),
         .exitCode = context.exitStatus(report.status),
         .message = report.message,
+        .trial = context.trial,
     };
     if (report.usb) {
         record.adapterVendorId = report.usb->vendorId;

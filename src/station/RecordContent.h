@@ -21,6 +21,7 @@ struct RecordContext {
     QStringList ports; // as given with -p, in order: a record's slot is its place here
     std::optional<Profile> profile;
     QStringList overrides; // REG=VALUE as given: apply --set, or set's own
+    bool trial = false;    // a trial run's records
     // The run's exit status for a job that ended so, which the record keeps.
     std::function<int(PortStatus)> exitStatus;
 };

@@ -17,14 +17,25 @@ QString speedList(const QList<qint32>& speeds)
     return texts.isEmpty() ? last : texts.join(QLatin1String(", ")) + QLatin1String(" or ") + last;
 }
 
-} // namespace
-
-SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomic<bool>& stop)
+// The search order without the speed already tried.
+QList<qint32> speedsOtherThan(qint32 first)
 {
-    QList<qint32> order{first};
+    QList<qint32> others;
     for (const qint32 speed : speedSearchOrder)
         if (speed != first)
-            order.append(speed);
+            others.append(speed);
+    return others;
+}
+
+bool probeAnswers(LinkSession& session)
+{
+    return session.readRegister(registerEntry(ProbeRegister).address).acknowledged();
+}
+
+// Without an answer the session is back at restore.
+SpeedSearch searchSpeeds(LinkSession& session, const QList<qint32>& order, qint32 restore,
+                         const std::atomic<bool>& stop)
+{
     SpeedSearch search;
     for (const qint32 speed : order) {
         if (stop || !session.isOpen())
@@ -34,13 +45,43 @@ SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomi
             continue;
         }
         search.tried.append(speed);
-        if (session.readRegister(registerEntry(ProbeRegister).address).acknowledged()) {
+        if (probeAnswers(session)) {
             search.found = speed;
             return search;
         }
     }
-    session.setLineSpeed(first);
+    session.setLineSpeed(restore);
     return search;
+}
+
+} // namespace
+
+SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomic<bool>& stop)
+{
+    return searchSpeeds(session, QList<qint32>{first} + speedsOtherThan(first), first, stop);
+}
+
+std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const std::atomic<bool>& stop)
+{
+    return searchSpeeds(session, speedsOtherThan(given), given, stop).found;
+}
+
+OtherSpeedWatch::OtherSpeedWatch(qint32 own) : own_(own), others_(speedsOtherThan(own)) {}
+
+std::optional<qint32> OtherSpeedWatch::probe(LinkSession& session)
+{
+    const qint32 speed = others_.at(next_);
+    const bool answered = session.setLineSpeed(speed) && probeAnswers(session);
+    session.setLineSpeed(own_);
+    if (answered)
+        return speed;
+    next_ = (next_ + 1) % others_.size();
+    return std::nullopt;
+}
+
+QString otherSpeedHint(qint32 speed)
+{
+    return QStringLiteral("a module answers at %1 baud: use -b %1 or -b auto").arg(speed);
 }
 
 QString speedSearchFailure(const SpeedSearch& search)

@@ -26,4 +26,28 @@ SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomi
 // "no module answers at 2400, 9600 or 19200 baud; the adapter cannot reach 10400 or 31250 baud"
 QString speedSearchFailure(const SpeedSearch& search);
 
+// After a job met no reply at the speed it was given: one probe at each
+// other speed, so that only a failed job pays for it. The speed a module
+// answers at, if any.
+std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const std::atomic<bool>& stop);
+
+// A production loop at a fixed speed, while no module answers at it: one
+// other speed probed a poll, in turn, so that a module put in at another
+// speed is said instead of waited for. The session is back at the port's
+// speed after each probe.
+class OtherSpeedWatch {
+public:
+    explicit OtherSpeedWatch(qint32 own);
+    // The speed a module answered at; the same speed is probed next until it stops answering.
+    std::optional<qint32> probe(LinkSession& session);
+
+private:
+    qint32 own_;
+    QList<qint32> others_;
+    qsizetype next_ = 0;
+};
+
+// "a module answers at 19200 baud: use -b 19200 or -b auto"
+QString otherSpeedHint(qint32 speed);
+
 } // namespace ardenza::station

@@ -13,52 +13,38 @@ from pathlib import Path
 # Built for every target alike: warnings and the version header.
 EVERYWHERE = {"ardenza_warnings", "ardenza_version"}
 
-# Each library of ours and the libraries of ours it may reach, directly or not.
-MAY_LINK = {
-    "ardenza_registers": set(),
-    "ardenza_link": {"ardenza_registers"},
-    "ardenza_profile": {"ardenza_registers"},
-    "ardenza_wording": {"ardenza_link", "ardenza_registers"},
-    "ardenza_records": set(),
-    "ardenza_station_state": {"ardenza_records"},
-    "ardenza_station": {"ardenza_station_state", "ardenza_link", "ardenza_profile", "ardenza_records",
-                        "ardenza_registers", "ardenza_wording"},
-    "ardenza_board": {"ardenza_station_state", "ardenza_records"},
-    "ardenza_panels": {"ardenza_link", "ardenza_profile", "ardenza_registers", "ardenza_wording"},
-    "ardenza_cli_lib": {"ardenza_station", "ardenza_station_state", "ardenza_board", "ardenza_link",
-                        "ardenza_profile", "ardenza_records", "ardenza_registers", "ardenza_wording"},
-}
+# The rules are the table of the layers in the architecture page, stated
+# there once: a row per library, its folder, and what each may or must reach.
+LAYERS_PAGE = "docs/architecture.md"
+COLUMNS = ["Library", "Folder", "May reach of ours", "Must link", "Never reaches", "May include"]
 
-# What each must link directly.
-MUST_LINK = {
-    "ardenza_station": {"ardenza_link", "ardenza_profile", "ardenza_records"},
-    "ardenza_cli_lib": {"ardenza_station"},
-    "ardenza_board": {"ardenza_station_state", "ardenza_records"},
-}
 
-# Outside libraries a layer must never reach.
-NEVER_LINK = {
-    "ardenza_station": {"CLI11::CLI11", "Qt6::Widgets", "Qt6::Gui", "Qt6::Network"},
-    "ardenza_station_state": {"CLI11::CLI11", "Qt6::Widgets", "Qt6::Gui", "Qt6::Network"},
-    "ardenza_board": {"CLI11::CLI11", "Qt6::Widgets", "Qt6::Gui"},
-    "ardenza_records": {"CLI11::CLI11", "Qt6::Widgets", "Qt6::Gui"},
-    "ardenza_cli_lib": {"Qt6::Widgets", "Qt6::Gui"},
-}
+def names(cell):
+    return set(re.findall(r"`([^`]+)`", cell))
 
-# Each folder of src/ and what its sources may include of the others: a
-# folder, or one header of it.
-MAY_INCLUDE = {
-    "registers": set(),
-    "link": {"registers"},
-    "profile": {"registers"},
-    "wording": {"link", "registers"},
-    "records": set(),
-    "station": {"link", "profile", "records", "registers", "wording"},
-    "board": {"records", "station/FixtureState.h", "station/FixtureSnapshot.h"},
-    "panels": {"link", "profile", "registers", "wording"},
-    "cli": {"station", "board", "link", "profile", "records", "registers", "wording"},
-    "app": {"panels", "link", "profile", "registers", "wording"},
-}
+
+def layers(source_dir):
+    """The table's rows: (library, folder, may reach, must link, never
+    reaches, may include), each a name or a set of names."""
+    lines = (Path(source_dir) / LAYERS_PAGE).read_text(encoding="utf-8").splitlines()
+    heading = "| " + " | ".join(COLUMNS) + " |"
+    if heading not in lines:
+        raise SystemExit(f"{LAYERS_PAGE} has no table headed {heading}")
+    rows = []
+    for line in lines[lines.index(heading) + 2:]:
+        if not line.startswith("|"):
+            break
+        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        library, folder = (next(iter(names(cell)), None) for cell in cells[:2])
+        rows.append((library, folder and folder.removeprefix("src/"), *map(names, cells[2:])))
+    return rows
+
+
+def rules(source_dir):
+    rows = layers(source_dir)
+    return ({r[0]: r[2] for r in rows if r[0]}, {r[0]: r[3] for r in rows if r[0] and r[3]},
+            {r[0]: r[4] for r in rows if r[0] and r[4]}, {r[1]: r[5] for r in rows if r[1]})
+
 
 EDGE = re.compile(r'^\s*"node\d+" -> "node\d+".*// (\S+) -> (\S+)\s*$')
 # A library's own compiled resources, which CMake shows as a target of their own.
@@ -93,19 +79,19 @@ def cycles(graph, ours):
     return found
 
 
-def link_problems(graph):
+def link_problems(graph, may_link, must_link, never_link):
     problems = []
-    ours = {name for name in graph if name.startswith("ardenza")} | set(MAY_LINK)
-    for library, allowed in MAY_LINK.items():
+    ours = {name for name in graph if name.startswith("ardenza")} | set(may_link)
+    for library, allowed in may_link.items():
         if library not in graph and library not in {t for ts in graph.values() for t in ts}:
             problems.append(f"{library}: not a target")
             continue
         reached = reach(graph, library)
         for target in sorted((reached & ours) - allowed - EVERYWHERE):
             problems.append(f"{library} reaches {target}")
-        for target in sorted(reached & NEVER_LINK.get(library, set())):
+        for target in sorted(reached & never_link.get(library, set())):
             problems.append(f"{library} reaches {target}")
-    for library, needed in MUST_LINK.items():
+    for library, needed in must_link.items():
         for target in sorted(needed - graph.get(library, set())):
             problems.append(f"{library} does not link {target}")
     for target in cycles(graph, ours):
@@ -113,10 +99,10 @@ def link_problems(graph):
     return problems
 
 
-def include_problems(source_dir):
+def include_problems(source_dir, may_include):
     problems = []
     src = Path(source_dir) / "src"
-    for folder, allowed in MAY_INCLUDE.items():
+    for folder, allowed in may_include.items():
         for source in sorted((src / folder).rglob("*")):
             if source.suffix not in {".h", ".cpp"}:
                 continue
@@ -131,7 +117,9 @@ def include_problems(source_dir):
 
 def main():
     source_dir, dot_file = sys.argv[1], sys.argv[2]
-    problems = link_problems(edges_of(dot_file)) + include_problems(source_dir)
+    may_link, must_link, never_link, may_include = rules(source_dir)
+    problems = link_problems(edges_of(dot_file), may_link, must_link, never_link) + include_problems(
+        source_dir, may_include)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -41,6 +41,77 @@ QString tile(int position, const char* part = "")
     return QStringLiteral("[data-slot=\"%1\"] %2").arg(position).arg(QLatin1String(part));
 }
 
+// A box of the page, {"left", "top", "right", "bottom"} in CSS pixels.
+struct Box {
+    double left, top, right, bottom;
+
+    static Box of(const QJsonValue& value)
+    {
+        const QJsonObject box = value.toObject();
+        return {box[u"left"].toDouble(), box[u"top"].toDouble(), box[u"right"].toDouble(),
+                box[u"bottom"].toDouble()};
+    }
+    // Within half a pixel, for edges that fall between pixels.
+    bool holds(const Box& other) const
+    {
+        constexpr double Slack = 0.5;
+        return other.left >= left - Slack && other.top >= top - Slack && other.right <= right + Slack &&
+               other.bottom <= bottom + Slack;
+    }
+    bool overlaps(const Box& other) const
+    {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1,%2 to %3,%4").arg(left).arg(top).arg(right).arg(bottom);
+    }
+};
+
+// Records of the last hours at line-1, and one of line-2's, started before nowMs:
+//   unit  station  minutes ago  status
+//   P     line-1   50           passed
+//   Q     line-1   40, 30       failed, passed
+//   R, S  line-1   150, 140     passed
+//   T     line-1   130          failed
+//   U     line-2   20           passed
+QList<ModuleRecord> recentRecords(qint64 nowMs)
+{
+    struct Recent {
+        const char* unit;
+        const char* station;
+        int minutesAgo;
+        RecordStatus status;
+    };
+    constexpr std::array<Recent, 7> recent{{{"P", "line-1", 50, RecordStatus::Passed},
+                                            {"Q", "line-1", 40, RecordStatus::Failed},
+                                            {"Q", "line-1", 30, RecordStatus::Passed},
+                                            {"R", "line-1", 150, RecordStatus::Passed},
+                                            {"S", "line-1", 140, RecordStatus::Passed},
+                                            {"T", "line-1", 130, RecordStatus::Failed},
+                                            {"U", "line-2", 20, RecordStatus::Passed}}};
+    QList<ModuleRecord> records;
+    for (const Recent& row : recent) {
+        ModuleRecord record = sampleRecord(300 + int(records.size()));
+        record.unitId = QLatin1String(row.unit);
+        record.station = QLatin1String(row.station);
+        record.status = row.status;
+        record.startedMs = nowMs - row.minutesAgo * Minute;
+        records.append(record);
+    }
+    return records;
+}
+
+// Gone again even when a check fails, so later tests see the samples alone;
+// records as they are at the end.
+auto removedAtTheEnd(const StoreLocation& store, const QList<ModuleRecord>& records)
+{
+    return qScopeGuard([&store, &records] {
+        for (const ModuleRecord& record : records)
+            removeRecord(store, record.id);
+    });
+}
+
 QString idOf(int n)
 {
     return ardenza::records::schema::idText(sampleId(n));
@@ -66,11 +137,15 @@ private slots:
     void failedModule_showsFailedWithItsReason();
     void counts_matchWhatFinished();
     void outsideText_showsAsText();
+    void tiles_fitTheScreen_data();
+    void tiles_fitTheScreen();
     void otherMethods_get405FromThePage();
     void records_filterByStatus();
     void records_csvDownloadIsTheRecordsLibrarys();
     void records_registersOnDemand();
     void records_chartPerDay();
+    void records_tablePerStation();
+    void yields_todayAndTheLastHour_ofTheStationOrTheStore();
     void records_updateWhenAStationStoresOne();
     void records_findAUnitIdWithABlank();
     void records_olderRecordsGoOnWhereThePageEnded();
@@ -81,7 +156,7 @@ private slots:
 
 private:
     void startBoard();
-    void checkPicture(const QString& path); // a PNG of 1600 by 1000
+    void checkPicture(const QString& path, const QSize& size); // a PNG of that size
     void openPage(const QString& view = {});
     void showTheSamplesDays(); // in the records view's From and To
 
@@ -264,6 +339,82 @@ void TestBoardInBrowser::outsideText_showsAsText()
     QCOMPARE(browser_.alerts(), (QJsonObject{{"count", 0}, {"open", false}}));
 }
 
+void TestBoardInBrowser::tiles_fitTheScreen_data()
+{
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("16 slots at 1280x900") << 16 << QSize(1280, 900);
+    QTest::newRow("4 slots on a panel of 800x480") << 4 << QSize(800, 480);
+    QTest::newRow("1 slot at 1280x900") << 1 << QSize(1280, 900);
+    QTest::newRow("8 slots at 1280x900") << 8 << QSize(1280, 900);
+    QTest::newRow("16 slots at 1920x1080") << 16 << QSize(1920, 1080);
+}
+
+// Every slot's tile on the screen, none over another, none of its words
+// spilling out, in type that can be read: with by-path names, long reasons
+// and unit ids, and every state among them.
+void TestBoardInBrowser::tiles_fitTheScreen()
+{
+    QFETCH(int, slotCount);
+    QFETCH(QSize, screen);
+    QStringList names;
+    for (int n = 0; n < slotCount; ++n)
+        names.append(QStringLiteral("pci-0000:00:14.0-usb-0:%1.%2:1.0-port0").arg(1 + n / 4).arg(1 + n % 4));
+    fixture_->setSlots(names);
+    const QString gone =
+        QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.4.3:1.0-port0: the adapter is gone; "
+                       "waiting for it to come back");
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const QString unit = QStringLiteral("AZ-2026-12-%1-LINE-EAST-0000%1").arg(41870 + slot);
+        switch (slot % 4) {
+        case 0:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->writing(slot, 7, 13));
+            break;
+        case 1:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->finished(slot, RecordStatus::Failed, gone, 2950));
+            break;
+        case 2:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->finished(slot, RecordStatus::Differs,
+                                       QStringLiteral("tx-power holds 7, not 10; data-rate holds 2, not 4"),
+                                       1512));
+            break;
+        default:
+            QVERIFY(fixture_->moduleIn(slot, unit));
+            QVERIFY(fixture_->verifying(slot));
+        }
+    }
+    browser_.viewport(screen.width(), screen.height());
+    const auto windowAgain = qScopeGuard([&] { browser_.viewport(0, 0); });
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile")), slotCount, PageTimeoutMs);
+    // Everything above the tiles is there: the yields came by a question of their own.
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#yields .yield-today")), 1, PageTimeoutMs);
+
+    const QJsonArray tiles = browser_.boxes(QStringLiteral(".tile"));
+    QCOMPARE(tiles.size(), slotCount);
+    const QJsonObject viewport = tiles.first()[u"viewport"].toObject();
+    QCOMPARE(QSize(viewport[u"width"].toInt(), viewport[u"height"].toInt()), screen);
+    const Box onScreen{0, 0, double(screen.width()), double(screen.height())};
+    QList<Box> placed;
+    for (const QJsonValue& tile : tiles) {
+        const Box box = Box::of(tile[u"box"]);
+        const Box text = Box::of(tile[u"text"]);
+        const QString where = QStringLiteral("tile %1 at %2").arg(placed.size() + 1).arg(box.text());
+        QVERIFY2(onScreen.holds(box), qPrintable(where));
+        QVERIFY2(box.holds(text), qPrintable(where + QStringLiteral(", its words at ") + text.text()));
+        QVERIFY2(tile[u"smallestType"].toDouble() >= 10, qPrintable(where));
+        for (const Box& other : placed)
+            QVERIFY2(!box.overlaps(other), qPrintable(where + QStringLiteral(" over ") + other.text()));
+        placed.append(box);
+    }
+    // What a slot is doing reads from a few steps away.
+    for (const QJsonValue& word : browser_.boxes(QStringLiteral(".tile .state-word")))
+        QVERIFY2(word[u"smallestType"].toDouble() >= 18, qPrintable(Box::of(word[u"box"]).text()));
+}
+
 void TestBoardInBrowser::otherMethods_get405FromThePage()
 {
     openPage();
@@ -346,6 +497,88 @@ void TestBoardInBrowser::records_chartPerDay()
     QCOMPARE(browser_.count(QStringLiteral("#chart circle.yield-dot")), 3); // two days and the legend
 }
 
+void TestBoardInBrowser::records_tablePerStation()
+{
+    openPage(QStringLiteral("#records"));
+    showTheSamplesDays();
+    const QString rows = QStringLiteral("#stations tr[data-station]");
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-station")),
+                              (QStringList{"line-1", "line-2"}), PageTimeoutMs);
+    // line-1: A failed then passed, B passed, one interrupted without a unit;
+    // line-2: C differed then passed, D passed, one passed without a unit.
+    QCOMPARE(browser_.texts(rows + QStringLiteral("[data-station=line-1] > :nth-child(-n+6)")),
+             (QStringList{"line-1", "3", "2", "1", "33.3 %", "4"}));
+    QCOMPARE(browser_.texts(rows + QStringLiteral("[data-station=line-2] > :nth-child(-n+6)")),
+             (QStringList{"line-2", "3", "3", "0", "66.7 %", "4"}));
+    QCOMPARE(browser_.texts(rows + QStringLiteral(" > :nth-child(8)")), (QStringList{"1.7 s", "1.6 s"}));
+    QVERIFY(browser_.texts(QStringLiteral("#stations-span"))
+                .value(0)
+                .startsWith(QLatin1String("From 2025-12-15")));
+
+    browser_.fill(QStringLiteral("input[name=station]"), QStringLiteral("line-2"));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(rows, QStringLiteral("data-station")),
+                              QStringList{"line-2"}, PageTimeoutMs);
+    browser_.fill(QStringLiteral("input[name=station]"), QString());
+}
+
+// The fixture's board counts its station's records, a board of the records
+// alone all of them.
+void TestBoardInBrowser::yields_todayAndTheLastHour_ofTheStationOrTheStore()
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const QList<ModuleRecord> records = recentRecords(nowMs);
+    const auto removeRecent = removedAtTheEnd(store_, records);
+    storeRecords(store_, records);
+
+    // What the store says of line-1's today and last hour, by station.
+    const auto storesYield = [&](qint64 sinceMs) {
+        RecordStore store(store_);
+        StoreError error;
+        const auto rows =
+            store.summary({.sinceMs = sinceMs, .untilMs = nowMs, .station = QStringLiteral("line-1")},
+                          ardenza::records::SummaryGrouping::Station, QTimeZone::utc(), &error);
+        if (!rows || rows->size() != 1)
+            qFatal("no summary of line-1: %s", qPrintable(error.message));
+        return QStringLiteral("%1 %").arg(qRound(rows->first().firstPassYield() * 1000) / 10.0);
+    };
+    const qint64 todayMs =
+        QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date().startOfDay(Qt::UTC).toMSecsSinceEpoch();
+    openPage();
+    // Last hour: P first time, Q on its second.
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"50 %"}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 2 units"});
+    QCOMPARE(storesYield(nowMs - 60 * Minute), QStringLiteral("50 %"));
+    QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-today b")), QStringList{storesYield(todayMs)});
+    QCOMPARE(browser_.texts(QStringLiteral("#station")), QStringList{"Station line-1"});
+    QCOMPARE(browser_.texts(QStringLiteral("title")), QStringList{"Station line-1 · Station board"});
+
+    // The records alone: the store's name, and every station's units.
+    BoardServer recordsAlone({.records = store_, .zone = QTimeZone::utc()});
+    QString error;
+    QVERIFY2(recordsAlone.start(&error), qPrintable(error));
+    browser_.open(recordsAlone.url().toString());
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#station")),
+                              QStringList{"Records of records.sqlite"}, PageTimeoutMs);
+    // P and U first time, Q on its second.
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#yields:not([hidden]) .yield-hour b")),
+                              QStringList{"66.7 %"}, PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#yields .yield-hour .yield-units")), QStringList{" of 3 units"});
+
+    // A store that cannot answer: its name, and why there are no figures.
+    BoardServer noStore({.records = storeAt(QStringLiteral("sqlite:") +
+                                            folder_.filePath(QStringLiteral("no-such-folder/line.sqlite"))),
+                         .zone = QTimeZone::utc()});
+    QVERIFY2(noStore.start(&error), qPrintable(error));
+    browser_.open(noStore.url().toString());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        browser_.texts(QStringLiteral("#yields")),
+        QStringList{"First-pass yield: The records store cannot answer now; the station's "
+                    "terminal says why."},
+        PageTimeoutMs);
+    QCOMPARE(browser_.texts(QStringLiteral("#station")), QStringList{"Records of line.sqlite"});
+}
+
 void TestBoardInBrowser::records_updateWhenAStationStoresOne()
 {
     openPage(QStringLiteral("#records"));
@@ -394,11 +627,7 @@ void TestBoardInBrowser::records_olderRecordsGoOnWhereThePageEnded()
         paging.append(record);
         newestFirst.prepend(ardenza::records::schema::idText(record.id));
     }
-    // Gone again even when a check fails, so later tests see the samples alone.
-    const auto removePaging = qScopeGuard([&] {
-        for (const ModuleRecord& record : paging)
-            removeRecord(store_, record.id);
-    });
+    const auto removePaging = removedAtTheEnd(store_, paging);
     storeRecords(store_, paging);
     for (const int sample : {7, 6, 5, 4, 3, 2, 1, 0})
         newestFirst.append(idOf(sample));
@@ -508,62 +737,99 @@ void TestBoardInBrowser::anotherSitesPage_isRefused()
     }));
 }
 
-// A picture of the fixture as an operator sees it: docs/board.png when
-// ARDENZA_BOARD_SCREENSHOT names it.
+// Pictures of the board as an operator sees it, with the store's recent
+// records: docs/board.png (16 slots at 1280x900), board-panel.png (4 at
+// 800x480) and board-records.png beside the file ARDENZA_BOARD_SCREENSHOT
+// names.
 void TestBoardInBrowser::screenshot()
 {
-    fixture_->setStation(QStringLiteral("line-1 east"));
-    const std::array<std::pair<int, RecordStatus>, 9> earlier{{{0, RecordStatus::Passed},
-                                                               {1, RecordStatus::Passed},
-                                                               {2, RecordStatus::Passed},
-                                                               {3, RecordStatus::Passed},
-                                                               {0, RecordStatus::Passed},
-                                                               {1, RecordStatus::Differs},
-                                                               {2, RecordStatus::Passed},
-                                                               {3, RecordStatus::Passed},
-                                                               {0, RecordStatus::Passed}}};
-    int unit = 41870;
-    for (const auto& [slot, status] : earlier) {
+    const QList<ModuleRecord> recent = recentRecords(QDateTime::currentMSecsSinceEpoch());
+    const auto removeRecent = removedAtTheEnd(store_, recent);
+    storeRecords(store_, recent);
+    QStringList names;
+    for (int n = 0; n < 16; ++n)
+        names.append(QStringLiteral("pci-0000:00:14.0-usb-0:%1.%2:1.0-port0").arg(1 + n / 4).arg(1 + n % 4));
+    fixture_->setSlots(names);
+    int unit = 41800;
+    for (int round = 0; round < 5; ++round)
+        for (int slot = 0; slot < 16; ++slot) {
+            fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
+            const bool differs = (round * 16 + slot) % 23 == 7;
+            fixture_->finished(slot, differs ? RecordStatus::Differs : RecordStatus::Passed,
+                               QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
+            fixture_->takenOut(slot);
+        }
+    // A moment of the line: modules going in and out, one failed, one waiting.
+    for (int slot = 0; slot < 16; ++slot) {
         fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
-        fixture_->finished(slot, status, QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
-        fixture_->takenOut(slot);
+        switch (slot % 5) {
+        case 0:
+            fixture_->writing(slot, 1 + slot % 13, 13);
+            break;
+        case 1:
+            fixture_->verifying(slot);
+            break;
+        case 2:
+            fixture_->finished(slot, RecordStatus::Passed, {}, 1512);
+            break;
+        default:
+            fixture_->finished(slot, RecordStatus::Passed, {}, 1498);
+            fixture_->takenOut(slot);
+        }
     }
-    fixture_->moduleIn(0, QStringLiteral("AZ-41880"));
-    fixture_->finished(0, RecordStatus::Passed, {}, 1512);
-    fixture_->moduleIn(1, QStringLiteral("AZ-41881"));
-    fixture_->writing(1, 7, 13);
-    fixture_->moduleIn(2, QStringLiteral("AZ-41882"));
-    fixture_->finished(2, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
+    fixture_->finished(7, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
                        2950);
-    fixture_->waiting(3);
-    openPage();
-    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(QStringLiteral(".tile"), QStringLiteral("data-state")),
-                              (QStringList{"passed", "writing", "failed", "waiting"}), PageTimeoutMs);
+    fixture_->waiting(13);
     const QString path = qEnvironmentVariableIsSet("ARDENZA_BOARD_SCREENSHOT")
                              ? qEnvironmentVariable("ARDENZA_BOARD_SCREENSHOT")
                              : folder_.filePath(QStringLiteral("board.png"));
-    QVERIFY(browser_.screenshot(path, 1600, 1000));
-    checkPicture(path);
-    qInfo("the board: %s", qPrintable(path));
+    const auto beside = [&path](const char* suffix) {
+        return QString(path).replace(QLatin1String(".png"), QLatin1String(suffix) + QLatin1String(".png"));
+    };
+    const auto windowAgain = qScopeGuard([&] { browser_.viewport(0, 0); });
+    const auto take = [&](const QString& picture, const QSize& screen) {
+        QVERIFY(browser_.screenshot(picture, screen.width(), screen.height()));
+        checkPicture(picture, screen);
+        qInfo("the board: %s", qPrintable(picture));
+    };
 
-    // The records view beside it, per hour.
-    const QString recordsPath = QString(path).replace(QLatin1String(".png"), QLatin1String("-records.png"));
+    browser_.viewport(1280, 900);
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral(".tile[data-state=failed]")), 1, PageTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#yields .yield-today")), 1, PageTimeoutMs);
+    take(path, {1280, 900});
+
+    // The records view, per hour over the samples' days.
     openPage(QStringLiteral("#records"));
     showTheSamplesDays();
     QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#chart rect.bar")), 4, PageTimeoutMs);
-    QVERIFY(browser_.screenshot(recordsPath, 1600, 1000));
-    checkPicture(recordsPath);
-    qInfo("the records: %s", qPrintable(recordsPath));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.count(QStringLiteral("#stations tr[data-station]")), 2, PageTimeoutMs);
+    take(beside("-records"), {1280, 900});
+
+    // A panel of four slots beside a small fixture.
+    fixture_->setSlots(names.mid(0, 4));
+    fixture_->moduleIn(0, QStringLiteral("AZ-41900"));
+    fixture_->finished(0, RecordStatus::Passed, {}, 1512);
+    fixture_->moduleIn(1, QStringLiteral("AZ-41901"));
+    fixture_->writing(1, 7, 13);
+    fixture_->moduleIn(2, QStringLiteral("AZ-41902"));
+    fixture_->finished(2, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
+                       2950);
+    browser_.viewport(800, 480);
+    openPage();
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.attributes(QStringLiteral(".tile"), QStringLiteral("data-state")),
+                              (QStringList{"passed", "writing", "failed", "waiting"}), PageTimeoutMs);
+    take(beside("-panel"), {800, 480});
 }
 
-void TestBoardInBrowser::checkPicture(const QString& path)
+void TestBoardInBrowser::checkPicture(const QString& path, const QSize& size)
 {
     QFile picture(path);
     QVERIFY(picture.open(QIODevice::ReadOnly));
     const QByteArray header = picture.read(24); // the signature, then the IHDR chunk with the size
     QVERIFY(header.startsWith("\x89PNG\r\n\x1a\n"));
-    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 16), 1600u);
-    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 20), 1000u);
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 16), quint32(size.width()));
+    QCOMPARE(qFromBigEndian<quint32>(header.constData() + 20), quint32(size.height()));
 }
 
 QTEST_GUILESS_MAIN(TestBoardInBrowser)

@@ -107,6 +107,7 @@ private slots:
     void records_oneWithItsRegisters();
     void records_summaryPerDay();
     void records_badFilterNamesTheParameter();
+    void records_yieldOfTheFixturesStation();
     void records_sqliteInsertReachesTheEvents();
     void records_postgresNotifiesAndNeverShowsTheLocation();
     void recordsAlone_hasNoFixture();
@@ -167,8 +168,10 @@ void TestBoardServer::pages_comeFromTheProgram_data()
     QTest::newRow("style") << QByteArray("/board.css") << QByteArray("text/css; charset=utf-8")
                            << QByteArray(":root");
     QTest::newRow("icon") << QByteArray("/favicon.svg") << QByteArray("image/svg+xml") << QByteArray("<svg");
-    QTest::newRow("info") << QByteArray("/api/info") << QByteArray("application/json")
-                          << QByteArray(R"({"fixture":true,"records":true,"recordsUpdates":"poll"})");
+    QTest::newRow("info")
+        << QByteArray("/api/info") << QByteArray("application/json")
+        << QByteArray(R"({"fixture":true,"records":true,"recordsUpdates":"poll","station":"line-1",)"
+                      R"("store":"records.sqlite"})");
 }
 
 void TestBoardServer::pages_comeFromTheProgram()
@@ -1056,6 +1059,20 @@ void TestBoardServer::records_summaryPerDay()
                                 "2025-12-17: units 1, passed 0, failed 1, first pass 0"}));
 }
 
+void TestBoardServer::records_yieldOfTheFixturesStation()
+{
+    const QJsonObject yields = jsonOf(httpGet(port_, "/api/yield"));
+    QCOMPARE(yields.value(QStringLiteral("station")).toString(), QStringLiteral("line-1"));
+    const QJsonObject today = yields.value(QStringLiteral("today")).toObject();
+    const QDateTime since =
+        QDateTime::fromString(today.value(QStringLiteral("since")).toString(), Qt::ISODate);
+    QCOMPARE(since, QDateTime::currentDateTimeUtc().date().startOfDay(Qt::UTC));
+    // The samples are a year old: no unit, no yield.
+    QCOMPARE(today.value(QStringLiteral("units")).toInt(), 0);
+    QCOMPARE(today.value(QStringLiteral("first_pass_yield")), QJsonValue(QJsonValue::Null));
+    QVERIFY(yields.value(QStringLiteral("last_hour")).isObject());
+}
+
 void TestBoardServer::records_badFilterNamesTheParameter()
 {
     const HttpAnswer answer = httpGet(port_, "/api/records?status=broken");
@@ -1096,7 +1113,8 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
     const std::unique_ptr<BoardServer> board = startBoard({.records = postgres, .recordsIntervalMs = 60000});
     const quint16 port = board->address().port;
     QCOMPARE(httpGet(port, "/api/info").body,
-             QByteArray(R"({"fixture":false,"records":true,"recordsUpdates":"notify"})"));
+             QByteArray(R"({"fixture":false,"records":true,"recordsUpdates":"notify","station":null,)"
+                        R"("store":"board"})"));
     EventClient client;
     QVERIFY(client.open(port));
     storeRecords(postgres, {sampleRecord(200)});
@@ -1105,12 +1123,14 @@ void TestBoardServer::records_postgresNotifiesAndNeverShowsTheLocation()
 
     QSignalSpy failures(board.get(), &BoardServer::storeFailed);
     QVERIFY(server.stop());
-    const HttpAnswer answer = httpGet(port, "/api/records?status=passed");
-    QCOMPARE(answer.status, 503);
-    for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
-                                     QByteArray::number(server.port()), QByteArray("ardenza@")})
-        QVERIFY2(!answer.body.contains(hidden), answer.body.constData());
-    QCOMPARE(failures.count(), 1);
+    for (const QByteArray& path : {QByteArray("/api/records?status=passed"), QByteArray("/api/yield")}) {
+        const HttpAnswer answer = httpGet(port, path);
+        QCOMPARE(answer.status, 503);
+        for (const QByteArray& hidden : {QByteArray("secret-pw"), QByteArray("postgresql"),
+                                         QByteArray::number(server.port()), QByteArray("ardenza@")})
+            QVERIFY2(!answer.body.contains(hidden), answer.body.constData());
+    }
+    QCOMPARE(failures.count(), 2);
     const QString message = failures.first().first().toString();
     QVERIFY2(message.contains(QLatin1String(":***@127.0.0.1")), qPrintable(message));
     QVERIFY(!message.contains(QLatin1String("secret-pw")));
@@ -1122,13 +1142,19 @@ void TestBoardServer::recordsAlone_hasNoFixture()
     const quint16 port = board->address().port;
     QCOMPARE(httpGet(port, "/api/fixture").status, 404);
     QCOMPARE(httpGet(port, "/api/records?status=failed").status, 200);
+    // No station's: the store's.
+    const HttpAnswer yields = httpGet(port, "/api/yield");
+    QCOMPARE(yields.status, 200);
+    QCOMPARE(jsonOf(yields).value(QStringLiteral("station")), QJsonValue(QJsonValue::Null));
 
     FixtureState fixture;
     const std::unique_ptr<BoardServer> fixtureAlone = startBoard({.fixture = &fixture});
-    const HttpAnswer answer = httpGet(fixtureAlone->address().port, "/api/records");
-    QCOMPARE(answer.status, 404);
-    QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
-             QStringLiteral("this board shows no records"));
+    for (const QByteArray& path : {QByteArray("/api/records"), QByteArray("/api/yield")}) {
+        const HttpAnswer answer = httpGet(fixtureAlone->address().port, path);
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(jsonOf(answer).value(QStringLiteral("error")).toString(),
+                 QStringLiteral("this board shows no records"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBoardServer)

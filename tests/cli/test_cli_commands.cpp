@@ -43,6 +43,8 @@ private slots:
     void doctor();
     void progressShows_onlyOnATerminal();
     void versionHelpAndManualPage();
+    void commandHelpIsItsOwn_data();
+    void commandHelpIsItsOwn();
 
 private:
     QString startSim(const QStringList& arguments = {}) { return startEmulator(sim_, arguments).first(); }
@@ -394,7 +396,9 @@ void CliCommandsTest::versionHelpAndManualPage()
         "    1  a module differs from the profile, or a read-back after a write differs\n"
         "   64  bad usage\n"
         "   65  a bad profile or value\n"
-        "   66  the profile cannot be read, or no record has the id asked for\n"
+        "   66  the profile cannot be read, no record has the id asked for, or the records store to read "
+        "does "
+        "not exist\n"
         "   69  no reply, or the port is not present; or the records store cannot be reached, or the board "
         "cannot listen on its address\n"
         "   74  the device failed during the job (it vanished, refused or cut short a reply), an output file "
@@ -418,6 +422,42 @@ void CliCommandsTest::versionHelpAndManualPage()
     for (const char* text : {"\\-\\-loop", "\\-\\-scan", "\\-\\-records", "\\-\\-since",
                              "records summary [\\-\\-by hour|day", "records sync:", "\n78\n"})
         QVERIFY2(page.contains(text), text);
+    // Exit status and examples are sections of their own, once each.
+    QCOMPARE(page.count(".SH \"EXIT STATUS\""), 1);
+    QCOMPARE(page.count(".SH EXAMPLES"), 1);
+    QCOMPARE(page.count("permission denied"), 1);
+    QVERIFY(!page.contains("Exit status:"));
+    QVERIFY(page.indexOf(".SH \"EXIT STATUS\"") < page.indexOf(".SH EXAMPLES"));
+    QVERIFY(page.contains("\\fBardenza\\-cli \\-p COM1 read \\-\\-format qcf \\-o my\\-module.qcf\\fR\n"));
+    QVERIFY(help.out.contains("Examples:\n  ardenza-cli ports\n"));
+}
+
+// A command's --help shows its own options and points at the rest.
+void CliCommandsTest::commandHelpIsItsOwn_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QByteArray>("ownOption");
+    QTest::newRow("read") << QStringList{"read"} << QByteArray("--format");
+    QTest::newRow("apply") << QStringList{"apply"} << QByteArray("--loop");
+    QTest::newRow("records") << QStringList{"records"} << QByteArray("--since");
+    QTest::newRow("records summary") << QStringList{"records", "summary"} << QByteArray("--by");
+    QTest::newRow("doctor") << QStringList{"doctor"} << QByteArray("PORT");
+    QTest::newRow("board") << QStringList{"board"} << QByteArray("ADDRESS");
+}
+
+void CliCommandsTest::commandHelpIsItsOwn()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QByteArray, ownOption);
+    const CliResult help = runCli(command + QStringList{"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.contains(ownOption), help.out.constData());
+    QVERIFY2(
+        help.out.endsWith("PORT, REG, VALUE, BAUD, records, examples and exit status: ardenza-cli --help, or "
+                          "man ardenza-cli.\n"),
+        help.out.right(200).constData());
+    for (const char* elsewhere : {"FTDI", "Exit status:", "Examples:", "TIME is", "REG is"})
+        QVERIFY2(!help.out.contains(elsewhere), elsewhere);
 }
 
 QTEST_GUILESS_MAIN(CliCommandsTest)

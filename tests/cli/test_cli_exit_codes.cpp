@@ -1,7 +1,9 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
 // processes.
 #include "CliRun.h"
+#include "records/RecordStore.h"
 #include "sim/EmulatorProcess.h"
+#include "support/SqliteConnection.h"
 
 #include <QFile>
 
@@ -16,6 +18,16 @@ namespace {
 // UnitIdNotUtf8: --unit with the byte 0xFF, which QProcess cannot pass (it
 // writes arguments as UTF-8) and the shell can.
 enum class Setup { None, PortHeldByAnother, AsNobody, UnitIdNotUtf8 };
+
+// A records store with its tables and no record; its URL.
+QString emptyStore(const QString& path)
+{
+    ardenza::records::RecordStore store(sqliteAt(path));
+    ardenza::records::StoreError error;
+    if (!store.open(&error))
+        qFatal("%s", qPrintable(error.message));
+    return QStringLiteral("sqlite:") + path;
+}
 
 } // namespace
 
@@ -92,8 +104,6 @@ void CliExitCodesTest::exitCode_data()
                                        << 77 << "permission denied" << false;
     QTest::newRow("--unit on several ports") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN-1", "-p", "@port", "-p", "/dev/ardenza-missing"}
                                              << 64 << "--unit names the module on one port, not on 2" << false;
-    QTest::newRow("--scan on several ports") << none << plain << QStringList{"apply", "@profile", "--loop", "--scan", "-p", "@port", "-p", "/dev/ardenza-missing"}
-                                             << 64 << "--scan reads unit ids for one port, not for 2" << false;
     QTest::newRow("--scan without --loop") << none << plain << QStringList{"apply", "@profile", "--scan", "-p", "@port"}
                                            << 64 << "--scan requires --loop" << false;
     QTest::newRow("unit id with a line end") << none << plain << QStringList{"set", "mtu=50", "--unit", "SN\n1", "-p", "@port"}
@@ -116,8 +126,10 @@ void CliExitCodesTest::exitCode_data()
                                                            << 65 << "[VALUES] para_01 = \"\\x1B[2J\": not a whole number" << false;
     QTest::newRow("TIME that is none") << none << plain << QStringList{"--records", "@store", "records", "--since", "yesterday"}
                                        << 64 << "--since \"yesterday\" is no TIME" << false;
-    QTest::newRow("no record has the id") << none << plain << QStringList{"--records", "@store", "records", "show", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"}
+    QTest::newRow("no record has the id") << none << plain << QStringList{"--records", "@empty", "records", "show", "6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d"}
                                           << 66 << "has the id 6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d" << false;
+    QTest::newRow("records store to read is not there") << none << plain << QStringList{"--records", "@store", "records"}
+                                                        << 66 << "does not exist; nothing was made there" << false;
     QTest::newRow("records store cannot be reached") << none << plain << QStringList{"--records", "@away", "records"}
                                                      << 69 << "cannot be opened" << false;
     QTest::newRow("records store refused") << none << plain << QStringList{"--records", "@notdb", "set", "mtu=50", "-p", "@port"}
@@ -158,7 +170,9 @@ void CliExitCodesTest::exitCode()
          folder.write("nul.qcf", profileText().replace("para_00=1", QByteArray("para_00=1\0 2", 12)))},
         {"@escape", folder.write("escape.qcf", profileText({{"para_01", "\x1b[2J"}}))},
         {"@notdb", "sqlite:" + folder.path("bad.qcf")},
-        {"@away", "sqlite:" + folder.path("missing/records.sqlite")}};
+        {"@empty", emptyStore(folder.path("empty.sqlite"))},
+        // Port 1 of the loopback: no server listens there.
+        {"@away", "postgresql://nobody@127.0.0.1:1/records"}};
     for (QString& argument : arguments)
         argument = places.value(argument, argument);
     const QString trace = folder.path("trace.txt");

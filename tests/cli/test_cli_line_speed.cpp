@@ -74,7 +74,7 @@ void CliLineSpeedTest::autoAndDoctorFindTheModulesSpeed()
                      QStringLiteral("PROBLEM module: no module answers at 2400 baud within 200 ms").toUtf8()),
                  doctor.out.constData());
         QVERIFY2(
-            doctor.out.contains(QStringLiteral("fix     a module answers at %1 baud: use -b %1, or -b auto\n")
+            doctor.out.contains(QStringLiteral("fix     a module answers at %1 baud: use -b %1 or -b auto\n")
                                     .arg(speed)
                                     .toUtf8()),
             doctor.out.constData());

@@ -1,11 +1,16 @@
 // ardenza-cli on several ports at once, interrupted, and in production mode
-// with modules that come and go, against ardenza-sim.
+// with modules that come and go and what each slot waits for, against
+// ardenza-sim; the hint after a job met no reply.
 #include "CliRun.h"
 #include "sim/EmulatorProcess.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QJsonArray>
 
 #include <csignal>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace ardenza::testing;
 using ardenza::sim::EmulatorProcess;
@@ -19,6 +24,12 @@ private slots:
     void interruptedApply_saysWhatWasWrittenAndClosesThePort();
     void loop_appliesEachModuleAsItComesAndGoes();
     void loop_countsAFailedModule();
+    void loop_saysEachSlotsStateOnce();
+    void loop_onATerminal_showsALinePerSlot();
+    void apply_endsWithThePortsTotal_data();
+    void apply_endsWithThePortsTotal();
+    void noReply_endsWithWhatDoctorWouldFind_data();
+    void noReply_endsWithWhatDoctorWouldFind();
 
 private:
     QStringList startSims(const QStringList& arguments) { return startEmulator(sim_, arguments); }
@@ -55,10 +66,12 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
         QCOMPARE(namesWhere(ports[index].toObject(), "written", true).size(), failing ? 0 : 13);
     }
 
-    // Again as tables: one block per port, in the order given, none mixed into another.
+    // Again as tables: one block per port, in the order given, none mixed into another, then their
+    // total. The JSON run left three modules at the profile's 19200 baud, where none is looked for.
     const CliResult tables = runCli(arguments);
     QCOMPARE(tables.exitCode, 69);
-    const QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeLast(), "total: 4 ports: 4 no-reply");
     QStringList headers;
     for (const QString& line : lines)
         if (line.startsWith(QLatin1String("== ")))
@@ -188,6 +201,181 @@ void CliProductionTest::loop_countsAFailedModule()
     QVERIFY2(out.contains(
                  QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),
              qPrintable(out));
+}
+
+void CliProductionTest::loop_saysEachSlotsStateOnce()
+{
+    const QStringList devices = startSims({"--count", "2"});
+    sim_.control("out 2");
+    QProcess holder;
+    holder.start(QStringLiteral(PORT_HOLDER_PROGRAM), {devices[1]});
+    QVERIFY(holder.waitForReadyRead(10000));
+    EmulatorProcess fast{QStringLiteral(ARDENZA_SIM_PROGRAM)};
+    const QString atOtherSpeed = startEmulator(fast, {"--uart-speed", "19200"}).first();
+    const QString profile = folder_.write("line.qcf", profileText());
+    CliProcess loop({"--records", "none", "apply", profile, "--loop", "--scan", "-p", devices[0], "-p",
+                     devices[1], "-p", atOtherSpeed, "-p", "/dev/ardenza-missing"});
+    const QByteArray busy = QStringLiteral("slot 2: in use by another program (port_holder (pid %1) ")
+                                .arg(holder.processId())
+                                .toUtf8();
+    QVERIFY(loop.waitForEach({"slot 1: scan the unit id", busy,
+                              "slot 3: a module answers at 19200 baud: use -b 19200 or -b auto",
+                              "slot 4: no such device: waiting for it"},
+                             true));
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(loop.waitForOutput("slot 2: waiting for a module", true));
+    loop.process().write("slot:9\nslot:2\nSN-B\nSN-A\n");
+    QVERIFY(loop.waitForOutput("slot:9 is refused: the fixture's slots are 1 to 4", true));
+    QVERIFY(loop.waitForOutput(QStringLiteral("%1 module 1 (unit SN-A): ok").arg(devices[0]).toUtf8()));
+    sim_.control("in 2");
+    QVERIFY(loop.waitForOutput(QStringLiteral("%1 module 1 (unit SN-B): ok").arg(devices[1]).toUtf8()));
+    sim_.control("out 1");
+    QVERIFY(loop.waitForOutput("slot 1: module taken out", true));
+    fast.control("out");
+    QVERIFY(loop.waitForOutput("slot 3: waiting for a module", true));
+    ::kill(pid_t(loop.process().processId()), SIGINT);
+    const CliResult result = loop.finish();
+
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QStringList said;
+    for (const QByteArray& line : result.err.split('\n'))
+        if (line.startsWith("ardenza-cli: slot"))
+            said.append(QString::fromUtf8(line.sliced(int(qstrlen("ardenza-cli: ")))));
+    said.sort();
+    // What the holder holds (its lock file, or the device open) is the holder's affair.
+    QVERIFY(said.size() > 2 && said[2].startsWith(QString::fromUtf8(busy)) &&
+            said[2].endsWith(": waiting for it"));
+    said.removeAt(2);
+    QCOMPARE(said, QStringList({"slot 1: module taken out", "slot 1: scan the unit id",
+                                "slot 2: waiting for a module",
+                                "slot 3: a module answers at 19200 baud: use -b 19200 or -b auto",
+                                "slot 3: waiting for a module", "slot 4: no such device: waiting for it",
+                                "slot:9 is refused: the fixture's slots are 1 to 4"}));
+    QVERIFY2(!result.err.contains(devices[0].toUtf8() + ": "), qPrintable(result.describe()));
+    // Not a terminal: none of the live lines' escapes.
+    QVERIFY(!result.err.contains('\033'));
+    // The closing table's last row: every port's modules.
+    QVERIFY2(result.out.endsWith(QStringLiteral("/dev/ardenza-missing  0        0       0\n"
+                                                "total                 2        2       0\n")
+                                     .toUtf8()),
+             qPrintable(result.describe()));
+}
+
+void CliProductionTest::noReply_endsWithWhatDoctorWouldFind_data()
+{
+    QTest::addColumn<QString>("control"); // for the emulator after the set
+    QTest::addColumn<QString>("hint");    // the message's end; @port: the port
+    QTest::newRow("the module moved to 19200")
+        << QString() << "; a module answers at 19200 baud: use -b 19200 or -b auto";
+    QTest::newRow("no module") << "out"
+                               << "; doctor -p @port looks for it";
+}
+
+void CliProductionTest::noReply_endsWithWhatDoctorWouldFind()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, hint);
+    const QString device = startSims({}).first();
+    const CliResult set = runCli({"--records", "none", "set", "data-rate=19.200", "-p", device});
+    QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
+    if (!control.isEmpty())
+        sim_.control(control);
+
+    const CliResult read = runCli({"--records", "none", "read", "-p", device});
+
+    QVERIFY2(read.exitCode == 69, qPrintable(read.describe()));
+    QVERIFY2(
+        read.err.endsWith(QStringLiteral("%1: no-reply: no reply to the read of tx-channel (3 attempts)%2\n")
+                              .arg(device, QString(hint).replace("@port", device))
+                              .toUtf8()),
+        qPrintable(read.describe()));
+}
+
+void CliProductionTest::loop_onATerminal_showsALinePerSlot()
+{
+    const QStringList devices = startSims({"--count", "2"});
+    sim_.control("out 2");
+    ardenza::sim::PseudoTerminal terminal;
+    QString error;
+    QVERIFY2(terminal.open(&error), qPrintable(error));
+    QProcess loop;
+    loop.setProcessEnvironment(cliEnvironment());
+    loop.setStandardErrorFile(terminal.slavePath());
+    loop.start(QStringLiteral(ARDENZA_CLI_PROGRAM),
+               {"--records", "none", "apply", folder_.write("line.qcf", profileText()), "--loop", "--scan",
+                "-p", devices[0], "-p", devices[1]});
+    QVERIFY(loop.waitForStarted());
+    QByteArray shown;
+    // What the terminal has shown, once it shows the text; false when the program ends or a
+    // minute goes by first.
+    const auto waitToShow = [&](const QByteArray& text) {
+        for (int polls = 0; !shown.contains(text); ++polls) {
+            pollfd ready{.fd = terminal.masterFd(), .events = POLLIN, .revents = 0};
+            if (loop.state() != QProcess::Running || polls == 600 || ::poll(&ready, 1, 100) < 0)
+                return false;
+            char bytes[4096];
+            const ssize_t count = ::read(terminal.masterFd(), bytes, sizeof bytes);
+            if (count > 0)
+                shown.append(bytes, count);
+        }
+        return true;
+    };
+    QVERIFY2(waitToShow(QStringLiteral("slot 2  %1  waiting for a module\n").arg(devices[1]).toUtf8()),
+             shown);
+    QVERIFY2(waitToShow(QStringLiteral("slot 1  %1  scan the unit id\n").arg(devices[0]).toUtf8()), shown);
+    loop.write("SN-7\n");
+    QVERIFY(loop.waitForBytesWritten());
+    QVERIFY2(
+        waitToShow(
+            QStringLiteral("slot 1  %1  passed  unit SN-7  1 passed, 0 failed\n").arg(devices[0]).toUtf8()),
+        shown);
+    // The two lines go before each new pair, and before each line said above them.
+    QVERIFY2(shown.contains("\r\033[2A\033[Jardenza-cli: slot 1: scan the unit id\n"), shown);
+    ::kill(pid_t(loop.processId()), SIGINT);
+    QVERIFY(loop.waitForFinished(20000));
+    QCOMPARE(loop.exitCode(), 0);
+    char rest[4096];
+    for (ssize_t count = 0; (count = ::read(terminal.masterFd(), rest, sizeof rest)) > 0;)
+        shown.append(rest, count);
+    // Taken away at the end, for the closing table.
+    QVERIFY2(shown.endsWith("\r\033[2A\033[J"), shown);
+    // The module's line and the closing table, as without a terminal.
+    const QByteArray out = loop.readAllStandardOutput();
+    QVERIFY2(out.startsWith(QStringLiteral("%1 module 1 (unit SN-7): ok, now at 19200 baud, 13 written")
+                                .arg(devices[0])
+                                .toUtf8()),
+             out);
+    QVERIFY2(!out.contains('\033'), out);
+}
+
+void CliProductionTest::apply_endsWithThePortsTotal_data()
+{
+    QTest::addColumn<QStringList>("ports"); // @1, @2: the emulator's modules
+    QTest::addColumn<QString>("total");     // the last line; none for one port
+    QTest::newRow("one port") << QStringList{"@1"} << QString();
+    QTest::newRow("two") << QStringList{"@1", "@2"} << "total: 2 ports: 2 ok";
+    QTest::newRow("three, two failing") << QStringList{"/dev/ardenza-missing", "@1", "/dev/ardenza-gone"}
+                                        << "total: 3 ports: 2 not-present, 1 ok";
+}
+
+void CliProductionTest::apply_endsWithThePortsTotal()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, total);
+    const QStringList devices = startSims({"--count", "2"});
+    QStringList arguments{"--records", "none", "apply", folder_.write("line.qcf", profileText())};
+    for (const QString& port : ports)
+        arguments << "-p" << (port.startsWith('@') ? devices[port.mid(1).toInt() - 1] : port);
+
+    const CliResult result = runCli(arguments);
+
+    const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(result.describe()));
+    if (total.isEmpty())
+        QVERIFY2(!result.out.contains("total"), qPrintable(result.describe()));
+    else
+        QCOMPARE(lines.last(), total);
 }
 
 QTEST_GUILESS_MAIN(CliProductionTest)

@@ -94,6 +94,14 @@ private slots:
     void queries_chooseRecords();
     void formats_tableInLocalTime_csvAndJsonInUtc();
     void summary_byLocalDay_givesTheYield();
+    void void_setsRecordsAsideAndTheFlagsBringThemBack();
+    void output_toAFile_asOnStdout_data();
+    void output_toAFile_asOnStdout();
+    void output_fileThatCannotBeWritten_isSaid();
+    void show_prefixOfAnId_data();
+    void show_prefixOfAnId();
+    void readingAStoreThatIsNotThere_saysSoAndMakesNothing_data();
+    void readingAStoreThatIsNotThere_saysSoAndMakesNothing();
 
 private:
     // The spool of this store in the folder's state folder, and the file it is set aside as.
@@ -102,6 +110,8 @@ private:
     QStringList startSims(const QStringList& arguments = {}) { return startEmulator(sim_, arguments); }
     // The query samples in a store of the folder's; its URL.
     QString storeOfSamples();
+    // A store of the folder's with a record for each id; its URL.
+    QString storeWithIds(const QStringList& ids);
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     std::optional<TestFolder> folder_; // a fresh one for every test and row
@@ -128,6 +138,7 @@ void CliRecordsTest::everyField_data()
     QTest::addColumn<bool>("withProfile");
     QTest::addColumn<QList<RegisterEntry>>("registers");
     QTest::addColumn<int>("lineSpeed"); // the module's after the job
+    QTest::addColumn<bool>("trial");
 
     const QList<RegisterEntry> setRegisters{
         {.name = "mtu", .address = 0x09, .expected = 50, .after = 50, .attempts = 2, .result = "written"},
@@ -136,13 +147,19 @@ void CliRecordsTest::everyField_data()
     // clang-format off
     QTest::newRow("apply") << QStringList{"apply", "@profile", "--set", "mtu=50", "--unit", "SN-0001"} << 1 << 0
                            << QStringList{"line-3", "ana"} << "SN-0001" << QStringList{"mtu=50"} << true
-                           << appliedRegisters({{3, 50}}) << 19200;
+                           << appliedRegisters({{3, 50}}) << 19200 << false;
     QTest::newRow("set") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--unit", "SN-0002"} << 1 << 0
                          << QStringList() << "SN-0002" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
-                         << setRegisters << 2400;
+                         << setRegisters << 2400 << false;
     QTest::newRow("loop of four modules") << QStringList{"-v", "apply", "@profile", "--loop"} << 2 << 2
                                           << QStringList{"line-3", "ana"} << "" << QStringList() << true
-                                          << appliedRegisters() << 19200;
+                                          << appliedRegisters() << 19200 << false;
+    QTest::newRow("set, a trial run") << QStringList{"set", "mtu=50", "power=+7dBm Narrow", "--trial"} << 1 << 0
+                                      << QStringList() << "" << QStringList{"mtu=50", "power=+7dBm Narrow"} << false
+                                      << setRegisters << 2400 << true;
+    QTest::newRow("loop of trial runs") << QStringList{"-v", "apply", "@profile", "--loop", "--trial"} << 2 << 1
+                                        << QStringList{"line-3", "ana"} << "" << QStringList() << true
+                                        << appliedRegisters() << 19200 << true;
     // clang-format on
 }
 
@@ -157,6 +174,7 @@ void CliRecordsTest::everyField()
     QFETCH(bool, withProfile);
     QFETCH(QList<RegisterEntry>, registers);
     QFETCH(int, lineSpeed);
+    QFETCH(bool, trial);
     const QStringList devices = startSims({"--count", QString::number(ports)});
     const QString profile = folder_->write("line.qcf", profileText());
     arguments.replaceInStrings("@profile", profile);
@@ -185,6 +203,7 @@ void CliRecordsTest::everyField()
     expected.overrides = overrides;
     expected.registers = registers;
     expected.lineSpeed = lineSpeed;
+    expected.trial = trial;
     if (!withProfile)
         expected.profilePath = expected.profileSha256 = QString(), expected.profileBytes = QByteArray();
     compareEach(kept, expected, devices, window);
@@ -351,8 +370,8 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs_data()
     QTest::addColumn<QStringList>("arguments"); // @profile
     QTest::addColumn<QString>("message");
     const QString notDatabase = "is not a SQLite database (file is not a database); it was left as it is";
-    const QString newer = "has schema version 4, which version 4 or newer may write, and this program writes "
-                          "version 3; it was left as it is (a newer ardenza-config writes it)";
+    const QString newer = "has schema version 5, which version 5 or newer may write, and this program writes "
+                          "version 4; it was left as it is (a newer ardenza-config writes it)";
     // clang-format off
     for (const auto& [kind, message] : {std::pair{QString("not a database"), notDatabase},
                                         std::pair{QString("newer schema"), newer}}) {
@@ -378,7 +397,7 @@ void CliRecordsTest::storeOfAnotherKind_refusedAndLeftAsItIs()
     } else {
         OwnConnection own(path);
         own.column("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
-        own.column("INSERT INTO ardenza_schema VALUES (1, 4)");
+        own.column("INSERT INTO ardenza_schema VALUES (1, 5)");
     }
     const QByteArray before = TestFolder::bytes(path);
     arguments.replaceInStrings("@profile", folder_->write("line.qcf", profileText()));
@@ -463,7 +482,7 @@ void CliRecordsTest::scan_eachModuleTakesTheOldestUnusedId()
     CliProcess loop({"--json", "-v", "--records", store, "apply", profile, "--loop", "--scan", "-p", device},
                     {}, environmentIn(*folder_));
     // The module waits for its id.
-    QVERIFY(loop.waitForOutput(": waiting for a unit id to be scanned", true));
+    QVERIFY(loop.waitForOutput(": scan the unit id", true));
     QVERIFY(!loop.outputSoFar().contains("\"module\""));
     // Blanks around an id go; an id that is no text, or holds a character
     // that alters how it shows, is refused with the character escaped.
@@ -720,7 +739,7 @@ void CliRecordsTest::formats_tableInLocalTime_csvAndJsonInUtc()
              "record_id,run_id,started_utc,duration_ms,station,operator,slot,slot_position,device,by_path,"
              "adapter_vid,adapter_pid,adapter_serial,adapter_driver,latency_timer_ms,line_speed,unit_id,"
              "profile_path,profile_sha256,overrides,status,"
-             "exit_code,message,tool_version");
+             "exit_code,message,tool_version,trial,voided_utc,voided_by,void_reason");
     QCOMPARE(csv[1].section(',', 2, 3), "2025-12-16T08:00:00.000Z,1063.9");
     QCOMPARE(csv[2].section(',', 2, 3), "2025-12-16T23:00:00.000Z,1065.9");
     const QJsonArray json = QJsonDocument::fromJson(run({"--format", "json"}).out)["records"].toArray();
@@ -761,6 +780,208 @@ void CliRecordsTest::summary_byLocalDay_givesTheYield()
     QVERIFY2(
         table.out.contains("2025-12-16  3      1       2       33.3 %            1063.9 ms  1064.9 ms\n"),
         table.out.constData());
+}
+
+QString CliRecordsTest::storeWithIds(const QStringList& ids)
+{
+    const QString path = folder_->path("ids.sqlite");
+    ardenza::records::RecordStore store(sqliteAt(path));
+    for (const QString& id : ids) {
+        ModuleRecord record = sampleRecord(0);
+        record.id = QUuid::fromString(id);
+        ardenza::records::StoreError error;
+        if (!store.insert(record, &error))
+            qFatal("%s", qPrintable(error.message));
+    }
+    return "sqlite:" + path;
+}
+
+void CliRecordsTest::output_toAFile_asOnStdout_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString two = sampleId(2).toString(QUuid::WithoutBraces);
+    QTest::newRow("records, a table") << QStringList{"records"};
+    QTest::newRow("records, CSV") << QStringList{"records", "--format", "csv"};
+    QTest::newRow("records, JSON, -q") << QStringList{"-q", "records", "--format", "json"};
+    QTest::newRow("records summary") << QStringList{"records", "summary", "--by", "station"};
+    QTest::newRow("records summary, JSON") << QStringList{"--json", "records", "summary"};
+    QTest::newRow("records show") << QStringList{"records", "show", two};
+}
+
+void CliRecordsTest::output_toAFile_asOnStdout()
+{
+    QFETCH(QStringList, arguments);
+    const QString store = storeOfSamples();
+    const QStringList withStore = QStringList{"--records", store} + arguments;
+    const CliResult printed =
+        runIn(*folder_, QStringList(withStore).replaceInStrings(QRegularExpression("^-q$"), "-v"));
+    QVERIFY2(printed.exitCode == 0 && !printed.out.isEmpty(), qPrintable(printed.describe()));
+    const QString file = folder_->path("out.txt");
+    const CliResult written = runIn(*folder_, withStore + QStringList{"-o", file});
+    QVERIFY2(written.exitCode == 0, qPrintable(written.describe()));
+    QCOMPARE(written.out, QByteArray());
+    QFile output(file);
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QByteArray bytes = output.readAll();
+    // JSON documents differ in nothing but what they say of the run itself.
+    if (arguments.contains("json") || arguments.contains("--json"))
+        QCOMPARE(QJsonDocument::fromJson(bytes).object().value("records"),
+                 QJsonDocument::fromJson(printed.out).object().value("records"));
+    else
+        QCOMPARE(bytes, printed.out);
+}
+
+void CliRecordsTest::output_fileThatCannotBeWritten_isSaid()
+{
+    const QString store = storeOfSamples();
+    const QString file = folder_->path("no-such-folder/out.csv");
+    const CliResult result = runIn(*folder_, {"--records", store, "records", "--format", "csv", "-o", file});
+    QCOMPARE(result.exitCode, 74);
+    QVERIFY2(result.err.contains("cannot write " + file.toUtf8()), result.err.constData());
+    const CliResult sync = runIn(*folder_, {"--records", store, "records", "sync", "-o", folder_->path("s")});
+    QCOMPARE(sync.exitCode, 64);
+    QVERIFY(!QFile::exists(folder_->path("s")));
+}
+
+void CliRecordsTest::show_prefixOfAnId_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("shown"); // the record shown, or what the message names
+    const QString one = QStringLiteral("aaaa0000-0000-4000-8000-000000000001");
+    const QString two = QStringLiteral("aaaa0000-0000-4000-8000-000000000002");
+    const QString other = QStringLiteral("aaab0000-0000-4000-8000-000000000003");
+    QTest::newRow("the whole id") << one << 0 << one;
+    QTest::newRow("a prefix of one") << "aaab" << 0 << other;
+    QTest::newRow("a prefix in capitals") << "AAAB0000-" << 0 << other;
+    QTest::newRow("a prefix up to the last digit") << other.left(35) << 0 << other;
+    QTest::newRow("the whole id in braces") << "{" + two + "}" << 0 << two;
+    QTest::newRow("a prefix of two lists both") << "aaaa" << 64 << one + ", " + two;
+    QTest::newRow("a prefix of none") << "aaac" << 66 << "no record in";
+    QTest::newRow("a LIKE wildcard") << "aa%" << 64 << "is no record id";
+    QTest::newRow("an underscore") << "aaa_" << 64 << "is no record id";
+    QTest::newRow("a quote") << "a'" << 64 << "is no record id";
+    QTest::newRow("too long") << one + "0" << 64 << "is no record id";
+}
+
+void CliRecordsTest::show_prefixOfAnId()
+{
+    QFETCH(QString, given);
+    QFETCH(int, exitCode);
+    QFETCH(QString, shown);
+    const QString store =
+        storeWithIds({"aaaa0000-0000-4000-8000-000000000001", "aaaa0000-0000-4000-8000-000000000002",
+                      "aaab0000-0000-4000-8000-000000000003"});
+    const CliResult result = runIn(*folder_, {"--records", store, "records", "show", given});
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    if (exitCode == 0)
+        QVERIFY2(result.out.startsWith("record     " + shown.toUtf8() + "\n"), result.out.constData());
+    else
+        QVERIFY2(result.err.contains(shown.toUtf8()), result.err.constData());
+}
+
+void CliRecordsTest::readingAStoreThatIsNotThere_saysSoAndMakesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("records") << QStringList{"records"};
+    QTest::newRow("records summary") << QStringList{"records", "summary"};
+    QTest::newRow("records show") << QStringList{"records", "show", "aaaa"};
+    QTest::newRow("records --format csv -o") << QStringList{"records", "--format", "csv", "-o", "@out"};
+}
+
+void CliRecordsTest::readingAStoreThatIsNotThere_saysSoAndMakesNothing()
+{
+    QFETCH(QStringList, arguments);
+    arguments.replaceInStrings("@out", folder_->path("out.csv"));
+    for (const char* name : {"typo.sqlite", "no-such-folder/records.sqlite"}) {
+        const QString path = folder_->path(name);
+        const QStringList before = folder_->entries();
+        const CliResult result = runIn(*folder_, QStringList{"--records", "sqlite:" + path} + arguments);
+        QVERIFY2(result.exitCode == 66, qPrintable(result.describe()));
+        QVERIFY2(result.err.contains("the records store sqlite:" + path.toUtf8() + " does not exist"),
+                 result.err.constData());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(folder_->entries(), before);
+    }
+}
+
+// Void records stay, say who voided them, when and why, and count nowhere
+// until asked for; a void of an id the store lacks voids none.
+void CliRecordsTest::void_setsRecordsAsideAndTheFlagsBringThemBack()
+{
+    const QString store = storeOfSamples();
+    QProcessEnvironment environment = environmentIn(*folder_);
+    environment.insert("TZ", "Europe/Berlin");
+    const auto run = [&](const QStringList& arguments) {
+        return CliProcess(QStringList{"--records", store} + arguments, {}, environment).finish();
+    };
+    const QString one = sampleId(1).toString(QUuid::WithoutBraces);
+    const QString three = sampleId(3).toString(QUuid::WithoutBraces);
+    const QString absent = sampleId(9).toString(QUuid::WithoutBraces);
+    // Values that would change a statement spliced into SQL.
+    const QString reason = "wrong fixture'); DELETE FROM ardenza_records; --";
+
+    const CliResult missing = run({"records", "void", one, absent, "--reason", reason});
+    QVERIFY2(missing.exitCode == 66, qPrintable(missing.describe()));
+    QCOMPARE(QString::fromUtf8(missing.err),
+             "ardenza-cli: no record in " + store + " has the id " + absent + "; none was voided\n");
+    QCOMPARE(run({"--json", "records"}).json()["records"].toArray().size(), 5);
+
+    const CliResult voided = run({"records", "void", one, three, "--reason", "  " + reason + " "});
+    QVERIFY2(voided.exitCode == 0, qPrintable(voided.describe()));
+    QCOMPARE(QString::fromUtf8(voided.err), "ardenza-cli: voided record " + one + " (by " + loginName() +
+                                                ")\nardenza-cli: voided record " + three + " (by " +
+                                                loginName() + ")\n");
+    const CliResult again = run({"records", "void", one, "--reason", "another"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.describe()));
+    QVERIFY2(again.err.contains("was void before; its first void stands"), qPrintable(again.describe()));
+
+    const QJsonObject shown = run({"--json", "records", "show", one}).json()["record"].toObject();
+    QCOMPARE(shown["void"]["by"].toString(), loginName());
+    QCOMPARE(shown["void"]["reason"].toString(), reason);
+    QVERIFY(QDateTime::fromString(shown["void"]["at"].toString(), Qt::ISODateWithMs).isValid());
+    QCOMPARE(shown["trial"].toBool(true), false);
+    const QString table = QString::fromUtf8(run({"records", "show", one}).out);
+    QVERIFY2(
+        table.contains(QRegularExpression("\\nvoid +since 20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d, by " +
+                                          QRegularExpression::escape(loginName() + ": " + reason) + "\\n")),
+        qPrintable(table));
+
+    const auto listed = [&](const QStringList& flags) {
+        QStringList ids;
+        for (const QJsonValue& record :
+             run(QStringList{"--json", "records"} + flags).json()["records"].toArray())
+            ids.append(record["record_id"].toString());
+        return ids;
+    };
+    QCOMPARE(listed({}).size(), 3);
+    QVERIFY(!listed({}).contains(one) && !listed({}).contains(three));
+    QCOMPARE(listed({"--include-void"}).size(), 5);
+    QCOMPARE(listed({"--include-trial"}).size(), 3);
+    QVERIFY(run({"records", "--include-void", "--format", "csv"}).out.contains(",true,") == false);
+    QVERIFY(
+        run({"records", "--include-void", "--format", "csv"}).out.contains("," + loginName().toUtf8() + ","));
+
+    // The 16th in Berlin had u-a's retest, u-b's pass and u-c's differs.
+    const auto day16 = [&](const QStringList& flags) {
+        const QJsonArray groups =
+            run(QStringList{"--json", "records", "summary"} + flags).json()["groups"].toArray();
+        return groups[1].toObject();
+    };
+    QCOMPARE(day16({})["records"].toInt(), 1);
+    QCOMPARE(day16({})["first_pass"].toInt(), 1);
+    QCOMPARE(day16({"--include-void"})["records"].toInt(), 3);
+    QCOMPARE(day16({"--include-void"})["units"].toInt(), 3);
+
+    for (const QStringList& wrong :
+         {QStringList{"records", "void", one, "--reason", " "}, QStringList{"records", "void", one},
+          QStringList{"records", "void", "not-an-id", "--reason", "x"},
+          QStringList{"records", "--include-void", "show", one},
+          QStringList{"records", "--since", "2025-12-16", "void", one, "--reason", "x"}}) {
+        const CliResult refused = run(wrong);
+        QVERIFY2(refused.exitCode == 64, qPrintable(refused.describe()));
+    }
+    QCOMPARE(listed({"--include-void"}).size(), 5);
 }
 
 QTEST_GUILESS_MAIN(CliRecordsTest)

@@ -180,7 +180,7 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     // A newer station's tables, which this version may still write.
     QVERIFY(upgrade(server_.port(), "upgrade",
                     {"ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20",
-                     "UPDATE ardenza_schema SET version = 4, writable_from = 3"}));
+                     "UPDATE ardenza_schema SET version = 5, writable_from = 4"}));
     sim_.control("out");
     QVERIFY(loop.waitForCount(": waiting for a module", 1, true));
     sim_.control("in");
@@ -195,7 +195,7 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     QCOMPARE(recordsIn(url).size(), 3);
 
     // Then an upgrade that this version may no longer write.
-    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 4"}));
+    QVERIFY(upgrade(server_.port(), "upgrade", {"UPDATE ardenza_schema SET writable_from = 5"}));
     sim_.control("out");
     QVERIFY(loop.waitForCount(": waiting for a module", 2, true));
     sim_.control("in");
@@ -205,8 +205,8 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     QCOMPARE(QString::fromUtf8(result.err).count(QStringLiteral("waits in the spool ")), 1);
     QVERIFY2(
         result.err.contains(("until it can be forwarded: the records store " + url +
-                             " has schema version 4, which version 4 or newer may write, and this program "
-                             "writes version 3")
+                             " has schema version 5, which version 5 or newer may write, and this program "
+                             "writes version 4")
                                 .toUtf8()),
         qPrintable(result.describe()));
     const QList<QJsonObject> lines = jsonLines(result.out);

@@ -60,12 +60,15 @@ private slots:
     void replyFaults_data();
     void replyFaults();
     void lateReplyNeverReachesTheNextTransaction();
+    void lateReplyIsNeverTakenForAnotherRegister_data();
+    void lateReplyIsNeverTakenForAnotherRegister();
     void sessionEndingWhileAReplyArrivesLeavesNothingBehind();
     void lineSpeedIsTheSettingsSpeed();
     void failedOpening_data();
     void failedOpening();
     void portIsFreeForOthersAfterEveryTransaction();
     void deviceVanishingMidSessionEndsIt();
+    void deviceVanishingBetweenTransactionsClosesThePortAtOnce();
     void closeDownEndsTheWaitAndRefusesLaterOpenings();
     void traceShowsOpeningFramesAndReplies();
     void traceCategoryIsOffUntilSwitchedOn();
@@ -207,6 +210,46 @@ void LinkSessionTest::lateReplyNeverReachesTheNextTransaction()
     QCOMPARE(link_.writeRegister(port(), 0x0D, 1).outcome, TransactionOutcome::NotAcknowledged);
 }
 
+void LinkSessionTest::lateReplyIsNeverTakenForAnotherRegister_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("window"); // an opening per transaction, else one for all
+    QTest::addColumn<int>("answered");
+    // clang-format off
+    QTest::newRow("150 ms, in time, one opening")      << 150 << false << 5;
+    QTest::newRow("250 ms, late, one opening")         << 250 << false << 0;
+    QTest::newRow("150 ms, in time, the window's way") << 150 << true << 5;
+    QTest::newRow("250 ms, late, the window's way")    << 250 << true << 0;
+    // clang-format on
+}
+
+void LinkSessionTest::lateReplyIsNeverTakenForAnotherRegister()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, window);
+    QFETCH(int, answered);
+    // At 2400 baud, the line of a module fresh from the factory.
+    emulator_->options().wireSpeed = FactoryLineSpeed;
+    emulator_->options().replyDelayMs = delayMs;
+    constexpr int registers = 5;
+    for (int panel = 0; panel < registers; ++panel)
+        emulator_->registers().setValue(registerEntry(panel).address, quint8(10 + panel));
+    std::unique_ptr<LinkSession> session = window ? nullptr : open();
+
+    int acknowledged = 0;
+    for (int panel = 0; panel < registers; ++panel) {
+        const quint8 address = registerEntry(panel).address;
+        const TransactionResult read =
+            window ? link_.readRegister(port(FactoryLineSpeed), address) : session->readRegister(address);
+        if (!read.acknowledged())
+            continue;
+        ++acknowledged;
+        QCOMPARE(read.value, std::optional<quint8>(quint8(10 + panel)));
+    }
+    QCOMPARE(acknowledged, answered);
+    QCOMPARE(emulator_->frames().size(), registers);
+}
+
 void LinkSessionTest::sessionEndingWhileAReplyArrivesLeavesNothingBehind()
 {
     // At 2400 baud the three reply bytes take 12.5 ms; the session gives up after 1.
@@ -327,6 +370,21 @@ void LinkSessionTest::deviceVanishingMidSessionEndsIt()
     QCOMPARE(again.failure.error, QSerialPort::DeviceNotFoundError);
     QCOMPARE(trace.size(), 1);
     QVERIFY2(trace.first().contains(" open failed: "), qPrintable(trace.first()));
+}
+
+void LinkSessionTest::deviceVanishingBetweenTransactionsClosesThePortAtOnce()
+{
+    QStringList trace;
+    auto session = open({.trace = [&](const QString& line) { trace << line; }});
+    QCOMPARE(session->readRegister(0x00).outcome, TransactionOutcome::Acknowledged);
+
+    // No transaction is waiting: the hang-up alone closes the port.
+    emulator_->vanish();
+    QTRY_VERIFY(!session->isOpen());
+    QVERIFY2(trace.last().endsWith(" close") && trace[trace.size() - 2].endsWith(" device failed"),
+             qPrintable(trace.join('\n')));
+    QCOMPARE(session->readRegister(0x00).outcome, TransactionOutcome::DeviceFailed);
+    QCOMPARE(trace.filter(QStringLiteral(" close")).size(), 1);
 }
 
 void LinkSessionTest::closeDownEndsTheWaitAndRefusesLaterOpenings()

@@ -3,6 +3,7 @@
 #include "sim/FrameReader.h"
 #include "sim/RegisterBank.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace ardenza::sim;
@@ -21,6 +22,9 @@ private slots:
     void faults();
     void faultNames_data();
     void faultNames();
+    void delays_data();
+    void delays();
+    void jitteredDelaysFallOnBothSidesOfTheLimit();
 };
 
 void ModuleEmulatorTest::framesAreCutFromTheStream_data()
@@ -135,6 +139,54 @@ void ModuleEmulatorTest::faultNames()
     QFETCH(int, fault);
     const auto parsed = faultFromName(name);
     QCOMPARE(parsed ? int(*parsed) : -1, fault);
+}
+
+void ModuleEmulatorTest::delays_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fromMs"); // -1: refused
+    QTest::addColumn<int>("toMs");
+    // clang-format off
+    QTest::newRow("one number: always that")  << "250" << 250 << 250;
+    QTest::newRow("a range")                  << "180-260" << 180 << 260;
+    QTest::newRow("a range of one")           << "200-200" << 200 << 200;
+    QTest::newRow("from zero")                << "0-40" << 0 << 40;
+    QTest::newRow("backwards")                << "260-180" << -1 << -1;
+    QTest::newRow("negative")                 << "-5" << -1 << -1;
+    QTest::newRow("open end")                 << "180-" << -1 << -1;
+    QTest::newRow("not a number")             << "soon" << -1 << -1;
+    QTest::newRow("empty")                    << "" << -1 << -1;
+    // clang-format on
+}
+
+void ModuleEmulatorTest::delays()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fromMs);
+    QFETCH(int, toMs);
+    QString error;
+    const std::optional<DelayRange> range = delayRangeFromText(text, &error);
+    QCOMPARE(range ? range->fromMs : -1, fromMs);
+    QCOMPARE(range ? range->toMs : -1, toMs);
+    QCOMPARE(error.isEmpty(), bool(range));
+}
+
+void ModuleEmulatorTest::jitteredDelaysFallOnBothSidesOfTheLimit()
+{
+    QRandomGenerator random(32);
+    const EmulatorOptions fixed{.replyDelayMs = 250};
+    const EmulatorOptions jittered{.replyDelayMs = 180, .replyDelayUpToMs = 260};
+    QList<int> picked;
+    for (int reply = 0; reply < 1000; ++reply) {
+        QCOMPARE(fixed.pickReplyDelayMs(random), 250);
+        picked.append(jittered.pickReplyDelayMs(random));
+    }
+    std::sort(picked.begin(), picked.end());
+    QCOMPARE(picked.first(), 180);
+    QCOMPARE(picked.last(), 260);
+    // Evenly: about a quarter in time, three quarters late.
+    const qsizetype inTime = std::count_if(picked.begin(), picked.end(), [](int ms) { return ms <= 200; });
+    QVERIFY2(inTime > 200 && inTime < 320, qPrintable(QString::number(inTime)));
 }
 
 QTEST_GUILESS_MAIN(ModuleEmulatorTest)

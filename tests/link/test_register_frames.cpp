@@ -1,3 +1,4 @@
+#include "link/LateReplyGuard.h"
 #include "link/RegisterFrames.h"
 
 #include <QTest>
@@ -17,6 +18,8 @@ private slots:
     void readReply();
     void registerValueRange_data();
     void registerValueRange();
+    void lateReplyGuard_data();
+    void lateReplyGuard();
 };
 
 void RegisterFramesTest::writeFrame_data()
@@ -123,6 +126,31 @@ void RegisterFramesTest::registerValueRange()
     QFETCH(int, value);
     QFETCH(bool, valid);
     QCOMPARE(isRegisterValue(qint16(value)), valid);
+}
+
+void RegisterFramesTest::lateReplyGuard_data()
+{
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("replyLength");
+    QTest::addColumn<int>("guardMs");
+    // clang-format off
+    QTest::newRow("a read's 3 bytes at 2400: 12.5 ms, rounded up") << 200 << 2400 << 3 << 213;
+    QTest::newRow("a write's byte at 2400: 4.2 ms")                 << 200 << 2400 << 1 << 205;
+    QTest::newRow("a read at 9600: 3.1 ms")                         << 200 << 9600 << 3 << 204;
+    QTest::newRow("a read at 115200: 0.26 ms")                      << 200 << 115200 << 3 << 201;
+    QTest::newRow("a read at 10400: 2.9 ms")                        << 200 << 10400 << 3 << 203;
+    QTest::newRow("--timeout 1000 at 2400")                         << 1000 << 2400 << 3 << 1013;
+    // clang-format on
+}
+
+void RegisterFramesTest::lateReplyGuard()
+{
+    QFETCH(int, limitMs);
+    QFETCH(int, speed);
+    QFETCH(int, replyLength);
+    QFETCH(int, guardMs);
+    QCOMPARE(lateReplyGuardMs(limitMs, speed, replyLength), guardMs);
 }
 
 QTEST_GUILESS_MAIN(RegisterFramesTest)

@@ -3,6 +3,7 @@
 #include "support/RecordSamples.h"
 
 #include "records/RecordFilter.h"
+#include "records/RecordStore.h"
 #include "records/RecordSummary.h"
 #include "records/SqlDialect.h"
 #include "records/SummaryStatement.h"
@@ -142,6 +143,11 @@ inline void addPlanRows(const records::SqlDialect& dialect)
         << records::listStatement(
                {.before = records::RecordPosition{QueryStartMs + 30 * Minute, sampleId(3)}, .limit = 20})
         << QStringList{"ardenza_records_started"} << false;
+    QTest::newRow("list, the next piece from the oldest")
+        << records::listStatement(
+               {.after = records::RecordPosition{QueryStartMs + 30 * Minute, sampleId(3)}, .limit = 256},
+               records::ListFrom::Oldest)
+        << QStringList{"ardenza_records_started"} << false;
     QTest::newRow("the span of the starts")
         << records::startSpanStatement() << QStringList{"ardenza_records_started"} << false;
     QTest::newRow("summary by hour, since and until")
@@ -155,6 +161,43 @@ inline void addPlanRows(const records::SqlDialect& dialect)
     QTest::newRow("summary by day, a unit") << summary({.unitId = QStringLiteral("A")}, SummaryGrouping::Day)
                                             << QStringList{"ardenza_records_unit"} << false;
     QTest::newRow("summary by day, everything") << summary({}, SummaryGrouping::Day) << QStringList{} << true;
+}
+
+// Prefixes of the query records' ids and the ids each must find: every
+// LIKE wildcard taken as itself. The same on both stores.
+inline void addIdPrefixRows()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    QStringList ids;
+    for (const ModuleRecord& record : queryRecords())
+        ids.append(record.id.toString(QUuid::WithoutBraces));
+    ids.sort();
+    const QString first = ids.first();
+    QTest::newRow("the whole id") << first << 10 << QStringList{first};
+    QTest::newRow("its first eight") << first.left(8) << 10 << QStringList{first};
+    QTest::newRow("nothing: every id, in order, up to the limit") << QString() << 3 << ids.first(3);
+    // Each would match the first id were it a wildcard.
+    QTest::newRow("% is itself") << first.left(1) + "%" << 10 << QStringList{};
+    QTest::newRow("_ is itself") << "_" + first.mid(1, 7) << 10 << QStringList{};
+    QTest::newRow("a backslash is itself") << first.left(2) + "\\" << 10 << QStringList{};
+    QTest::newRow("a quote is itself") << first.left(2) + "'" << 10 << QStringList{};
+}
+
+// The row's prefix asked of a store that holds the query records.
+inline void compareIdsStartingWith(records::RecordStore& store)
+{
+    QFETCH(QString, prefix);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    records::StoreError error;
+    const std::optional<QList<QUuid>> found = store.recordIdsStartingWith(prefix, limit, &error);
+    QVERIFY2(found, qPrintable(error.message));
+    QStringList ids;
+    for (const QUuid& id : *found)
+        ids.append(id.toString(QUuid::WithoutBraces));
+    QCOMPARE(ids, expected);
 }
 
 } // namespace ardenza::testing

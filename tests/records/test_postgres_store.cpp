@@ -52,12 +52,17 @@ private slots:
     void upgradedStore_olderStationWritesWhileAllowed();
     void plans_filteredQueries_useTheIndexes_data();
     void plans_filteredQueries_useTheIndexes();
+    void idsStartingWith_prefix_takenLiterally_data();
+    void idsStartingWith_prefix_takenLiterally();
 
 private:
     QString freshDatabase(const QString& name);
+    // A database of the query records, made once.
+    RecordStore& queryStore();
 
     ardenza::testing::PostgresServer server_;
     TestFolder folder_;
+    std::unique_ptr<RecordStore> queryStore_;
 };
 
 void TestPostgresStore::initTestCase()
@@ -71,6 +76,18 @@ QString TestPostgresStore::freshDatabase(const QString& name)
     if (!server_.createDatabase(name))
         qFatal("%s", qPrintable(server_.error()));
     return server_.url(name);
+}
+
+RecordStore& TestPostgresStore::queryStore()
+{
+    if (!queryStore_) {
+        queryStore_ = std::make_unique<RecordStore>(location(freshDatabase(QStringLiteral("queries"))));
+        StoreError error;
+        for (const ModuleRecord& record : ardenza::testing::queryRecords())
+            if (!queryStore_->insert(record, &error))
+                qFatal("%s", qPrintable(error.message));
+    }
+    return *queryStore_;
 }
 
 void TestPostgresStore::insert_records_readBackWholeAndOnce()
@@ -279,7 +296,7 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
     QVERIFY(
         runOn(server_.port(), QStringLiteral("upgrades"),
               {QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"),
-               QStringLiteral("UPDATE ardenza_schema SET version = 4, writable_from = 3")}));
+               QStringLiteral("UPDATE ardenza_schema SET version = 5, writable_from = 4")}));
     QCOMPARE(older.keep(sampleRecord(2)).place, RecordPlace::Store);
     RecordStore started(location(url)); // one that starts now
     StoreError error;
@@ -288,10 +305,10 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
 
     // Then one that older programs may no longer write.
     QVERIFY(runOn(server_.port(), QStringLiteral("upgrades"),
-                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 4")}));
+                  {QStringLiteral("UPDATE ardenza_schema SET writable_from = 5")}));
     const QString refused =
-        url + QStringLiteral(" has schema version 4, which version 4 or newer may write, and this "
-                             "program writes version 3; it was left as it is (a newer "
+        url + QStringLiteral(" has schema version 5, which version 5 or newer may write, and this "
+                             "program writes version 4; it was left as it is (a newer "
                              "ardenza-config writes it)");
     ModuleRecord withoutRegisters = sampleRecord(5);
     withoutRegisters.registers.clear();
@@ -362,6 +379,16 @@ void TestPostgresStore::plans_filteredQueries_useTheIndexes()
         QVERIFY2(!text.contains(QLatin1String("SubPlan")), qPrintable(text));
     else
         QVERIFY2(!text.contains(QLatin1String("Seq Scan")), qPrintable(text));
+}
+
+void TestPostgresStore::idsStartingWith_prefix_takenLiterally_data()
+{
+    ardenza::testing::addIdPrefixRows();
+}
+
+void TestPostgresStore::idsStartingWith_prefix_takenLiterally()
+{
+    ardenza::testing::compareIdsStartingWith(queryStore());
 }
 
 QTEST_GUILESS_MAIN(TestPostgresStore)

@@ -52,6 +52,18 @@ ModuleRecord formatRecord()
     };
 }
 
+// The same, of a trial run and voided since, with a reason that a
+// spreadsheet would take for a formula.
+ModuleRecord markedRecord()
+{
+    ModuleRecord record = formatRecord();
+    record.trial = true;
+    record.voided = VoidMark{.by = QStringLiteral("ana"),
+                             .atMs = Q_INT64_C(1765875600000),
+                             .reason = QStringLiteral("=wrong profile, \"B\"")};
+    return record;
+}
+
 } // namespace
 
 class TestRecordFormats : public QObject {
@@ -78,7 +90,7 @@ void TestRecordFormats::csv_quotesAsRfc4180AndGuardsFormulas()
         "adapter_pid,adapter_serial,adapter_driver,latency_timer_ms,line_speed,unit_id,profile_path,profile_"
         "sha256,"
         "overrides,status,exit_code,message,"
-        "tool_version\r\n"
+        "tool_version,trial,voided_utc,voided_by,void_reason\r\n"
         "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e,6f1d3c2a-8b4e-4f1a-9c7d-2e5b8a0f1c3d,2025-12-16T08:00:00.125Z,"
         "1061.9,"
         "\"line \"\"1\"\", "
@@ -86,8 +98,11 @@ void TestRecordFormats::csv_quotesAsRfc4180AndGuardsFormulas()
         "/x\"\")\","
         "/srv/line.qcf,86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e,power=+7dBm Narrow; "
         "mtu=48,"
-        "differs,1,\"tx-channel holds 0, not 1\nand more\",0.10\r\n";
+        "differs,1,\"tx-channel holds 0, not 1\nand more\",0.10,false,,,\r\n";
     QCOMPARE(listCsv({formatRecord()}), expected);
+    const QByteArray marked = listCsv({markedRecord()});
+    QVERIFY2(marked.endsWith(",0.10,true,2025-12-16T09:00:00.000Z,ana,\"'=wrong profile, \"\"B\"\"\"\r\n"),
+             marked.constData());
     QCOMPARE(listCsv({}), expected.first(expected.indexOf('\n') + 1)); // the heading alone
 }
 
@@ -113,6 +128,8 @@ void TestRecordFormats::json_givesUtcTimesAndEveryField()
         "status": "differs",
         "exit_code": 1,
         "message": "tx-channel holds 0, not 1\nand more",
+        "trial": false,
+        "void": null,
         "registers": [
             {"name": "tx-channel", "address": "0x00", "expected": 1, "before": 0, "after": 0, "attempts": 2,
              "result": "verify-differs"},
@@ -125,6 +142,13 @@ void TestRecordFormats::json_givesUtcTimesAndEveryField()
     QJsonObject listed = expected;
     listed.remove(QStringLiteral("registers"));
     QCOMPARE(listJson({formatRecord()}), QJsonArray{listed});
+    QJsonObject marked = expected;
+    marked.insert(QStringLiteral("trial"), true);
+    marked.insert(QStringLiteral("void"),
+                  QJsonObject{{QStringLiteral("at"), QStringLiteral("2025-12-16T09:00:00.000Z")},
+                              {QStringLiteral("by"), QStringLiteral("ana")},
+                              {QStringLiteral("reason"), QStringLiteral("=wrong profile, \"B\"")}});
+    QCOMPARE(recordJson(markedRecord()), marked);
 
     ModuleRecord bare = formatRecord();
     bare.adapterVendorId.clear();
@@ -222,6 +246,8 @@ void TestRecordFormats::table_givesLocalTimes()
          "differs", "1061.9 ms", "0b7e4d9a-2f4c-4c1e-8a57-3d2c1b0a9f8e"},
     };
     QCOMPARE(listTable({formatRecord()}, QTimeZone("Asia/Kolkata")), expected);
+    QCOMPARE(listTable({markedRecord()}, QTimeZone("Asia/Kolkata")).at(1).at(5),
+             QStringLiteral("differs, trial, void"));
 }
 
 void TestRecordFormats::show_givesFieldsAndRegisters()
@@ -244,8 +270,14 @@ void TestRecordFormats::show_givesFieldsAndRegisters()
         {"profile", "/srv/line.qcf (86fed6044d131e2411edc904c36d73d2f39116f3c16edf7204208ad41de0af8e)"},
         {"overrides", "power=+7dBm Narrow; mtu=48"},
         {"tool", "0.10"},
+        {"trial", "no"},
+        {"void", "no"},
     };
     QCOMPARE(recordFields(formatRecord(), QTimeZone("Europe/Berlin")), fields);
+    QList<QStringList> markedFields = fields;
+    markedFields[17][1] = QStringLiteral("yes: counted in no summary");
+    markedFields[18][1] = QStringLiteral("since 2025-12-16 10:00:00, by ana: =wrong profile, \"B\"");
+    QCOMPARE(recordFields(markedRecord(), QTimeZone("Europe/Berlin")), markedFields);
     const QList<QStringList> registers{
         {"register", "address", "expected", "before", "after", "attempts", "result"},
         {"tx-channel", "0x00", "1", "0", "0", "2", "verify-differs"},

@@ -28,6 +28,8 @@ private slots:
     void summary_grouping_countsUnitsAndFirstPass();
     void plans_filteredQueries_useTheIndexes_data();
     void plans_filteredQueries_useTheIndexes();
+    void idsStartingWith_prefix_takenLiterally_data();
+    void idsStartingWith_prefix_takenLiterally();
 
 private:
     ardenza::testing::TestFolder folder_;
@@ -190,6 +192,16 @@ void TestRecordQueries::plans_filteredQueries_useTheIndexes()
     QVERIFY2(text.contains(wholeTable) == readsAll, qPrintable(text));
     if (readsAll)
         QVERIFY2(!text.contains(QLatin1String("CORRELATED")), qPrintable(text));
+}
+
+void TestRecordQueries::idsStartingWith_prefix_takenLiterally_data()
+{
+    ardenza::testing::addIdPrefixRows();
+}
+
+void TestRecordQueries::idsStartingWith_prefix_takenLiterally()
+{
+    ardenza::testing::compareIdsStartingWith(*store_);
 }
 
 QTEST_GUILESS_MAIN(TestRecordQueries)

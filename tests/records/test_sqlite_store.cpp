@@ -179,17 +179,18 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(int(header.at(19)), 2);
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"3 2"});
+             QStringList{"4 2"});
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                   "ORDER BY name")),
         (QStringList{"ardenza_records_run", "ardenza_records_started", "ardenza_records_station",
                      "ardenza_records_unit", "ardenza_retests_record", "ardenza_retests_started"}));
     QCOMPARE(own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
-             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_retests", "ardenza_schema"}));
+             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_retests", "ardenza_schema",
+                          "ardenza_voids"}));
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")),
-        (QStringList{"ardenza_retests_on_delete", "ardenza_retests_on_insert"}));
+        (QStringList{"ardenza_retests_on_delete", "ardenza_retests_on_insert", "ardenza_retests_on_void"}));
 }
 
 void TestSqliteStore::firstUse_folderOnlyMadeWhenOurs()
@@ -246,7 +247,7 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
         OwnConnection own(path);
         own.column(
             QStringLiteral("CREATE TABLE ardenza_schema (id INTEGER PRIMARY KEY, version INTEGER NOT NULL)"));
-        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 4)"));
+        own.column(QStringLiteral("INSERT INTO ardenza_schema VALUES (1, 5)"));
         own.column(
             QStringLiteral("CREATE TABLE ardenza_records (id TEXT PRIMARY KEY, shape_of_tomorrow BLOB)"));
     }
@@ -257,8 +258,8 @@ void TestSqliteStore::open_newerSchema_refusedAndFileUnchanged()
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message,
              "the records store sqlite:" + path +
-                 " has schema version 4, which version 4 or newer may write, and this program writes "
-                 "version 3; it was left as it is (a newer ardenza-config writes it)");
+                 " has schema version 5, which version 5 or newer may write, and this program writes "
+                 "version 4; it was left as it is (a newer ardenza-config writes it)");
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(1), &error));
     QVERIFY(!store.list({}, &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
@@ -285,7 +286,7 @@ void TestSqliteStore::open_version1_migratedInPlace()
     ardenza::testing::checkMigratedStore(again);
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"3 2"});
+             QStringList{"4 2"});
     QCOMPARE(own.column(QStringLiteral("SELECT line_speed FROM ardenza_records ORDER BY started_ms")),
              (QStringList{"0", "31250"}));
 }
@@ -383,11 +384,11 @@ void TestSqliteStore::readers_takeColumnsByName()
 
 // A store that the next version of the tables made: a column of its own
 // with a default, and the version it says older programs may still write.
-void raiseTo4(const QString& path, int writableFrom)
+void raiseTo5(const QString& path, int writableFrom)
 {
     OwnConnection own(path);
     own.column(QStringLiteral("ALTER TABLE ardenza_records ADD COLUMN fixture_temperature REAL DEFAULT 20"));
-    own.column(QStringLiteral("UPDATE ardenza_schema SET version = 4, writable_from = %1").arg(writableFrom));
+    own.column(QStringLiteral("UPDATE ardenza_schema SET version = 5, writable_from = %1").arg(writableFrom));
 }
 
 void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
@@ -399,7 +400,7 @@ void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
         StoreError error;
         QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
     }
-    raiseTo4(path, 3);
+    raiseTo5(path, 4);
     RecordStore store(sqliteAt(path));
     StoreError error;
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
@@ -409,7 +410,7 @@ void TestSqliteStore::newerSchema_writtenWhereItsOldestWriterAllows()
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"4 3"});
+             QStringList{"5 4"});
     QCOMPARE(own.column(QStringLiteral("SELECT fixture_temperature FROM ardenza_records")),
              (QStringList{"20", "20"}));
 }
@@ -421,18 +422,18 @@ void TestSqliteStore::newerSchema_raisedBetweenRecords_refusesTheNext()
     RecordStore store(sqliteAt(path));
     StoreError error;
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(1), &error), qPrintable(error.message));
-    raiseTo4(path, 3);
+    raiseTo5(path, 4);
     QVERIFY2(store.insert(ardenza::testing::sampleRecord(2), &error), qPrintable(error.message));
     // The open connection, whose last look at the version allowed it.
     {
         OwnConnection own(path);
-        own.column(QStringLiteral("UPDATE ardenza_schema SET writable_from = 4"));
+        own.column(QStringLiteral("UPDATE ardenza_schema SET writable_from = 5"));
     }
     QVERIFY(!store.insert(ardenza::testing::sampleRecord(3), &error));
     QCOMPARE(error.failure, StoreFailure::Refused);
     QCOMPARE(error.message, "the records store sqlite:" + path +
-                                " has schema version 4, which version 4 or newer may write, and this program "
-                                "writes version 3; it was left as it is (a newer ardenza-config writes it)");
+                                " has schema version 5, which version 5 or newer may write, and this program "
+                                "writes version 4; it was left as it is (a newer ardenza-config writes it)");
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_records")), QStringList{"2"});
@@ -461,7 +462,7 @@ void TestSqliteStore::storeOfAnOlderProgram_keepsItsOldestWriter()
     store.close();
     OwnConnection own(path);
     QCOMPARE(own.column(QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema")),
-             QStringList{"3 2"});
+             QStringList{"4 2"});
     QCOMPARE(own.column(QStringLiteral("SELECT count(*) FROM ardenza_retests")), QStringList{"0"});
 }
 

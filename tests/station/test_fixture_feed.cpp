@@ -1,6 +1,6 @@
 // What the board's fixture shows of a loop's events, in the order they can
 // come: a module's end once its record is kept, even when it was taken out
-// before that.
+// before that; what a slot waits for when it is more than a module.
 #include "station/FixtureFeed.h"
 #include "station/FixtureState.h"
 #include "station/JobRunner.h"
@@ -10,6 +10,7 @@
 using namespace ardenza::station;
 
 Q_DECLARE_METATYPE(ardenza::station::SlotPhase)
+Q_DECLARE_METATYPE(QList<ardenza::station::SlotWait>)
 
 namespace {
 
@@ -28,6 +29,8 @@ private slots:
     void moduleEnd_showsOnceItsRecordIsKept_data();
     void moduleEnd_showsOnceItsRecordIsKept();
     void takenOutBeforeItsRecordIsKept_showsTheEndFirst();
+    void waits_showTheirReasonUntilAModuleIsAwaitedAgain_data();
+    void waits_showTheirReasonUntilAModuleIsAwaitedAgain();
 
 private:
     SlotState slot(int index) { return fixture_->snapshot().slotStates.at(index); }
@@ -104,6 +107,38 @@ void FixtureFeedTest::takenOutBeforeItsRecordIsKept_showsTheEndFirst()
     emit runner_->moduleIn(0, {});
     emit runner_->moduleFinished(0, finished(PortStatus::Ok, {}));
     QCOMPARE(slot(0).phase, SlotPhase::Writing);
+}
+
+void FixtureFeedTest::waits_showTheirReasonUntilAModuleIsAwaitedAgain_data()
+{
+    QTest::addColumn<QList<SlotWait>>("waits"); // in the order they come, on slot 1
+    QTest::addColumn<QString>("reason");
+    const SlotWait module{};
+    const SlotWait missing{
+        .kind = SlotWaitKind::Opening, .status = PortStatus::NotPresent, .reason = "no such device"};
+    const SlotWait fast{.kind = SlotWaitKind::OtherSpeed, .speed = 19200};
+    const SlotWait unit{.kind = SlotWaitKind::UnitId};
+    // clang-format off
+    QTest::newRow("a module, at the start") << QList{module} << QString();
+    QTest::newRow("no device") << QList{module, missing} << "no such device: waiting for it";
+    QTest::newRow("the device came") << QList{missing, module} << QString();
+    QTest::newRow("another speed") << QList{module, fast} << "a module answers at 19200 baud: use -b 19200 or -b auto";
+    QTest::newRow("a unit id") << QList{module, unit} << "scan the unit id";
+    QTest::newRow("the module went before its id came") << QList{unit, module} << QString();
+    QTest::newRow("the id came, and the end with it") << QList{unit, SlotWait{.kind = SlotWaitKind::InputClosed}}
+                                                       << "scan the unit id";
+    // clang-format on
+}
+
+void FixtureFeedTest::waits_showTheirReasonUntilAModuleIsAwaitedAgain()
+{
+    QFETCH(QList<SlotWait>, waits);
+    QFETCH(QString, reason);
+    for (const SlotWait& wait : waits)
+        emit runner_->waiting(1, wait);
+    QCOMPARE(slot(1).phase, SlotPhase::Waiting);
+    QCOMPARE(slot(1).reason, reason);
+    QCOMPARE(slot(0).reason, QString());
 }
 
 QTEST_GUILESS_MAIN(FixtureFeedTest)

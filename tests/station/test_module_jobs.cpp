@@ -8,6 +8,7 @@
 #include "records/RecordStore.h"
 #include "registers/RegisterNames.h"
 #include "sim/ModuleEmulator.h"
+#include "support/PlannedJobs.h"
 #include "support/RecordSamples.h"
 #include "support/TestProfiles.h"
 
@@ -24,6 +25,7 @@ using ardenza::records::StoreLocation;
 using ardenza::sim::EmulatorOptions;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
+using ardenza::testing::planned;
 using ardenza::testing::TestFolder;
 
 Q_DECLARE_METATYPE(ardenza::station::JobOrder)
@@ -45,14 +47,6 @@ constexpr qint32 ProfileSpeed = 19200;
 const QString EveryName = QStringLiteral("tx-channel, rx-channel, tx-timeout, mtu, group-id, sleep-mode, "
                                          "version-output, crc-check, ack-on-wake, csma, power, network-mode, "
                                          "data-rate");
-
-PlannedJob planned(const JobOrder& order)
-{
-    Planned<PlannedJob> job = planJob(order);
-    if (const PlanProblem* problem = std::get_if<PlanProblem>(&job))
-        qFatal("no plan: %s", qPrintable(problem->messages.join(QLatin1String("; "))));
-    return std::get<PlannedJob>(std::move(job));
-}
 
 WorkerSettings settingsFor(const JobPlan& plan, qint32 speed = FactoryLineSpeed)
 {
@@ -471,7 +465,12 @@ void ModuleJobsTest::noReply_attemptsAsTheRetriesAllow()
     expected[0] = attempts;
     QCOMPARE(attemptsOf(report), expected);
     QCOMPARE(resultsOtherThan(report, RegisterResult::NotReached), QStringList{"tx-channel failed"});
-    QCOMPARE(module_->frames().size(), attempts);
+    // The job's own frames; a probe at each other speed follows them.
+    const QList<sim::ReceivedFrame>& frames = module_->frames();
+    QCOMPARE(
+        std::count_if(frames.begin(), frames.end(),
+                      [](const sim::ReceivedFrame& frame) { return frame.lineSpeed == FactoryLineSpeed; }),
+        attempts);
 }
 
 void ModuleJobsTest::interrupted_endsBeforeTheNextTransaction_data()

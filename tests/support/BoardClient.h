@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -63,6 +64,26 @@ inline HttpAnswer answerHead(const QByteArray& received, qsizetype* headerEnd = 
     return answer;
 }
 
+// The body of an answer sent in chunks, once its last chunk is in; nothing before.
+inline std::optional<QByteArray> unchunked(const QByteArray& chunks)
+{
+    QByteArray body;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = chunks.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return std::nullopt;
+        bool ok = false;
+        const qsizetype size = chunks.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        if (!ok || chunks.size() < lineEnd + 2 + size + 2)
+            return std::nullopt;
+        if (size == 0)
+            return body;
+        body += chunks.mid(lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+}
+
 // Sends the bytes as they are and keeps what comes back until the board
 // closes the connection; the answer's status is 0 when it never does.
 inline HttpAnswer rawExchange(quint16 port, const QByteArray& bytes, int timeoutMs = 10000)
@@ -106,17 +127,20 @@ inline HttpAnswer httpRequest(quint16 port, const QByteArray& method, const QByt
     HttpAnswer answer;
     qsizetype headerEnd = -1;
     qint64 length = -1;
+    const auto chunked = [&] { return answer.headers.value("transfer-encoding") == "chunked"; };
     const auto complete = [&] {
         received += socket.readAll();
         if (headerEnd < 0) {
             answer = answerHead(received, &headerEnd);
             length = method == "HEAD" ? 0 : answer.headers.value("content-length", "0").toLongLong();
         }
+        if (headerEnd >= 0 && chunked())
+            return unchunked(received.mid(headerEnd + 4)).has_value();
         return headerEnd >= 0 && received.size() - headerEnd - 4 >= length;
     };
     if (!spinUntil(complete))
         return {};
-    answer.body = received.mid(headerEnd + 4, length);
+    answer.body = chunked() ? *unchunked(received.mid(headerEnd + 4)) : received.mid(headerEnd + 4, length);
     return answer;
 }
 
@@ -164,10 +188,10 @@ inline QByteArray eventHandshake(quint16 port)
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
-// An event connection that never reads, with a small receive buffer (0: the
-// system's own, as a browser has), as a browser tab that has stopped: its
-// descriptor, with the handshake sent, or -1. The caller closes it.
-inline int openStalledEventSocket(quint16 port, int receiveBuffer = 4096)
+// A connection that sends the request and never reads, with a small receive
+// buffer (0: the system's own, as a browser has), as a browser tab that has
+// stopped: its descriptor, or -1. The caller closes it.
+inline int openStalledSocket(quint16 port, const QByteArray& request, int receiveBuffer = 4096)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -176,15 +200,20 @@ inline int openStalledEventSocket(quint16 port, int receiveBuffer = 4096)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const QByteArray handshake = eventHandshake(port);
     if ((receiveBuffer > 0 &&
          ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0) ||
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(fd, handshake.constData(), std::size_t(handshake.size()), MSG_NOSIGNAL) != handshake.size()) {
+        ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// An event connection that never reads, with the handshake sent.
+inline int openStalledEventSocket(quint16 port, int receiveBuffer = 4096)
+{
+    return openStalledSocket(port, eventHandshake(port), receiveBuffer);
 }
 
 // An event connection over a plain socket from a local address of the

@@ -83,6 +83,11 @@ public:
     }
     QJsonObject alerts() { return ask({{"op", "alerts"}}).toObject(); }
     QStringList downloads() { return strings(ask({{"op", "downloads"}})); }
+    // The page laid out for a screen of this size until told again; 0 by 0: the window's own.
+    void viewport(int width, int height) { ask({{"op", "viewport"}, {"width", width}, {"height", height}}); }
+    // Per element: {"box", "text": the box around its text or null, "smallestType": px or null,
+    // "viewport": {"width", "height"}}; boxes as {"left", "top", "right", "bottom"}.
+    QJsonArray boxes(const QString& css) { return ask({{"op", "boxes"}, {"css", css}}).toArray(); }
     bool screenshot(const QString& path, int width, int height)
     {
         return ask({{"op", "screenshot"}, {"path", path}, {"width", width}, {"height", height}}).toBool();

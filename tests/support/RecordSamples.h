@@ -109,7 +109,8 @@ inline void compareRecords(const ModuleRecord& actual, const ModuleRecord& expec
 inline QList<ModuleRecord> everyRecord(records::RecordStore& store)
 {
     records::StoreError error;
-    const std::optional<QList<ModuleRecord>> listed = store.list({}, &error);
+    const std::optional<QList<ModuleRecord>> listed =
+        store.list({.includeTrial = true, .includeVoid = true}, &error);
     if (!listed)
         qFatal("cannot list %s", qPrintable(error.message));
     QList<ModuleRecord> whole;

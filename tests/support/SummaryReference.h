@@ -22,7 +22,7 @@ inline bool chosenBy(const records::ModuleRecord& r, const records::RecordFilter
            (!f.unitId || r.unitId == *f.unitId) && (!f.station || r.station == *f.station) &&
            (!f.status || r.status == *f.status) &&
            (!f.profile || (sha.isEmpty() ? r.profilePath == *f.profile : r.profileSha256 == sha)) &&
-           (!f.runId || r.runId == *f.runId);
+           (!f.runId || r.runId == *f.runId) && (f.includeTrial || !r.trial) && (f.includeVoid || !r.voided);
 }
 
 inline QString referenceGroup(const records::ModuleRecord& r, records::SummaryGrouping grouping,
@@ -57,9 +57,11 @@ inline QList<records::SummaryRow> referenceSummary(QList<records::ModuleRecord> 
         return a.startedMs != b.startedMs ? a.startedMs < b.startedMs : idText(a) < idText(b);
     });
     const auto unitOf = [&](const ModuleRecord& r) { return r.unitId.isEmpty() ? idText(r) : r.unitId; };
-    QHash<QString, qint64> firstMs; // of every unit, over the whole store
+    // Of every unit, over the whole store: its first record that counts
+    // (neither trial nor void); no record before it is a retest.
+    QHash<QString, qint64> firstMs;
     for (const ModuleRecord& r : stored)
-        if (!firstMs.contains(unitOf(r)))
+        if (!r.trial && !r.voided && !firstMs.contains(unitOf(r)))
             firstMs.insert(unitOf(r), r.startedMs);
     struct Unit {
         bool firstPass = false;
@@ -76,8 +78,8 @@ inline QList<records::SummaryRow> referenceSummary(QList<records::ModuleRecord> 
         Group& group = groups[referenceGroup(r, grouping, zone)];
         const QString unit = unitOf(r);
         if (!group.units.contains(unit))
-            group.units.insert(
-                unit, {.firstPass = r.startedMs == firstMs.value(unit) && r.status == RecordStatus::Passed});
+            group.units.insert(unit, {.firstPass = r.startedMs <= firstMs.value(unit, r.startedMs) &&
+                                                   r.status == RecordStatus::Passed});
         group.units[unit].last = r.status;
         group.durations.append(r.durationMs);
     }

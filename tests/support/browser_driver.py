@@ -19,6 +19,28 @@ from selenium.webdriver.support.ui import Select
 # Counts alert() calls instead of showing them, so that a test can ask.
 COUNT_ALERTS = "window.__alerts = 0; window.alert = function () { window.__alerts += 1; };"
 
+# Each element's box, the box around the text inside it and the smallest
+# type of that text, in CSS pixels of the viewport, which comes along.
+BOXES = """
+const edges = (r) => ({left: r.left, top: r.top, right: r.right, bottom: r.bottom});
+const around = (a, b) => !a ? b : {left: Math.min(a.left, b.left), top: Math.min(a.top, b.top),
+                                   right: Math.max(a.right, b.right), bottom: Math.max(a.bottom, b.bottom)};
+return Array.from(document.querySelectorAll(arguments[0]), (element) => {
+  let text = null, smallestType = null;
+  const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.trim()) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const rect of range.getClientRects()) text = around(text, edges(rect));
+    const type = parseFloat(getComputedStyle(node.parentElement).fontSize);
+    smallestType = smallestType === null ? type : Math.min(smallestType, type);
+  }
+  return {box: edges(element.getBoundingClientRect()), text, smallestType,
+          viewport: {width: window.innerWidth, height: window.innerHeight}};
+});
+"""
+
 
 def start_browser(downloads, profile):
     options = webdriver.ChromeOptions()
@@ -47,7 +69,16 @@ def alert_open(driver):
         return False
 
 
-def run(driver, downloads, command):
+def emulate(driver, size):
+    """Lays the page out for a screen of size (width, height); None: the window's own."""
+    if size:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": size[0], "height": size[1], "deviceScaleFactor": 1, "mobile": False})
+    else:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def run(driver, downloads, command, screen):
     op = command["op"]
     if op == "open":
         driver.get("about:blank")  # a fresh page, also where only the part after # differs
@@ -88,14 +119,19 @@ def run(driver, downloads, command):
         return {"count": driver.execute_script("return window.__alerts;"), "open": alert_open(driver)}
     if op == "downloads":
         return sorted(name for name in os.listdir(downloads) if not name.endswith(".crdownload"))
+    if op == "viewport":
+        screen["size"] = (command["width"], command["height"]) if command["width"] else None
+        emulate(driver, screen["size"])
+        return None
+    if op == "boxes":
+        return driver.execute_script(BOXES, command["css"])
     if op == "screenshot":
         # The page's own size, without the window around it.
-        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": command["width"], "height": command["height"], "deviceScaleFactor": 1, "mobile": False})
+        emulate(driver, (command["width"], command["height"]))
         try:
             return driver.save_screenshot(command["path"])
         finally:
-            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            emulate(driver, screen["size"])
     raise ValueError("no such command: " + op)
 
 
@@ -109,10 +145,11 @@ def main():
         shutil.rmtree(profile, ignore_errors=True)
         return 1
     print(json.dumps({"ok": True, "value": "ready"}), flush=True)
+    screen = {"size": None}  # what the last viewport command set
     try:
         for line in sys.stdin:
             try:
-                answer = {"ok": True, "value": run(driver, downloads, json.loads(line))}
+                answer = {"ok": True, "value": run(driver, downloads, json.loads(line), screen)}
             except Exception as error:
                 answer = {"ok": False, "error": "%s: %s" % (type(error).__name__, error)}
             print(json.dumps(answer), flush=True)

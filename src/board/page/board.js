@@ -150,25 +150,77 @@
         'aria-valuenow': slot.register }, el('div', { class: 'progress-bar' }))
       : null;
     if (progress) progress.firstChild.style.width = `${(100 * slot.register) / slot.registers}%`;
+    // What a waiting slot waits for is its instruction: the usual one would contradict it.
+    const hint = slot.state === 'waiting' && slot.reason ? '' : info.hint;
     return el('article', { class: 'tile state-' + slot.state, 'data-slot': slot.position, 'data-state': slot.state },
       el('header', { class: 'tile-head' },
         el('span', { class: 'slot-number' }, String(slot.position)),
         el('span', { class: 'slot-name', title: slot.name }, slot.name)),
-      el('div', { class: 'tile-state' }, icon(info.icon, 'state-icon'), el('span', { class: 'state-word' }, info.word)),
+      el('div', { class: 'tile-state' }, icon(info.icon, 'state-icon'), el('span', { class: 'state-word' }, info.word),
+        el('span', { class: 'time' }, timeLine(slot))),
       progress ? el('p', { class: 'progress-text' }, `register ${slot.register} of ${slot.registers}`) : null,
       progress,
       slot.reason ? el('p', { class: 'reason' }, slot.reason) : null,
       el('p', { class: 'unit' }, el('span', { class: 'label' }, 'Unit '),
         el('span', { class: 'unit-id' }, slot.unit || '–')),
-      el('p', { class: 'time' }, timeLine(slot)),
-      info.hint ? el('p', { class: 'hint' }, info.hint) : null,
+      hint ? el('p', { class: 'hint' }, hint) : null,
       countLine(slot, 'tile-counts'));
+  }
+
+  // The tiles share the height left under the header: as many columns as
+  // make their type the largest, so that sixteen slots fit one screen.
+  const TILE_EMS = { width: 17, height: 12, widest: 30, tallest: 16 }; // a tile's size in its own type
+  // px; at the smallest, a tile's smallest words (0.75 em) are 10 px.
+  const TILE_TYPE = { smallest: 13.4, largest: 24 };
+
+  function tileGrid(count, width, height, gap) {
+    let best = { columns: 1, type: 0, cellHeight: height };
+    for (let columns = 1; columns <= count; ++columns) {
+      const rows = Math.ceil(count / columns);
+      const cellWidth = (width - gap * (columns - 1)) / columns;
+      const cellHeight = (height - gap * (rows - 1)) / rows;
+      const type = Math.min(cellWidth / TILE_EMS.width, cellHeight / TILE_EMS.height, TILE_TYPE.largest);
+      if (type > best.type + 0.01) best = { columns, type, cellHeight };
+    }
+    return best;
+  }
+
+  function layoutTiles() {
+    const tiles = $('tiles');
+    const count = tiles.children.length;
+    if (!count || $('fixture-view').hidden) return;
+    const gap = parseFloat(getComputedStyle(tiles).columnGap) || 0;
+    const top = tiles.getBoundingClientRect().top + window.scrollY;
+    const below = parseFloat(getComputedStyle(document.querySelector('main')).paddingTop) || 0;
+    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - below, gap);
+    const type = Math.max(grid.type, TILE_TYPE.smallest);
+    tiles.style.setProperty('--columns', grid.columns);
+    tiles.style.setProperty('--tile-type', `${type}px`);
+    // Few tiles on a large screen keep to their size rather than fill it.
+    const height = Math.min(Math.max(grid.cellHeight, TILE_EMS.height * type), TILE_EMS.tallest * type);
+    tiles.style.setProperty('--tile-height', `${height}px`);
+    tiles.style.setProperty('--tile-width', `${TILE_EMS.widest * type}px`);
+    fitTiles(tiles, type);
+  }
+
+  // A tile whose words need more room than it has (a long reason) drops its
+  // hint, then takes a smaller type of its own, step by step, rather than
+  // spilling over: never below what its smallest words can be read in.
+  function fitTiles(tiles, type) {
+    const crowded = () => Array.from(tiles.children).filter((tile) => tile.scrollHeight > tile.clientHeight + 1);
+    for (const tile of tiles.children) tile.classList.remove('crowded');
+    for (const tile of crowded()) tile.classList.add('crowded');
+    for (let scale = 0.95; type * scale >= TILE_TYPE.smallest; scale -= 0.05) {
+      const still = crowded();
+      if (!still.length) break;
+      for (const tile of still) tile.style.fontSize = `${type * scale}px`;
+    }
   }
 
   function renderFixture() {
     const fixture = board.fixture;
     if (!fixture) return;
-    $('station').textContent = fixture.station ? `Station ${fixture.station}` : '';
+    showName(fixture.station);
     const profile = fixture.profile || {};
     $('profile').replaceChildren(
       el('span', { class: 'label' }, 'Profile '),
@@ -176,6 +228,7 @@
       profile.sha256 ? el('span', { class: 'profile-sha' }, `SHA-256 ${profile.sha256}`) : null);
     $('totals').replaceChildren(countLine(fixture.totals, 'total-counts'));
     $('tiles').replaceChildren(...fixture.slots.map(tile));
+    layoutTiles();
     $('recent').replaceChildren(...fixture.recent.map((result) =>
       el('tr', { 'data-state': result.state },
         el('td', {}, clockText(result.finishedMs)),
@@ -188,10 +241,39 @@
       $('recent').append(el('tr', {}, el('td', { colspan: 6, class: 'empty' }, 'No module has finished yet.')));
   }
 
+  // The station's name, or on a board of records alone the store's.
+  function showName(station) {
+    const name = station ? `Station ${station}` : board.info && board.info.store ? `Records of ${board.info.store}` : '';
+    $('station').textContent = name;
+    document.title = name ? `${name} · Station board` : 'Station board';
+  }
+
   function takeFixture(fixture) {
     board.fixture = fixture;
     board.clockOffsetMs = fixture.takenMs - Date.now();
     renderFixture();
+  }
+
+  // --- the first-pass yield of today and of the last hour --------------------------
+
+  function yieldFigure(name, word, stretch) {
+    const units = stretch.units;
+    return el('span', { class: 'yield-' + name }, `${word} `,
+      el('b', {}, yieldText(stretch.first_pass_yield)), // none without units
+      el('span', { class: 'yield-units' }, ` of ${units} ${units === 1 ? 'unit' : 'units'}`));
+  }
+
+  async function loadYields() {
+    if (!board.info || !board.info.records) return;
+    const figures = $('yields');
+    figures.hidden = false;
+    try {
+      const yields = await getJson('/api/yield');
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield'),
+        yieldFigure('today', 'today', yields.today), yieldFigure('hour', 'last hour', yields.last_hour));
+    } catch (error) {
+      figures.replaceChildren(el('span', { class: 'label' }, 'First-pass yield: '), error.message);
+    }
   }
 
   // --- the records ---------------------------------------------------------------
@@ -258,6 +340,10 @@
       board.listQuery = values;
       showRecords(records, page);
       renderChart(summary);
+      // Per station over the chart's time, which the board chose where the form did not.
+      const stations = await getJson('/api/summary?' + query({ ...summaryValues, since: summary.since,
+        until: summary.until, by: 'station' }));
+      if (generation === board.listGeneration) showStations(stations);
     } catch (error) {
       if (generation === board.listGeneration) showRecordsMessage(error.message);
     }
@@ -300,6 +386,18 @@
         el('td', { class: 'message-cell' }, record.message),
         el('td', {}, button));
     }));
+  }
+
+  function showStations(summary) {
+    $('stations-span').textContent =
+      `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
+    const rows = summary.rows.map((row) => el('tr', { 'data-station': row.group },
+      el('th', { scope: 'row', class: 'station-cell' }, row.group),
+      el('td', {}, String(row.units)), el('td', {}, String(row.passed)), el('td', {}, String(row.failed)),
+      el('td', { class: 'yield-cell' }, yieldText(row.first_pass_yield)), el('td', {}, String(row.records)),
+      el('td', {}, durationText(row.median_ms)), el('td', {}, durationText(row.slowest_ms))));
+    $('stations').replaceChildren(...rows);
+    if (!rows.length) $('stations').append(el('tr', {}, el('td', { colspan: 8, class: 'empty' }, 'No records in this range.')));
   }
 
   async function toggleRegisters(button, id) {
@@ -408,6 +506,7 @@
     for (const tab of ['fixture', 'records'])
       $('tab-' + tab).classList.toggle('current', tab === view);
     if (view === 'records' && board.recordsStale) loadRecords();
+    layoutTiles();
   }
 
   // state: 'connecting' at first, then 'live' or 'lost'.
@@ -432,6 +531,8 @@
       return;
     }
     showView();
+    showName(board.info.station);
+    loadYields();
     const socket = new WebSocket(`ws://${location.host}/events`);
     board.socket = socket;
     socket.addEventListener('open', () => {
@@ -444,7 +545,10 @@
     socket.addEventListener('message', (event) => {
       const message = JSON.parse(event.data);
       if (message.type === 'fixture') takeFixture(message.fixture);
-      else if (message.type === 'records') recordsChanged();
+      else if (message.type === 'records') {
+        recordsChanged();
+        loadYields();
+      }
     });
     socket.addEventListener('close', (event) => {
       if (board.socket === socket) retry(event.reason);
@@ -466,10 +570,17 @@
     $('filters').addEventListener('change', () => loadRecords());
     $('older').addEventListener('click', loadOlderRecords);
     window.addEventListener('hashchange', showView);
-    // The times on the tiles go on while nothing changes.
+    // The tiles take the height left under the bars above them, whatever changes either.
+    window.addEventListener('resize', layoutTiles);
+    const above = new ResizeObserver(layoutTiles);
+    for (const bar of document.querySelectorAll('.top, .summary-bar')) above.observe(bar);
+    // The times on the tiles go on while nothing changes, and the last hour moves.
     setInterval(() => {
       if (board.live && !$('fixture-view').hidden) renderFixture();
     }, 1000);
+    setInterval(() => {
+      if (board.live) loadYields();
+    }, 60000);
     showConnection('connecting');
     connect();
   }

@@ -1,0 +1,15 @@
+#include "link/LateReplyGuard.h"
+
+#include "registers/LineDefaults.h"
+
+namespace ardenza {
+
+int lateReplyGuardMs(int replyTimeLimitMs, qint32 lineSpeed, int replyLength)
+{
+    const qint64 bits = qint64(BitsPerByte) * replyLength * 1000;
+    // Rounded up: the guard never ends before the reply's last byte could.
+    const qint64 wireMs = lineSpeed > 0 ? (bits + lineSpeed - 1) / lineSpeed : 0;
+    return replyTimeLimitMs + int(wireMs);
+}
+
+} // namespace ardenza

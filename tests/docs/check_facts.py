@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The facts that the docs state and the code defines (exit codes, limits,
+defaults, speeds, versions) say what the code says: each is read from its
+page and from the one place in the sources that defines it.
+
+    check_facts.py SOURCE_DIR
+"""
+import re
+import sys
+import unittest
+from pathlib import Path
+
+KIB = 1024
+
+
+def number(text):
+    """A number as the docs write it: 4,096 or 16."""
+    return int(text.replace(",", ""))
+
+
+def expression(text):
+    """A constant's value as the source writes it: 16 * 1024, 2 + 4 + 125."""
+    if not re.fullmatch(r"[\d\s+*()]+", text):
+        raise ValueError(f"not a plain constant: {text}")
+    return eval(text)  # digits, blanks, + and * only
+
+
+# (page, what the page says with the value as its group, how to read the
+# value there, source file, the definition with the value as its group, how
+# to read it there)
+FACTS = [
+    ("docs/command-line.md", r"`--timeout MS` \(default (\d+)\)", number,
+     "src/registers/LineDefaults.h", r"ReplyTimeLimitMs = (\d+);", number),
+    ("docs/command-line.md", r"`--retries N` \(default (\d+);", number,
+     "src/registers/LineDefaults.h", r"DefaultRetries = (\d+);", number),
+    ("docs/command-line.md", r"`-b/--baud` \([\d, ]+ or `auto`, default (\d+);", number,
+     "src/registers/LineDefaults.h", r"FactoryLineSpeed = (\d+);", number),
+    ("docs/command-line.md", r"`-b/--baud` \(([\d, ]+) or `auto`", lambda t: [int(s) for s in t.split(",")],
+     "src/registers/LineDefaults.h", r"moduleLineSpeeds\{([\d,\s]+)\}", lambda t: [int(s) for s in t.split(",")]),
+    ("docs/window.md", r"The window starts at COM 1 and ([\d.]+) baud", str,
+     "src/registers/LineDefaults.h", r"lineSpeeds\{\{\s*\{\"([\d.]+)\"", str),
+    ("docs/window.md", r"`CMB_COM` offers COM 1 to COM (\d+)\.", number,
+     "src/registers/LineDefaults.h", r"ComPortCount = (\d+);", number),
+    ("docs/board.md", r"keeps at most (\d+) connections at once", number,
+     "src/board/ConnectionLimits.h", r"maxConnections = ([^;]+);", expression),
+    ("docs/board.md", r"a head over (\d+) KiB 431", lambda t: number(t) * KIB,
+     "src/board/ConnectionLimits.h", r"maxHeadBytes = ([^;]+);", expression),
+    ("docs/board.md", r"whole request head within (\d+) s of its start", lambda t: number(t) * 1000,
+     "src/board/ConnectionLimits.h", r"headTimeoutMs = ([^;]+);", expression),
+    ("docs/board.md", r"At most (\d+) event connections", number,
+     "src/board/EventHub.h", r"maxClients = ([^;]+);", expression),
+    ("docs/board.md", r"sent nothing while (\d+) KiB wait", lambda t: number(t) * KIB,
+     "src/board/EventHub.h", r"highWaterBytes = ([^;]+);", expression),
+    ("docs/board.md", r"stays behind for (\d+) s is dropped", lambda t: number(t) * 1000,
+     "src/board/EventHub.h", r"stallTimeoutMs = ([^;]+);", expression),
+    ("docs/board.md", r"masked and whole \(at most (\d+) bytes\)", number,
+     "src/board/WebSocketFrame.h", r"MaxClientFrameBytes = ([^;]+);",
+     lambda t: expression(t.replace("MaxControlPayload", "125"))),
+    ("docs/board.md", r"a control frame split or over (\d+) bytes", number,
+     "src/board/WebSocketFrame.h", r"MaxControlPayload = ([^;]+);", expression),
+    ("docs/production-line.md", r"the newest (\d+) records, and \*\*Older records\*\*", number,
+     "src/board/RecordsParameters.h", r"DefaultLimit = (\d+);", number),
+    ("docs/production-line.md", r"the last (\d+) days by day unless", number,
+     "src/board/RecordsParameters.h", r"DefaultDays = (\d+);", number),
+    ("docs/production-line.md", r"by hour at most (\d+) days", number,
+     "src/board/RecordsParameters.h", r"MostHourDays = (\d+);", number),
+    ("docs/production-line.md", r"by day at most (\d+)\)", number,
+     "src/board/RecordsParameters.h", r"MostDays = (\d+);", number),
+    ("docs/production-line.md", r"listed record \(the last ([\d,]+)\)", number,
+     "src/board/WrittenRecords.h", r"MostKept = (\d+);", number),
+    ("docs/records.md", r"the tables of this version are version (\d+)", number,
+     "src/records/RecordSchema.h", r"constexpr int Version = (\d+);", number),
+    ("docs/records.md", r"which version (\d+) may still write", number,
+     "src/records/RecordSchema.h", r"constexpr int WritableFrom = (\d+);", number),
+]
+
+# The exit statuses: every code the program has is in the page's table, and
+# nothing else.
+EXIT_CODES = ("docs/command-line.md", r"^\| (\d+) \|", "src/cli/ExitCode.h", r"^\s+\w+ =\s*(\d+),")
+
+
+def flowing(text):
+    """Prose as one line, so a fact may break across the page's lines."""
+    return re.sub(r"\s+", " ", text)
+
+
+def found(text, pattern, read, where):
+    matches = re.findall(pattern, text, re.MULTILINE)
+    if len(matches) != 1:
+        raise AssertionError(f"{where}: {len(matches)} places match {pattern!r}, not one")
+    return read(matches[0])
+
+
+def problems(root):
+    result = []
+    for page, said, read_said, source, defined, read_defined in FACTS:
+        try:
+            in_page = found(flowing((root / page).read_text(encoding="utf-8")), said, read_said, page)
+            in_code = found((root / source).read_text(encoding="utf-8"), defined, read_defined, source)
+        except (AssertionError, ValueError) as problem:
+            result.append(str(problem))
+            continue
+        if in_page != in_code:
+            result.append(f"{page} says {in_page} where {source} defines {in_code} ({said!r})")
+    page, row, source, code = EXIT_CODES
+    in_page = sorted(int(c) for c in re.findall(row, (root / page).read_text(encoding="utf-8"), re.MULTILINE))
+    in_code = sorted(int(c) for c in re.findall(code, (root / source).read_text(encoding="utf-8"), re.MULTILINE))
+    if in_page != in_code:
+        result.append(f"{page} lists the exit statuses {in_page}, {source} defines {in_code}")
+    return result
+
+
+class CheckerTest(unittest.TestCase):
+    ROOT = None
+
+    def test_a_changed_constant_is_found(self):
+        import shutil
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            copy = Path(folder)
+            for name in {f[0] for f in FACTS} | {f[3] for f in FACTS} | {EXIT_CODES[0], EXIT_CODES[2]}:
+                (copy / name).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy(self.ROOT / name, copy / name)
+            defaults = copy / "src/registers/LineDefaults.h"
+            defaults.write_text(re.sub(r"ReplyTimeLimitMs = \d+;", "ReplyTimeLimitMs = 7;", defaults.read_text()))
+            codes = copy / "src/cli/ExitCode.h"
+            codes.write_text(codes.read_text().replace("Busy = 75,", "Busy = 76,"))
+            found_problems = problems(copy)
+            self.assertEqual(len(found_problems), 2, found_problems)
+            self.assertIn("where src/registers/LineDefaults.h defines 7", found_problems[0])
+            self.assertIn("defines [0, 1, 64, 65, 66, 69, 74, 76, 77, 78, 130]", found_problems[1])
+
+    def test_constants(self):
+        self.assertEqual(expression("16 * 1024"), 16384)
+        self.assertEqual(number("4,096"), 4096)
+        with self.assertRaises(ValueError):
+            expression("__import__('os')")
+
+
+def main():
+    root = Path(sys.argv.pop(1)).resolve()
+    CheckerTest.ROOT = root
+    if not unittest.main(exit=False, verbosity=0).result.wasSuccessful():
+        return 1
+    found_problems = problems(root)
+    for problem in found_problems:
+        print(problem)
+    return 1 if found_problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
