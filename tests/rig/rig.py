@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import traceback
 
 import guest as guests
@@ -32,9 +33,29 @@ class Emulator:
     def __init__(self, program: str, work: pathlib.Path, *options: str):
         self.log = work / f"sim-{len(list(work.glob('sim-*.log')))}.log"
         self.process = subprocess.Popen([program, "--verbose", *options], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=self.log.open("w"), text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.pty = self.process.stdout.readline().strip()
         self.process.stdout.readline()  # ARDENZA_COM1=...
+        self.frames = 0
+        self.counted = threading.Condition()
+        threading.Thread(target=self._log_frames, daemon=True).start()
+
+    def _log_frames(self) -> None:
+        """Keeps --verbose's lines and counts the frames that arrive, answered or not."""
+        with self.log.open("w") as log:
+            for line in self.process.stderr:
+                log.write(line)
+                log.flush()
+                if line.startswith("rx "):
+                    with self.counted:
+                        self.frames += 1
+                        self.counted.notify_all()
+
+    def wait_frames(self, count: int, timeout: float = 30) -> bool:
+        """True once COUNT more frames have arrived than when it was called."""
+        with self.counted:
+            wanted = self.frames + count
+            return self.counted.wait_for(lambda: self.frames >= wanted, timeout)
 
     def say(self, line: str) -> None:
         self.process.stdin.write(line + "\n")
