@@ -151,6 +151,13 @@ bool BoardServer::hostAllowed(const HttpHead& head) const
     return !settings_.address.isLoopback() || (head.authority && head.authority->isLoopback());
 }
 
+bool BoardServer::isNavigation(const HttpHead& head)
+{
+    // A link of another site may open the page, as a bookmark would; the
+    // page it opens is the board's own, and asks the rest itself.
+    return head.value("sec-fetch-mode") == "navigate" && head.value("sec-fetch-dest") == "document";
+}
+
 bool BoardServer::fromOwnPage(const HttpHead& head)
 {
     // What a browser says of the page that asks (Fetch's metadata, then the
@@ -230,7 +237,7 @@ void BoardServer::serve(HttpConnection* connection, const HttpHead& head)
         openEvents(connection, head);
         return;
     }
-    if (!fromOwnPage(head)) {
+    if (!fromOwnPage(head) && !(path == QLatin1String("/") && isNavigation(head))) {
         refusals_.note(Refusal::OtherSite);
         connection->answer(HttpReply::error(403, QStringLiteral("only the board's own page may ask it")),
                            withBody);
@@ -362,9 +369,23 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
 {
     if (refuseWithoutRecords(connection))
         return;
+    const bool withBody = head.method != "HEAD";
     std::variant<CsvExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
     if (const auto* refusal = std::get_if<HttpReply>(&asked)) {
-        connection->answer(*refusal);
+        connection->answer(*refusal, withBody);
+        return;
+    }
+    const HttpReply answer{
+        200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    const auto streamed = [this, connection, answer](StreamedReply::Framing framing) {
+        QByteArray early; // a GET has nothing after its head that the board reads
+        auto* reply = new StreamedReply(connection->handOver(&early), answer, framing,
+                                        settings_.connections.replyTimeoutMs, this);
+        reply->start();
+        return reply;
+    };
+    if (!withBody) { // the head alone, its length unknown without the export
+        streamed(StreamedReply::Framing::UntilClose)->write({}, true);
         return;
     }
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
@@ -377,11 +398,7 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
             connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
             return;
         }
-        QByteArray early; // a GET has nothing after its head that the board reads
-        auto* reply = new StreamedReply(
-            connection->handOver(&early),
-            {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
-            framing, settings_.connections.replyTimeoutMs, this);
+        StreamedReply* reply = streamed(framing);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
             queries_->ask<std::optional<QByteArray>>(
                 reply, pieceOf,
@@ -393,7 +410,6 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
                 },
                 QueryPool::Turn::Continued);
         });
-        reply->start();
         reply->write(*piece, csv->finished());
     };
     if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))

@@ -28,11 +28,11 @@ class FixtureState;
 // On a loopback address only requests that name a loopback host are
 // answered, so that no web site can reach the board through a name that
 // points here; a request from another site's page is refused on every
-// route. Every request is read within limits (ConnectionLimits) and
-// answered on a connection of its own. Used from the thread that made it;
-// nothing it does waits for a browser or for the store: the store's
-// questions go to its threads (QueryPool) and exports are written as the
-// client reads them (StreamedReply).
+// route, but for a link that opens the page itself. Every request is read
+// within limits (ConnectionLimits) and answered on a connection of its own.
+// Used from the thread that made it; nothing it does waits for a browser or
+// for the store: the store's questions go to its threads (QueryPool) and
+// exports are written as the client reads them (StreamedReply).
 namespace ardenza::board {
 
 class HttpConnection;
@@ -115,6 +115,7 @@ private:
     void openEvents(HttpConnection* connection, const HttpHead& head);
     bool hostAllowed(const HttpHead& head) const;
     static bool fromOwnPage(const HttpHead& head);
+    static bool isNavigation(const HttpHead& head);
     void publishFixture();
     void publishRecords();
 

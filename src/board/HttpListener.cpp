@@ -18,6 +18,9 @@ namespace ardenza::board {
 HttpListener::HttpListener(const ConnectionLimits& limits, bool halvesPerAddress, QObject* parent)
     : QTcpServer(parent), limits_(limits), halves_(halvesPerAddress)
 {
+    // The kernel holds as many newcomers as the board keeps, so that a flood
+    // of them meets the board's own choice instead of dropped handshakes.
+    setListenBacklogSize(std::max(listenBacklogSize(), limits_.maxConnections));
     quietDeadline_.setSingleShot(true);
     connect(&quietDeadline_, &QTimer::timeout, this, &HttpListener::expireQuiet);
 }

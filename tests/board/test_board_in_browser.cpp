@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -135,6 +137,7 @@ private slots:
     void failedModule_showsFailedWithItsReason();
     void counts_matchWhatFinished();
     void outsideText_showsAsText();
+    void waitingWords_standInPlaceOfTheHint();
     void tiles_fitTheScreen_data();
     void tiles_fitTheScreen();
     void otherMethods_get405FromThePage();
@@ -149,6 +152,7 @@ private slots:
     void records_olderRecordsGoOnWhereThePageEnded();
     void page_reconnectsAfterTheBoardRestarts();
     void page_showsWhyTheBoardRefusedItsEvents();
+    void anotherSitesPage_isRefused();
     void screenshot();
 
 private:
@@ -336,6 +340,23 @@ void TestBoardInBrowser::outsideText_showsAsText()
     QCOMPARE(browser_.alerts(), (QJsonObject{{"count", 0}, {"open", false}}));
 }
 
+void TestBoardInBrowser::waitingWords_standInPlaceOfTheHint()
+{
+    openPage();
+    QVERIFY(fixture_->waiting(2, QStringLiteral("scan the unit id")));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".reason")), QStringList{"scan the unit id"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(3, ".state-word")), QStringList{"Waiting"});
+    QCOMPARE(browser_.count(tile(3, ".hint")), 0);
+    QCOMPARE(browser_.texts(tile(2, ".hint")),
+             QStringList{"Put in a module"}); // a slot that waits for a module
+
+    QVERIFY(fixture_->waiting(2));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".hint")), QStringList{"Put in a module"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.count(tile(3, ".reason")), 0);
+}
+
 void TestBoardInBrowser::tiles_fitTheScreen_data()
 {
     QTest::addColumn<int>("slotCount");
@@ -363,7 +384,10 @@ void TestBoardInBrowser::tiles_fitTheScreen()
                        "waiting for it to come back");
     for (int slot = 0; slot < slotCount; ++slot) {
         const QString unit = QStringLiteral("AZ-2026-12-%1-LINE-EAST-0000%1").arg(41870 + slot);
-        switch (slot % 4) {
+        switch (slot % 5) {
+        case 4: // what a waiting slot waits for, as the station says it
+            QVERIFY(fixture_->waiting(slot, gone));
+            break;
         case 0:
             QVERIFY(fixture_->moduleIn(slot, unit));
             QVERIFY(fixture_->writing(slot, 7, 13));
@@ -696,6 +720,44 @@ void TestBoardInBrowser::page_showsWhyTheBoardRefusedItsEvents()
                               PageTimeoutMs);
 }
 
+void TestBoardInBrowser::anotherSitesPage_isRefused()
+{
+    // A page of another origin, in Chromium, asks the board.
+    FixtureState fixture;
+    BoardServer asked({.fixture = &fixture, .records = store_, .refusalIntervalMs = 100});
+    QString error;
+    QVERIFY2(asked.start(&error), qPrintable(error));
+    QSignalSpy refused(&asked, &BoardServer::refused);
+    // Another port is another origin; its page allows itself any fetch.
+    QTcpServer elsewhere;
+    QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&elsewhere] {
+        QTcpSocket* socket = elsewhere.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n"))
+                return;
+            const QByteArray page = "<!doctype html><title>elsewhere</title>";
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                QByteArray::number(page.size()) + "\r\n\r\n" + page);
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    browser_.open(QStringLiteral("http://127.0.0.1:%1/").arg(elsewhere.serverPort()));
+    QCOMPARE(browser_.texts(QStringLiteral("title")), QStringList{QStringLiteral("elsewhere")});
+    // Either way the page cannot read the answer; the board must not even give it.
+    for (const char* path : {"api/records.csv", "api/info", "board.js"})
+        QCOMPARE(browser_.fetchStatus(QStringLiteral("GET"), asked.url().toString() + QLatin1String(path)),
+                 0);
+    // Chromium may also open a connection ahead that it never uses.
+    QVERIFY(spinUntil([&] {
+        return std::any_of(refused.begin(), refused.end(), [](const QList<QVariant>& told) {
+            return told.first().toString().contains(QLatin1String("request from another site's page"));
+        });
+    }));
+}
+
 // Pictures of the board as an operator sees it, with the store's recent
 // records: docs/board.png (16 slots at 1280x900), board-panel.png (4 at
 // 800x480) and board-records.png beside the file ARDENZA_BOARD_SCREENSHOT
@@ -718,7 +780,7 @@ void TestBoardInBrowser::screenshot()
                                QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
             fixture_->takenOut(slot);
         }
-    // A moment of the line: modules going in and out, one failed, one waiting.
+    // A moment of the line: modules going in and out, one failed, one waiting for its unit id.
     for (int slot = 0; slot < 16; ++slot) {
         fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
         switch (slot % 5) {
@@ -738,7 +800,7 @@ void TestBoardInBrowser::screenshot()
     }
     fixture_->finished(7, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
                        2950);
-    fixture_->waiting(13);
+    fixture_->waiting(13, QStringLiteral("scan the unit id"));
     const QString path = qEnvironmentVariableIsSet("ARDENZA_BOARD_SCREENSHOT")
                              ? qEnvironmentVariable("ARDENZA_BOARD_SCREENSHOT")
                              : folder_.filePath(QStringLiteral("board.png"));

@@ -450,7 +450,17 @@ void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute_data()
             << path << QByteArray("Sec-Fetch-Site: none\r\n") << status;
         QTest::addRow("%s from the board's page as localhost", path.constData())
             << path << QByteArray("Origin: http://LOCALHOST:%1\r\n") << status;
+        // Another site's link may open the page itself, and nothing else.
+        QTest::addRow("%s by another site's link", path.constData())
+            << path
+            << QByteArray(
+                   "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n")
+            << (path == "/" ? status : 403);
     }
+    QTest::newRow("/ in another site's frame")
+        << QByteArray("/")
+        << QByteArray("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n")
+        << 403;
 }
 
 void TestBoardServer::otherSitesPages_areRefusedOnEveryRoute()
