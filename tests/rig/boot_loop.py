@@ -1,5 +1,6 @@
-"""The adapter pulled from under apply --loop: in the middle of a module and while the
-loop waits for the next one; each time plugged back and the loop going on."""
+"""The adapter pulled from under apply --loop: in the middle of a module (this boot) and
+while the loop waits for the module to be taken out (boot_pulls.py); each time plugged back
+and the loop going on."""
 import json
 import time
 
@@ -11,9 +12,7 @@ MOST_CPU_WHILE_GONE = 0.25
 
 def run(rig):
     rig.boot(rig.emulator())
-    rig.profile("line.qcf", PROFILE_OPTION)
-    for scenario in (pull_in_the_middle_of_a_loops_module, pull_while_the_loop_waits):
-        rig.scenario(scenario)
+    rig.scenario(pull_in_the_middle_of_a_loops_module)
 
 
 def gone(rig) -> str:
@@ -25,6 +24,7 @@ def said_once(rig, loop) -> bool:
 
 
 def start_loop(rig):
+    rig.profile("line.qcf", PROFILE_OPTION)
     return rig.start_cli(f"--json apply /rig/line.qcf --loop -p {rig.by_path}")
 
 
