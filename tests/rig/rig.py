@@ -71,10 +71,11 @@ class Checks:
     def __init__(self):
         self.failed = []
 
+    # On stderr, so that a boot's standard output holds only what it measures (boot_bench.py).
     def expect(self, name: str, holds: bool, detail: object = "") -> bool:
-        print(("ok      " if holds else "FAILED  ") + name, flush=True)
+        print(("ok      " if holds else "FAILED  ") + name, file=sys.stderr, flush=True)
         if not holds:
-            print(f"        {detail}", flush=True)
+            print(f"        {detail}", file=sys.stderr, flush=True)
             self.failed.append(name)
         return holds
 
@@ -96,7 +97,7 @@ class Rig:
 
     def boot(self, emulator: Emulator) -> None:
         self.guest.boot(emulator.pty, ADAPTER_SERIAL)
-        print(f"booted in {self.guest.boot_seconds:.1f} s", flush=True)
+        print(f"booted in {self.guest.boot_seconds:.1f} s", file=sys.stderr, flush=True)
         self.by_path = self.link("by-path")
 
     def unplug(self) -> None:
@@ -134,7 +135,7 @@ class Rig:
     def scenario(self, scenario) -> None:
         """One scenario; one that breaks off counts as failed, and what it started is ended,
         so that the next starts from a quiet guest."""
-        print(f"-- {scenario.__name__}", flush=True)
+        print(f"-- {scenario.__name__}", file=sys.stderr, flush=True)
         try:
             scenario(self)
         except Exception:
