@@ -117,6 +117,12 @@ void BoardAbuse::start(quint16 port)
             *askers_.back(), lastThirtyDays, [this](double ms) { summaryMs_.append(ms); }, 0);
     }
     if (counts_.timeOperator) {
+        // The operator's page as it opens: the records view's list, today's chart, the yields.
+        for (const char* path : {"/api/records", "/api/summary?by=hour", "/api/yield"}) {
+            askers_.push_back(std::make_unique<Client>());
+            ask(
+                *askers_.back(), [path] { return QByteArray(path); }, [](double) {}, AskOnce);
+        }
         askers_.push_back(std::make_unique<Client>());
         ask(
             *askers_.back(), [] { return QByteArray("/api/info"); },
@@ -138,8 +144,9 @@ void BoardAbuse::ask(Client& client, const std::function<QByteArray()>& path,
         done(double(client.since.nsecsElapsed()) / 1e6);
         client.socket->disconnect(this);
         client.socket.release()->deleteLater(); // in its own signal
-        QTimer::singleShot(pauseMs, this,
-                           [this, &client, path, done, pauseMs] { ask(client, path, done, pauseMs); });
+        if (pauseMs != AskOnce)
+            QTimer::singleShot(pauseMs, this,
+                               [this, &client, path, done, pauseMs] { ask(client, path, done, pauseMs); });
     });
     client.since.start();
     socket->connectToHost(QStringLiteral("127.0.0.1"), port_);

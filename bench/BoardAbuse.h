@@ -28,7 +28,7 @@ struct AbuseCounts {
     int stalled = 16;          // event connections that read nothing
     int exports = 0;           // CSV downloads that read nothing, opened again once dropped
     int summaryAskers = 0;     // clients asking the last 30 days' summary in a loop
-    bool timeOperator = false; // /api/info asked every OperatorIntervalMs, timed
+    bool timeOperator = false; // the page opened, then /api/info asked every OperatorIntervalMs, timed
 };
 
 class BoardAbuse : public QObject {
@@ -65,7 +65,8 @@ private:
     void feedStream(Client& client);
     void openStalled();
     // A request on a connection of its own, read to the board's close; done
-    // gets the time it took; asked again after the pause.
+    // gets the time it took; asked again after the pause, unless AskOnce.
+    static constexpr int AskOnce = -1;
     void ask(Client& client, const std::function<QByteArray()>& path, const std::function<void(double)>& done,
              int pauseMs);
     void openExport(std::size_t index);

@@ -277,6 +277,8 @@ void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, 
 {
     constexpr int StoreRecords = 1000000;
     constexpr qint64 DayMs = 86400000;
+    // Long enough for the first summary of the 30 days, which reads them all, to end in each run.
+    constexpr int Modules = 4 * TimedModules;
     const QTemporaryDir folder;
     const QString store = QStringLiteral("sqlite:") + folder.filePath(QStringLiteral("board.sqlite"));
     // The last 30 days, up to now: the summaries' span.
@@ -299,7 +301,7 @@ void loopWithBoardExports(const QString& simProgram, const QString& cliProgram, 
             const LoopFigures figures =
                 LoopDrive(emulator, loopArguments(profile, 2400, kind != NoBoard), kind == NoBoard ? 0 : 1,
                           kind == NoBoard ? nullptr : &abuse, store)
-                    .run(cliProgram, TimedModules);
+                    .run(cliProgram, Modules);
             jobMs[kind] << figures.jobMs;
             peakKb[kind] << double(figures.rssPeakKb);
             infoMs[kind] << abuse.operatorMs();

@@ -161,10 +161,10 @@ void summariesThroughTheProgram(const QString& cliProgram, const StoreUnderTest&
     const qint64 dayStartMs = lastDay.startOfDay(zone).toMSecsSinceEpoch();
     const StoreConnection connection(location, QStringLiteral("bench-floor"));
     const records::Statement everything = records::summaryStatement(
-        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs), dialect);
+        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs));
     const records::Statement oneDay =
         records::summaryStatement({.sinceMs = dayStartMs}, records::SummaryGrouping::Day,
-                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs), dialect);
+                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs));
     const QStringList summary{QStringLiteral("--records"), store.url,
                               QStringLiteral("records"),   QStringLiteral("summary"),
                               QStringLiteral("--by"),      QStringLiteral("day")};
@@ -253,7 +253,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
                                    .startOfDay(zone)
                                    .toMSecsSinceEpoch();
         return records::summaryStatement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
-                                         records::ZoneOffsets::of(zone, sinceMs, nowMs), dialect);
+                                         records::ZoneOffsets::of(zone, sinceMs, nowMs));
     };
     const auto always = [](const QByteArray& path) { return [path](int) { return path; }; };
     // The board keeps what it wrote of each record; a page further back in

@@ -369,9 +369,23 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
 {
     if (refuseWithoutRecords(connection))
         return;
+    const bool withBody = head.method != "HEAD";
     std::variant<CsvExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
     if (const auto* refusal = std::get_if<HttpReply>(&asked)) {
-        connection->answer(*refusal);
+        connection->answer(*refusal, withBody);
+        return;
+    }
+    const HttpReply answer{
+        200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    const auto streamed = [this, connection, answer](StreamedReply::Framing framing) {
+        QByteArray early; // a GET has nothing after its head that the board reads
+        auto* reply = new StreamedReply(connection->handOver(&early), answer, framing,
+                                        settings_.connections.replyTimeoutMs, this);
+        reply->start();
+        return reply;
+    };
+    if (!withBody) { // the head alone, its length unknown without the export
+        streamed(StreamedReply::Framing::UntilClose)->write({}, true);
         return;
     }
     const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
@@ -384,11 +398,7 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
             connection->answer(HttpReply::error(503, RecordsView::UnavailableMessage));
             return;
         }
-        QByteArray early; // a GET has nothing after its head that the board reads
-        auto* reply = new StreamedReply(
-            connection->handOver(&early),
-            {200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
-            framing, settings_.connections.replyTimeoutMs, this);
+        StreamedReply* reply = streamed(framing);
         connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
             queries_->ask<std::optional<QByteArray>>(
                 reply, pieceOf,
@@ -400,7 +410,6 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
                 },
                 QueryPool::Turn::Continued);
         });
-        reply->start();
         reply->write(*piece, csv->finished());
     };
     if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))

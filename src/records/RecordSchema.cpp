@@ -274,9 +274,20 @@ QList<RetestTrigger> retestTriggers()
                        "INSERT INTO %2 (record_id, started_ms) SELECT f.id, f.started_ms FROM %1 f WHERE "
                        "NEW.trial = 0 AND f.unit_id = NEW.unit_id AND f.started_ms > NEW.started_ms ON "
                        "CONFLICT (record_id) DO NOTHING;")
-            .arg(RecordTable, RetestTable, counted("f"));
-    const QString onDelete = QStringLiteral("DELETE FROM %1 WHERE record_id = OLD.id; ").arg(RetestTable) +
-                             firstsAgain(QStringLiteral("OLD.unit_id"));
+            .arg(RecordTable, RetestTable, counted("f")) +
+        // A unit's second record makes all of its records repeats.
+        QStringLiteral(
+            " INSERT INTO %2 (record_id, started_ms) SELECT f.id, f.started_ms FROM %1 f WHERE "
+            "f.unit_id = NEW.unit_id AND EXISTS (SELECT 1 FROM %1 o WHERE o.unit_id = NEW.unit_id AND "
+            "o.id <> NEW.id) ON CONFLICT (record_id) DO NOTHING;")
+            .arg(RecordTable, RepeatTable);
+    const QString onDelete =
+        QStringLiteral(
+            "DELETE FROM %1 WHERE record_id = OLD.id; DELETE FROM %2 WHERE record_id = OLD.id; "
+            "DELETE FROM %2 WHERE record_id IN (SELECT f.id FROM %3 f WHERE f.unit_id = OLD.unit_id "
+            "AND NOT EXISTS (SELECT 1 FROM %3 o WHERE o.unit_id = f.unit_id AND o.id <> f.id)); ")
+            .arg(RetestTable, RepeatTable, RecordTable) +
+        firstsAgain(QStringLiteral("OLD.unit_id"));
     const QString voidedUnit =
         QStringLiteral("(SELECT unit_id FROM %1 WHERE id = NEW.record_id)").arg(RecordTable);
     return {
@@ -302,14 +313,16 @@ QStringList voidTracking()
 // removal and void of a record. Made again over older ones.
 QStringList retestTracking(const SqlDialect& dialect)
 {
-    QStringList statements{
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT NULL)")
-            .arg(RetestTable),
-        // Named alike on both stores, where a primary key's index is not.
-        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_record ON %1 (record_id)").arg(RetestTable),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)")
-            .arg(RetestTable),
-    };
+    QStringList statements;
+    for (const QString& table : {RetestTable, RepeatTable})
+        statements
+            << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT "
+                              "NULL)")
+                   .arg(table)
+            // Named alike on both stores, where a primary key's index is not.
+            << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_record ON %1 (record_id)").arg(table)
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)")
+                   .arg(table);
     for (const RetestTrigger& trigger : retestTriggers()) {
         const QString name = retestTriggerName(trigger);
         statements.append(triggerRemoval(dialect, name, trigger.table));
@@ -345,6 +358,15 @@ QString retestMarking()
                "<> '' GROUP BY unit_id HAVING COUNT(*) > 1) f ON f.unit_id = r.unit_id WHERE r.started_ms > "
                "f.first_ms")
         .arg(RecordTable, RetestTable, counted("c"));
+}
+
+QString repeatMarking()
+{
+    return QStringLiteral(
+               "INSERT INTO %2 (record_id, started_ms) SELECT r.id, r.started_ms FROM %1 r JOIN (SELECT "
+               "unit_id FROM %1 WHERE unit_id <> '' GROUP BY unit_id HAVING COUNT(*) > 1) m ON m.unit_id = "
+               "r.unit_id")
+        .arg(RecordTable, RepeatTable);
 }
 
 QStringList retestTriggerRemovals(const SqlDialect& dialect)
@@ -422,6 +444,8 @@ QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDiale
         statements += voidTracking() + retestTracking(dialect);
     if (from < 3)
         statements.append(retestMarking());
+    if (from < 4)
+        statements.append(repeatMarking());
     // Programs that know no writable_from read only the version.
     if (!keepsWritableFrom)
         statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")

@@ -32,6 +32,9 @@ inline const QString RegisterTable = QStringLiteral("ardenza_registers");
 // The records whose unit has an earlier record: record_id and started_ms,
 // so that a summary of a time finds them by the time, not unit by unit.
 inline const QString RetestTable = QStringLiteral("ardenza_retests");
+// The records of units with more than one record: record_id and
+// started_ms. The others are each their unit's only one.
+inline const QString RepeatTable = QStringLiteral("ardenza_repeats");
 // Who voided which record, when and why: record_id, voided_by, voided_ms, reason.
 inline const QString VoidTable = QStringLiteral("ardenza_voids");
 
@@ -65,6 +68,8 @@ QString versionInsertion(); // bound values: Version, WritableFrom
 // Every record already stored that is a retest, into the retests; for
 // tables that had none.
 QString retestMarking();
+// The same of the repeats.
+QString repeatMarking();
 // The triggers that keep the retests, for a program that fills a store
 // with SQL of its own: made again by creationStatements.
 QStringList retestTriggerRemovals(const SqlDialect& dialect);

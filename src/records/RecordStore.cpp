@@ -434,7 +434,7 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
                 return true;
             return offsets &&
                    forEachRow(
-                       summaryStatement(filter, grouping, *offsets, dialect_),
+                       summaryStatement(filter, grouping, *offsets),
                        [&](const QSqlQuery& row) { rows.append(summaryRowFrom(row, grouping)); }, error);
         },
         error);

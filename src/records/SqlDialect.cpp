@@ -12,12 +12,6 @@ const SqlDialect& dialectOf(StoreKind kind)
         .tableExistsSql =
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
         .columnExistsSql = QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"),
-        // No percentiles: each duration's place in its group.
-        .durationRankSql = QStringLiteral(", ROW_NUMBER() OVER (PARTITION BY g ORDER BY took) AS "
-                                          "nth_duration, COUNT(*) OVER (PARTITION BY g) AS of_group"),
-        .lowerMiddleDurationSql =
-            QStringLiteral("MIN(took) FILTER (WHERE nth_duration = (of_group + 1) / 2)"),
-        .upperMiddleDurationSql = QStringLiteral("MIN(took) FILTER (WHERE nth_duration = of_group / 2 + 1)"),
     };
     static const SqlDialect postgresql{
         .kind = StoreKind::Postgresql,
@@ -41,10 +35,6 @@ const SqlDialect& dialectOf(StoreKind kind)
             "database \".*\" does not exist|role \".*\" does not exist|authentication failed for user|"
             "no password supplied|no pg_hba\\.conf entry for|pg_hba\\.conf rejects connection|"
             "role \".*\" is not permitted to log in|permission denied for database"),
-        // Discrete percentiles give recorded durations, whose mean the program
-        // takes as before; percentile_cont would round differently.
-        .lowerMiddleDurationSql = QStringLiteral("percentile_disc(0.5) WITHIN GROUP (ORDER BY took)"),
-        .upperMiddleDurationSql = QStringLiteral("percentile_disc(0.5) WITHIN GROUP (ORDER BY took DESC)"),
     };
     return kind == StoreKind::Postgresql ? postgresql : sqlite;
 }

@@ -25,12 +25,6 @@ struct SqlDialect {
     // SQLSTATE, only the server's words, in English unless its lc_messages say
     // otherwise. Empty: a store that is no server.
     QString refusedLoginPattern;
-    // A summary's middle durations (w.took) per group g of the records w:
-    // the lower and the upper middle one (the same for an odd count), from
-    // the columns durationRankSql adds to w, if any.
-    QString durationRankSql;
-    QString lowerMiddleDurationSql;
-    QString upperMiddleDurationSql;
 };
 
 const SqlDialect& dialectOf(StoreKind kind);

@@ -2,7 +2,6 @@
 
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"
-#include "records/SqlDialect.h"
 #include "records/ZoneOffsets.h"
 
 class QSqlQuery;
@@ -17,8 +16,7 @@ Statement startSpanStatement();
 
 // Rows in no particular order; offsets must cover the records the filter
 // chooses (only hours and days use them).
-Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping, const ZoneOffsets& offsets,
-                           const SqlDialect& dialect);
+Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping, const ZoneOffsets& offsets);
 SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping);
 
 } // namespace ardenza::records

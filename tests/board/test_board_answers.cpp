@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,6 +170,7 @@ private slots:
     void readInPartsWithPauses_isTheSame_data();
     void readInPartsWithPauses_isTheSame();
     void export_toHttp10_endsWithTheConnection();
+    void export_head_isTheHeadAlone();
     void exports_nobodyReads_memoryBoundedAndDropped();
     void export_storeGoneMidway_cutShort();
     void slowQuery_operatorsPagesAnsweredMeanwhile();
@@ -279,6 +282,17 @@ void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
     QCOMPARE(answer.body, csvOf(large_, {.station = QStringLiteral("line-3")}));
 }
 
+void TestBoardAnswers::export_head_isTheHeadAlone()
+{
+    const std::unique_ptr<BoardServer> board = startBoard({.records = large_});
+    const quint16 port = board->address().port;
+    const HttpAnswer answer = rawExchange(
+        port, "HEAD /api/records.csv HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QVERIFY(answer.body.isEmpty());
+}
+
 void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
 {
     constexpr int Clients = 8;
@@ -308,16 +322,13 @@ void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
     const qint64 growth = peakResidentKb() - before;
     qInfo("%d clients that never read: the board grew by %lld kB at most", Clients, growth);
     QVERIFY2(growth < MostGrowthKb, qPrintable(QString::number(growth)));
-    for (const int fd : clients) {
-        QByteArray received;
-        bool closed = false;
-        QVERIFY(spinUntil([&] {
-            readSome(fd, received, 1 << 30, &closed);
-            return closed;
+    // Reset at once, not left to the kernel to go on sending what it holds for minutes.
+    for (const int fd : clients)
+        QVERIFY(spinUntil([fd] {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
         }));
-        QCOMPARE(answerHead(received).status, 200);
-        QVERIFY(!unchunked(bodyOf(received))); // cut short
-    }
 }
 
 void TestBoardAnswers::export_storeGoneMidway_cutShort()

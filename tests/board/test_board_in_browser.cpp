@@ -137,6 +137,7 @@ private slots:
     void failedModule_showsFailedWithItsReason();
     void counts_matchWhatFinished();
     void outsideText_showsAsText();
+    void waitingWords_standInPlaceOfTheHint();
     void tiles_fitTheScreen_data();
     void tiles_fitTheScreen();
     void otherMethods_get405FromThePage();
@@ -339,6 +340,23 @@ void TestBoardInBrowser::outsideText_showsAsText()
     QCOMPARE(browser_.alerts(), (QJsonObject{{"count", 0}, {"open", false}}));
 }
 
+void TestBoardInBrowser::waitingWords_standInPlaceOfTheHint()
+{
+    openPage();
+    QVERIFY(fixture_->waiting(2, QStringLiteral("scan the unit id")));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".reason")), QStringList{"scan the unit id"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.texts(tile(3, ".state-word")), QStringList{"Waiting"});
+    QCOMPARE(browser_.count(tile(3, ".hint")), 0);
+    QCOMPARE(browser_.texts(tile(2, ".hint")),
+             QStringList{"Put in a module"}); // a slot that waits for a module
+
+    QVERIFY(fixture_->waiting(2));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(3, ".hint")), QStringList{"Put in a module"},
+                              PageTimeoutMs);
+    QCOMPARE(browser_.count(tile(3, ".reason")), 0);
+}
+
 void TestBoardInBrowser::tiles_fitTheScreen_data()
 {
     QTest::addColumn<int>("slotCount");
@@ -366,7 +384,10 @@ void TestBoardInBrowser::tiles_fitTheScreen()
                        "waiting for it to come back");
     for (int slot = 0; slot < slotCount; ++slot) {
         const QString unit = QStringLiteral("AZ-2026-12-%1-LINE-EAST-0000%1").arg(41870 + slot);
-        switch (slot % 4) {
+        switch (slot % 5) {
+        case 4: // what a waiting slot waits for, as the station says it
+            QVERIFY(fixture_->waiting(slot, gone));
+            break;
         case 0:
             QVERIFY(fixture_->moduleIn(slot, unit));
             QVERIFY(fixture_->writing(slot, 7, 13));
@@ -759,7 +780,7 @@ void TestBoardInBrowser::screenshot()
                                QStringLiteral("tx-power holds 7, not 10"), 1400 + 37 * unit % 300);
             fixture_->takenOut(slot);
         }
-    // A moment of the line: modules going in and out, one failed, one waiting.
+    // A moment of the line: modules going in and out, one failed, one waiting for its unit id.
     for (int slot = 0; slot < 16; ++slot) {
         fixture_->moduleIn(slot, QStringLiteral("AZ-%1").arg(++unit));
         switch (slot % 5) {
@@ -779,7 +800,7 @@ void TestBoardInBrowser::screenshot()
     }
     fixture_->finished(7, RecordStatus::Failed, QStringLiteral("register 4 of 13: no answer from the module"),
                        2950);
-    fixture_->waiting(13);
+    fixture_->waiting(13, QStringLiteral("scan the unit id"));
     const QString path = qEnvironmentVariableIsSet("ARDENZA_BOARD_SCREENSHOT")
                              ? qEnvironmentVariable("ARDENZA_BOARD_SCREENSHOT")
                              : folder_.filePath(QStringLiteral("board.png"));

@@ -3,9 +3,13 @@
 defaults, speeds, versions) say what the code says: each is read from its
 page and from the one place in the sources that defines it.
 
-    check_facts.py SOURCE_DIR
+    check_facts.py SOURCE_DIR BUILD_DIR
+
+The options of ardenza-sim and the commands of ardenza-cli are taken from
+the programs' own --help.
 """
 import re
+import subprocess
 import sys
 import unittest
 from pathlib import Path
@@ -110,6 +114,37 @@ def problems(root):
     return result
 
 
+# Names a program's --help lists, against the names a page's table gives.
+HELP_LISTS = [
+    ("docs/emulator.md", r"^\| `(--[\w-]+)", "sim/ardenza-sim", r"^\s+(?:-\w, )?(--[\w-]+)",
+     {"--help", "--help-all"}),
+    ("docs/command-line.md", r"^\| `([a-z]+)[ `]", "src/cli/ardenza-cli",
+     r"(?s)Subcommands:\n(.*?)\n\n", set()),
+]
+
+
+def listed_by_help(output, pattern):
+    """The names in the help's options, or in its Subcommands section."""
+    if pattern.startswith("(?s)"):
+        section = re.search(pattern, output)
+        return set(re.findall(r"^  (\S+)", section[1], re.MULTILINE)) if section else set()
+    return set(re.findall(pattern, output, re.MULTILINE))
+
+
+def help_problems(root, build_dir):
+    result = []
+    for page, row, program, pattern, ignored in HELP_LISTS:
+        output = subprocess.run([build_dir / program, "--help"], capture_output=True, text=True).stdout
+        in_help = listed_by_help(output, pattern) - ignored
+        in_page = set(re.findall(row, (root / page).read_text(encoding="utf-8"), re.MULTILINE))
+        if not in_help:
+            result.append(f"{program} --help lists nothing that {pattern!r} finds")
+        elif in_page != in_help:
+            result.append(f"{page} lacks {sorted(in_help - in_page)} and has {sorted(in_page - in_help)} "
+                          f"against {program} --help")
+    return result
+
+
 class CheckerTest(unittest.TestCase):
     ROOT = None
 
@@ -121,14 +156,21 @@ class CheckerTest(unittest.TestCase):
             for name in {f[0] for f in FACTS} | {f[3] for f in FACTS} | {EXIT_CODES[0], EXIT_CODES[2]}:
                 (copy / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy(self.ROOT / name, copy / name)
+            already = set(problems(copy))  # the tree's own, which main() reports
             defaults = copy / "src/registers/LineDefaults.h"
             defaults.write_text(re.sub(r"ReplyTimeLimitMs = \d+;", "ReplyTimeLimitMs = 7;", defaults.read_text()))
             codes = copy / "src/cli/ExitCode.h"
             codes.write_text(codes.read_text().replace("Busy = 75,", "Busy = 76,"))
-            found_problems = problems(copy)
+            found_problems = [p for p in problems(copy) if p not in already]
             self.assertEqual(len(found_problems), 2, found_problems)
             self.assertIn("where src/registers/LineDefaults.h defines 7", found_problems[0])
             self.assertIn("defines [0, 1, 64, 65, 66, 69, 74, 76, 77, 78, 130]", found_problems[1])
+
+    def test_help_lists(self):
+        options = "Options:\n  -h, --help   Displays help.\n  --count <n>  Emulate.\n  --speed-fixed  Answer.\n"
+        self.assertEqual(listed_by_help(options, HELP_LISTS[0][3]), {"--help", "--count", "--speed-fixed"})
+        commands = "Options:\n  -p,--port PORT\n\nSubcommands:\n  ports   The ports\n  read    All\n\nPORT is\n"
+        self.assertEqual(listed_by_help(commands, HELP_LISTS[1][3]), {"ports", "read"})
 
     def test_constants(self):
         self.assertEqual(expression("16 * 1024"), 16384)
@@ -138,11 +180,11 @@ class CheckerTest(unittest.TestCase):
 
 
 def main():
-    root = Path(sys.argv.pop(1)).resolve()
+    root, build_dir = Path(sys.argv.pop(1)).resolve(), Path(sys.argv.pop(1)).resolve()
     CheckerTest.ROOT = root
     if not unittest.main(exit=False, verbosity=0).result.wasSuccessful():
         return 1
-    found_problems = problems(root)
+    found_problems = problems(root) + help_problems(root, build_dir)
     for problem in found_problems:
         print(problem)
     return 1 if found_problems else 0

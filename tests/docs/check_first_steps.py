@@ -63,6 +63,16 @@ class Lines:
         return found
 
 
+def held_by_another(device):
+    """Whether a live process holds QSerialPort's lock file of this device."""
+    lock = Path("/var/lock", "LCK.." + Path(device).relative_to("/dev").as_posix().replace("/", "_"))
+    try:
+        os.kill(int(lock.read_text().split()[0]), 0)
+    except (OSError, ValueError, IndexError):
+        return False  # no lock, or a stale one, which QLockFile takes over
+    return True
+
+
 class Reader:
     """A folder of a reader's own: home, records, working folder."""
 
@@ -85,14 +95,22 @@ class Reader:
         return process
 
     def emulator(self, *arguments):
-        """ardenza-sim started as the README says, its ARDENZA_COM lines exported."""
-        sim = self.start(["ardenza-sim", *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
+        """ardenza-sim started as the README says, its ARDENZA_COM lines exported.
+        On a machine where other tests run, a program of theirs may still hold
+        the lock file of a pty number that the kernel gave this emulator: the
+        port would be busy for the whole run, so such ptys are not taken."""
         count = int(arguments[arguments.index("--count") + 1]) if "--count" in arguments else 1
-        for line in Lines(sim.stdout).until(r"^ARDENZA_COM\d+=", count):
-            name, _, device = line.partition("=")
-            self.env[name] = device
-        return sim
+        for _ in range(5):
+            sim = self.start(["ardenza-sim", *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+            lines = Lines(sim.stdout).until(r"^ARDENZA_COM\d+=", count)
+            devices = dict(line.partition("=")[::2] for line in lines)
+            if not any(held_by_another(device) for device in devices.values()):
+                self.env.update(devices)
+                return sim
+            sim.kill()
+            sim.wait()
+        raise AssertionError("every emulator started had a pty whose lock another program holds")
 
     def run(self, command):
         return subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=self.work, env=self.env,

@@ -111,7 +111,7 @@ inline QStringList describe(const QList<records::SummaryRow>& rows, int precisio
 // Every query of the store and the indexes its plan must use; the same on
 // both stores. Only the summary of all records reads them all, once, with
 // no unit looked up.
-inline void addPlanRows(const records::SqlDialect& dialect)
+inline void addPlanRows()
 {
     using records::RecordFilter;
     using records::SummaryGrouping;
@@ -123,8 +123,7 @@ inline void addPlanRows(const records::SqlDialect& dialect)
         return records::summaryStatement(filter, grouping,
                                          records::ZoneOffsets::of(QTimeZone("Europe/Berlin"),
                                                                   QueryStartMs - 200 * 1440 * Minute,
-                                                                  QueryStartMs + 200 * 1440 * Minute),
-                                         dialect);
+                                                                  QueryStartMs + 200 * 1440 * Minute));
     };
     // The retests by either of their indexes (a pattern): by id where the
     // planner expects few records, by start where many.

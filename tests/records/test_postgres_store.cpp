@@ -335,7 +335,7 @@ void TestPostgresStore::upgradedStore_olderStationWritesWhileAllowed()
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes_data()
 {
-    ardenza::testing::addPlanRows(dialectOf(StoreKind::Postgresql));
+    ardenza::testing::addPlanRows();
 }
 
 void TestPostgresStore::plans_filteredQueries_useTheIndexes()

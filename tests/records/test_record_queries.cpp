@@ -160,7 +160,7 @@ void TestRecordQueries::summary_grouping_countsUnitsAndFirstPass()
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes_data()
 {
-    ardenza::testing::addPlanRows(dialectOf(StoreKind::Sqlite));
+    ardenza::testing::addPlanRows();
 }
 
 void TestRecordQueries::plans_filteredQueries_useTheIndexes()

@@ -184,10 +184,11 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                   "ORDER BY name")),
         (QStringList{"ardenza_records_run", "ardenza_records_started", "ardenza_records_station",
-                     "ardenza_records_unit", "ardenza_retests_record", "ardenza_retests_started"}));
+                     "ardenza_records_unit", "ardenza_repeats_record", "ardenza_repeats_started",
+                     "ardenza_retests_record", "ardenza_retests_started"}));
     QCOMPARE(own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
-             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_retests", "ardenza_schema",
-                          "ardenza_voids"}));
+             (QStringList{"ardenza_records", "ardenza_registers", "ardenza_repeats", "ardenza_retests",
+                          "ardenza_schema", "ardenza_voids"}));
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")),
         (QStringList{"ardenza_retests_on_delete", "ardenza_retests_on_insert", "ardenza_retests_on_void"}));

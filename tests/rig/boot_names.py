@@ -1,8 +1,9 @@
 """ports, doctor and read through ftdi_sio by every name a port goes by, and the latency
 timer as a user in dialout and with the example udev rule."""
+import json
 import pathlib
 
-from rig import ADAPTER_SERIAL, SYSFS, USB_NAME, registers
+from rig import ADAPTER_SERIAL, ADAPTER_SYSFS, USB_NAME, registers
 
 # Values a fresh module never holds, so that a read shows it reached this module.
 MODULE = {"tx-channel": 4, "rx-channel": 2, "power": 1, "mtu": 100}
@@ -13,7 +14,7 @@ RULE = pathlib.Path(__file__).resolve().parents[2] / "examples/99-ftdi-low-laten
 def run(rig):
     rig.boot(rig.emulator("--registers", MODULE_OPTION))
     for scenario in (names_reach_the_module, latency_timer_as_a_user_in_dialout,
-                     udev_rule_lowers_the_timer_at_plug_in):
+                     udev_rule_lowers_the_timer_at_plug_in, auto_finds_the_modules_speed):
         rig.scenario(scenario)
 
 
@@ -62,7 +63,7 @@ def latency_timer_as_a_user_in_dialout(rig):
 
 def power_up_timer(rig):
     """A real FT232 powers up at 16 ms."""
-    rig.guest.run(f"echo 16 >{SYSFS}/ttyUSB0/latency_timer")
+    rig.guest.run(f"echo 16 >{ADAPTER_SYSFS}/latency_timer")
 
 
 # The flags word of TIOCGSERIAL, low latency bit only, asked with Python's own ioctl.
@@ -81,3 +82,16 @@ def udev_rule_lowers_the_timer_at_plug_in(rig):
     expect("the example rule sets the timer to 1 at plug-in", rig.sysfs("latency_timer") == "1")
     read = rig.cli("--trace - -p /dev/ttyUSB0 get power")
     expect("an opening after the rule asks nothing", read.status == 0 and "low latency" not in read.err, read)
+
+
+def auto_finds_the_modules_speed(rig):
+    """The guest's line speed reaches the emulator's pty through QEMU's chip: a module at 19200
+    answers -b auto at 19200 only."""
+    expect = rig.checks.expect
+    rig.replug(rig.emulator("--registers", MODULE_OPTION, "--uart-speed", "19200"))
+    read = rig.cli("-b auto -p /dev/ttyUSB0 --json read")
+    speed = json.loads(read.out)["ports"][0]["speed"] if read.status == 0 else None
+    expect("-b auto finds the module at 19200", speed == 19200 and registers(read).get("mtu") == MODULE["mtu"],
+           read)
+    fixed = rig.cli("-b 9600 -p /dev/ttyUSB0 get mtu")
+    expect("at 9600 the module at 19200 does not answer", fixed.status == 69, fixed)

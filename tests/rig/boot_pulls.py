@@ -18,7 +18,7 @@ def run(rig):
 
 def pull_in_the_middle_of_a_read(rig):
     expect = rig.checks.expect
-    holder = rig.guest.start("exec 3</dev/ttyUSB0; exec sleep 600")
+    holder = rig.start("exec 3</dev/ttyUSB0; exec sleep 600")
     read = rig.cli(f"-p {rig.by_path} read")
     expect("a read cut by the pull exits 74 (device failed)", read.status == 74, read)
     expect("a read cut by the pull says where",

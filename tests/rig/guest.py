@@ -8,7 +8,6 @@ import pathlib
 import queue
 import shutil
 import socket
-import struct
 import subprocess
 import threading
 import time
@@ -74,9 +73,8 @@ def write_initramfs(cache: pathlib.Path, target: pathlib.Path) -> None:
 class Qmp:
     """QEMU's machine protocol on a unix socket: one command at a time, events set aside."""
 
-    def __init__(self, path: pathlib.Path):
-        self.socket = socket.socket(socket.AF_UNIX)
-        self.socket.connect(str(path))
+    def __init__(self, connection: socket.socket):
+        self.socket = connection
         self.reader = self.socket.makefile("r")
         self.events = []
         json.loads(self.reader.readline())  # the greeting
@@ -171,29 +169,27 @@ class Guest:
             f"console=ttyS0 loglevel=1 panic=-1 rig.agent={HERE / 'guest-agent'} rig.cache={self.cache}",
             "-display", "none", "-monitor", "none", "-no-reboot", "-nodefaults",
             "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console",
-            "-qmp", f"unix:{qmp_path},server=on,wait=off",
+            # QEMU connects to the rig's socket, so the rig waits for no file to appear.
+            "-chardev", f"socket,id=qmp,path={qmp_path}", "-mon", "chardev=qmp,mode=control",
             "-virtfs", "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap",
             "-virtfs", f"local,path={self.results},mount_tag=results,security_model=none",
             "-device", "qemu-xhci,id=xhci",
         ]
+        listener = socket.socket(socket.AF_UNIX)
+        listener.bind(str(qmp_path))
+        listener.listen(1)
+        listener.settimeout(30)
         started = time.monotonic()
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=(self.work / "qemu.err").open("w"))
         threading.Thread(target=self._read_console, daemon=True).start()
-        self.qmp = self._connect(qmp_path)
+        with listener:
+            connection, _ = listener.accept()
+        connection.settimeout(None)
+        self.qmp = Qmp(connection)
         self.plug(pty, serial)
         self._wait_line("RIG-READY", 60)
         self.boot_seconds = time.monotonic() - started
-
-    def _connect(self, path: pathlib.Path) -> Qmp:
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                return Qmp(path)
-            except (FileNotFoundError, ConnectionRefusedError):
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    raise
-                time.sleep(0.05)  # QEMU is still setting up its socket
 
     def _read_console(self) -> None:
         for raw in self.process.stdout:
@@ -218,7 +214,10 @@ class Guest:
     def _wait_line(self, wanted: str, timeout: float) -> None:
         deadline = time.monotonic() + timeout
         while True:
-            line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                raise TimeoutError(f"no {wanted} from the guest in {timeout} s; see {self.console_log.name}")
             if line is None:
                 raise RuntimeError(f"the guest stopped before {wanted}; see {self.console_log.name}")
             if line.startswith("RIG-FAILED"):

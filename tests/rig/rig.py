@@ -23,7 +23,7 @@ import guest as guests
 SKIPPED = 77
 ADAPTER_SERIAL = "RIG0001"
 USB_NAME = f"usb:0403:6001:{ADAPTER_SERIAL}"
-SYSFS = "/sys/bus/usb-serial/devices"
+ADAPTER_SYSFS = "/sys/bus/usb-serial/devices/ttyUSB0"
 
 
 class Emulator:
@@ -39,9 +39,6 @@ class Emulator:
     def say(self, line: str) -> None:
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-
-    def frames(self) -> str:
-        return self.log.read_text()
 
     def stop(self) -> None:
         if self.process.poll() is None:
@@ -105,7 +102,11 @@ class Rig:
         return self.guest.run(self.cli_command(arguments), user, timeout)
 
     def start_cli(self, arguments: str, user: str = "rig") -> guests.Job:
-        job = self.guest.start(self.cli_command(arguments), user, watch=True)
+        return self.start(self.cli_command(arguments), user)
+
+    def start(self, command: str, user: str = "root") -> guests.Job:
+        """A command left running, its lines watched; ended with its scenario at the latest."""
+        job = self.guest.start(command, user, watch=True)
         self.jobs.append(job)
         return job
 
@@ -133,8 +134,8 @@ class Rig:
         holder.stop()
         return values(document)
 
-    def sysfs(self, attribute: str, node: str = "ttyUSB0") -> str:
-        return self.guest.run(f"cat {SYSFS}/{node}/{attribute}").out.strip()
+    def sysfs(self, attribute: str) -> str:
+        return self.guest.run(f"cat {ADAPTER_SYSFS}/{attribute}").out.strip()
 
     def link(self, folder: str) -> str:
         """The one name in /dev/serial/FOLDER, as a path."""

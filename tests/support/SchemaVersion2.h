@@ -10,12 +10,13 @@
 namespace ardenza::testing {
 
 // What turns tables of this version into those version 2 made, the records
-// kept: no retests (their triggers and table), no trial runs or voids, and
+// kept: no retests or repeats (their triggers and tables), no trial runs or voids, and
 // version 2 in the version row. A program that opens them next upgrades them.
 inline QStringList downgradeToVersion2(const records::SqlDialect& dialect)
 {
     return records::schema::retestTriggerRemovals(dialect) +
            QStringList{QStringLiteral("DROP TABLE ardenza_retests"),
+                       QStringLiteral("DROP TABLE ardenza_repeats"),
                        QStringLiteral("DROP TABLE ardenza_voids"),
                        QStringLiteral("ALTER TABLE ardenza_records DROP COLUMN trial"),
                        QStringLiteral("UPDATE ardenza_schema SET version = 2")};

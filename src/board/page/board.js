@@ -150,8 +150,9 @@
         'aria-valuenow': slot.register }, el('div', { class: 'progress-bar' }))
       : null;
     if (progress) progress.firstChild.style.width = `${(100 * slot.register) / slot.registers}%`;
-    // What a waiting slot waits for is its instruction: the usual one would contradict it.
-    const hint = slot.state === 'waiting' && slot.reason ? '' : info.hint;
+    // What a waiting slot waits for is its instruction, and so is a gone
+    // adapter's notice: the usual one would contradict them.
+    const hint = slot.notice || (slot.state === 'waiting' && slot.reason) ? '' : info.hint;
     return el('article', { class: 'tile state-' + slot.state, 'data-slot': slot.position, 'data-state': slot.state },
       el('header', { class: 'tile-head' },
         el('span', { class: 'slot-number' }, String(slot.position)),
@@ -161,6 +162,7 @@
       progress ? el('p', { class: 'progress-text' }, `register ${slot.register} of ${slot.registers}`) : null,
       progress,
       slot.reason ? el('p', { class: 'reason' }, slot.reason) : null,
+      slot.notice ? el('p', { class: 'notice', role: 'status' }, slot.notice) : null,
       el('p', { class: 'unit' }, el('span', { class: 'label' }, 'Unit '),
         el('span', { class: 'unit-id' }, slot.unit || '–')),
       hint ? el('p', { class: 'hint' }, hint) : null,
@@ -191,8 +193,7 @@
     if (!count || $('fixture-view').hidden) return;
     const gap = parseFloat(getComputedStyle(tiles).columnGap) || 0;
     const top = tiles.getBoundingClientRect().top + window.scrollY;
-    const below = parseFloat(getComputedStyle(document.querySelector('main')).paddingTop) || 0;
-    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - below, gap);
+    const grid = tileGrid(count, tiles.clientWidth, window.innerHeight - top - gap, gap); // a gap's room below
     const type = Math.max(grid.type, TILE_TYPE.smallest);
     tiles.style.setProperty('--columns', grid.columns);
     tiles.style.setProperty('--tile-type', `${type}px`);
@@ -392,7 +393,7 @@
     $('stations-span').textContent =
       `From ${dateTimeText(Date.parse(summary.since))} to ${dateTimeText(Date.parse(summary.until))}`;
     const rows = summary.rows.map((row) => el('tr', { 'data-station': row.group },
-      el('th', { scope: 'row', class: 'station-cell' }, row.group),
+      el('th', { scope: 'row' }, row.group),
       el('td', {}, String(row.units)), el('td', {}, String(row.passed)), el('td', {}, String(row.failed)),
       el('td', { class: 'yield-cell' }, yieldText(row.first_pass_yield)), el('td', {}, String(row.records)),
       el('td', {}, durationText(row.median_ms)), el('td', {}, durationText(row.slowest_ms))));
