@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -320,16 +322,13 @@ void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
     const qint64 growth = peakResidentKb() - before;
     qInfo("%d clients that never read: the board grew by %lld kB at most", Clients, growth);
     QVERIFY2(growth < MostGrowthKb, qPrintable(QString::number(growth)));
-    for (const int fd : clients) {
-        QByteArray received;
-        bool closed = false;
-        QVERIFY(spinUntil([&] {
-            readSome(fd, received, 1 << 30, &closed);
-            return closed;
+    // Reset at once, not left to the kernel to go on sending what it holds for minutes.
+    for (const int fd : clients)
+        QVERIFY(spinUntil([fd] {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
         }));
-        QCOMPARE(answerHead(received).status, 200);
-        QVERIFY(!unchunked(bodyOf(received))); // cut short
-    }
 }
 
 void TestBoardAnswers::export_storeGoneMidway_cutShort()
