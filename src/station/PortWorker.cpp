@@ -96,7 +96,7 @@ void PortWorker::runLoop()
                 break;
             // A module taken out while it waited leaves its id to the next; one
             // that found its id scanned already has just answered.
-            if (waitingFor && waitingFor->kind == SlotWaitKind::UnitId && !moduleAnswers()) {
+            if (waitingFor_ && waitingFor_->kind == SlotWaitKind::UnitId && !moduleAnswers()) {
                 settings_.scannedUnits->putBack(unit);
                 continue;
             }
