@@ -262,11 +262,7 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                         return false;
                     // After the writes, which hold the write lock: the version
                     // the record goes in under, and no other writer between.
-                    return writableNow(error) && (location_.kind != StoreKind::Postgresql ||
-                                                  exec(query,
-                                                       {QStringLiteral("SELECT pg_notify(?, ?)"),
-                                                        {InsertChannel, schema::idText(record.id)}},
-                                                       error));
+                    return writableNow(error);
                 },
                 error);
         },
