@@ -103,6 +103,7 @@ bool LinkSession::open(OpenFailure& failure)
         trace_.latencyLowered(*latency_.found.latencyTimerMs, *latency_.latencyTimerAfterMs);
     // Whatever came in while nobody listened belongs to no transaction.
     port_.clear(QSerialPort::Input);
+    hangUpWatch_ = std::make_unique<HangUpWatch>(int(port_.handle()), [this] { deviceGone(); });
     return true;
 }
 
@@ -220,19 +221,23 @@ void LinkSession::abandon()
 
 void LinkSession::onPortError(QSerialPort::SerialPortError error)
 {
+    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+        error == QSerialPort::ResourceError)
+        deviceGone();
+}
+
+void LinkSession::deviceGone()
+{
     if (!port_.isOpen() || deviceFailed_)
         return;
-    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-        error == QSerialPort::ResourceError) {
-        deviceFailed_ = true;
-        if (wait_)
-            wait_->quit();
-        // A hung-up device keeps its read notifier firing while the port is
-        // open, in a transaction or between them; Qt's port is closed outside
-        // its own error report.
-        QMetaObject::invokeMethod(
-            &port_, [this] { closeFailed(); }, Qt::QueuedConnection);
-    }
+    deviceFailed_ = true;
+    if (wait_)
+        wait_->quit();
+    // A hung-up device keeps Qt's read notifier firing while the port is
+    // open, in a transaction or between two; the port is closed outside
+    // Qt's own error report.
+    QMetaObject::invokeMethod(
+        &port_, [this] { closeFailed(); }, Qt::QueuedConnection);
 }
 
 void LinkSession::closeFailed()
@@ -249,6 +254,7 @@ void LinkSession::close()
         return;
     if (!deviceFailed_)
         port_.clear(QSerialPort::Input);
+    hangUpWatch_.reset();
     port_.close();
     trace_.closed();
 }

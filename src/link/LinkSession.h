@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AdapterLatency.h"
+#include "link/HangUpWatch.h"
 #include "link/LinkTrace.h"
 #include "link/PortSettings.h"
 #include "link/TransactionResult.h"
@@ -89,6 +90,8 @@ private:
     // enough, the device fails or the session is abandoned.
     void waitOn(int ms, const std::function<bool()>& enough);
     void onPortError(QSerialPort::SerialPortError error);
+    // Ends a wait in progress, and closes the port once this turn of events is over.
+    void deviceGone();
     void closeFailed();
     void close();
 
@@ -97,6 +100,7 @@ private:
     LinkTrace trace_;
     QSerialPort port_;
     LatencyLowering latency_;
+    std::unique_ptr<HangUpWatch> hangUpWatch_;
     QTimer replyTimer_;
     QDeadlineTimer lateRepliesUntil_;
     QEventLoop* wait_ = nullptr;
