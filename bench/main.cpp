@@ -6,6 +6,7 @@
 #include "BareRoundTrip.h"
 #include "BoardBench.h"
 #include "Figures.h"
+#include "LateReplyBench.h"
 #include "RecordsBench.h"
 #include "app/ArdenzaApp.h"
 #include "link/ComPortNames.h"
@@ -554,6 +555,7 @@ int main(int argc, char* argv[])
         comNumberResolution();
         applyJobs(simProgram, cliProgram, profiles);
         realAdapters(simProgram, cliProgram, profiles);
+        lateReplyGuard(simProgram);
     }
     if (wanted("records")) {
         testing::PostgresServer server;
