@@ -26,6 +26,7 @@ QJsonObject fixtureJson(const station::FixtureSnapshot& snapshot)
                                      {QStringLiteral("registers"), slot.registerCount},
                                      {QStringLiteral("unit"), slot.unitId},
                                      {QStringLiteral("reason"), slot.reason},
+                                     {QStringLiteral("notice"), slot.notice},
                                      {QStringLiteral("sinceMs"), double(slot.sinceMs)},
                                      {QStringLiteral("durationMs"), slot.durationMs},
                                      {QStringLiteral("passed"), slot.passed},

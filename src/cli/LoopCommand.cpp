@@ -5,6 +5,7 @@
 #include "cli/LiveSlots.h"
 #include "cli/Output.h"
 #include "cli/PortExitCodes.h"
+#include "cli/PortResolver.h"
 #include "cli/RecordsSetup.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SignalWatcher.h"
@@ -70,6 +71,8 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     if (!settings)
         return settings.failure();
     recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
+    // A pulled adapter is looked for again by the name it was given, at whatever node it gets.
+    (*settings).findDevice = [](const QString& port) { return PortResolver().resolve(port).device; };
     station::ScannedUnits scannedUnits(int(ports.size()));
     std::optional<UnitScanner> scanner;
     if (request.scan) {

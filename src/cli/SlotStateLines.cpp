@@ -15,7 +15,8 @@ SlotStateLines::SlotStateLines(const Request& request, const QList<station::Port
 
 void SlotStateLines::waiting(int slot, const SlotWait& wait)
 {
-    if (request_.verbosity == Verbosity::Verbose)
+    // A gone adapter is said by the port's name, whatever the verbosity: the slot stands still.
+    if (request_.verbosity == Verbosity::Verbose || wait.kind == SlotWaitKind::AdapterGone)
         say(request_, QStringLiteral("%1: %2").arg(ports_[slot].port, words(slot, wait)));
     else if (said(slot, wait))
         say(request_, line(slot, words(slot, wait)));
@@ -51,6 +52,7 @@ bool SlotStateLines::said(int slot, const SlotWait& wait) const
         // At the start and after a module was taken out nothing is amiss.
         return last_[slot] && *last_[slot] != SlotWaitKind::TakeOut;
     case SlotWaitKind::TakeOut:
+    case SlotWaitKind::AdapterGone: // said by the port's name
         return false;
     case SlotWaitKind::Opening:
     case SlotWaitKind::OtherSpeed:

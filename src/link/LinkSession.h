@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/AdapterLatency.h"
+#include "link/HangUpWatch.h"
+#include "link/LateReplyGuard.h"
 #include "link/LinkTrace.h"
 #include "link/PortSettings.h"
 #include "link/TransactionResult.h"
@@ -59,7 +61,7 @@ public:
 
     // When a late reply to this session's transactions can no longer come,
     // for the next opening of the same device.
-    QDeadlineTimer lateRepliesUntil() const { return lateRepliesUntil_; }
+    QDeadlineTimer lateRepliesUntil() const { return lateReplies_.until(); }
 
     qint32 lineSpeed() const { return settings_.lineSpeed; }
     // The line talks at speed from the next transaction on. False when the
@@ -89,6 +91,8 @@ private:
     // enough, the device fails or the session is abandoned.
     void waitOn(int ms, const std::function<bool()>& enough);
     void onPortError(QSerialPort::SerialPortError error);
+    // Ends a wait in progress, and closes the port once this turn of events is over.
+    void deviceGone();
     void closeFailed();
     void close();
 
@@ -97,8 +101,9 @@ private:
     LinkTrace trace_;
     QSerialPort port_;
     LatencyLowering latency_;
+    std::unique_ptr<HangUpWatch> hangUpWatch_;
     QTimer replyTimer_;
-    QDeadlineTimer lateRepliesUntil_;
+    LateReplyGuard lateReplies_;
     QEventLoop* wait_ = nullptr;
     bool deviceFailed_ = false;
     bool abandoned_ = false;

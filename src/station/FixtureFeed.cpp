@@ -9,8 +9,10 @@ namespace ardenza::station {
 FixtureFeed::FixtureFeed(JobRunner& runner, FixtureState& fixture)
     : QObject(&runner), fixture_(fixture), slots_(runner.portCount())
 {
-    connect(&runner, &JobRunner::moduleIn, this,
-            [this](int port, const QString& unitId) { fixture_.moduleIn(port, unitId); });
+    connect(&runner, &JobRunner::moduleIn, this, [this](int port, const QString& unitId) {
+        adapterBack(port);
+        fixture_.moduleIn(port, unitId);
+    });
     connect(&runner, &JobRunner::progressed, this, [this](int port, const JobProgress& progress) {
         // The reads before the writes show as the writing's beginning.
         if (progress.stage == JobStage::Writing)
@@ -36,6 +38,13 @@ void FixtureFeed::moduleKept(int port, const PortReport& report)
 void FixtureFeed::waiting(int port, const SlotWait& wait)
 {
     Slot& slot = slots_[port];
+    if (wait.kind == SlotWaitKind::AdapterGone) {
+        // Over whatever the tile shows, until the slot waits for anything else.
+        fixture_.adapterGone(port, slotWaitWords(wait));
+        slot.adapterGone = true;
+        return;
+    }
+    adapterBack(port);
     switch (wait.kind) {
     case SlotWaitKind::Opening:
     case SlotWaitKind::OtherSpeed:
@@ -49,8 +58,15 @@ void FixtureFeed::waiting(int port, const SlotWait& wait)
         break;
     case SlotWaitKind::TakeOut:
     case SlotWaitKind::InputClosed:
+    case SlotWaitKind::AdapterGone:
         break;
     }
+}
+
+void FixtureFeed::adapterBack(int port)
+{
+    if (std::exchange(slots_[port].adapterGone, false))
+        fixture_.adapterBack(port);
 }
 
 void FixtureFeed::moduleOut(int port)

@@ -28,9 +28,11 @@ private:
         bool recordPending = false; // finished, its record not yet kept
         bool outMeanwhile = false;  // and taken out before that
         bool reasonShown = false;   // the tile says what the slot waits for
+        bool adapterGone = false;   // and that its adapter is gone
     };
     void moduleOut(int port);
     void waiting(int port, const SlotWait& wait);
+    void adapterBack(int port);
 
     FixtureState& fixture_;
     QList<Slot> slots_;

@@ -28,6 +28,7 @@ struct SlotState {
     int registerCount = 0;
     QString unitId;
     QString reason;        // differs, failed: why
+    QString notice;        // why the slot cannot go on now (its adapter is gone); empty: it can
     qint64 sinceMs = 0;    // UTC ms when the phase began
     double durationMs = 0; // passed, differs, failed: the module's time
     int passed = 0;

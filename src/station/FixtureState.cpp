@@ -153,6 +153,16 @@ bool FixtureState::takenOut(int slot)
     return changeSlot(slot, [](SlotState& state, qint64 nowMs) { enter(state, SlotPhase::TakenOut, nowMs); });
 }
 
+bool FixtureState::adapterGone(int slot, const QString& notice)
+{
+    return changeSlot(slot, [&](SlotState& state, qint64) { state.notice = notice; });
+}
+
+bool FixtureState::adapterBack(int slot)
+{
+    return changeSlot(slot, [](SlotState& state, qint64) { state.notice.clear(); });
+}
+
 FixtureSnapshot FixtureState::snapshot()
 {
     const qint64 nowMs = clock_();

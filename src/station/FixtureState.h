@@ -39,6 +39,9 @@ public:
     // Interrupted shows as failed; reason is the message, empty when passed.
     bool finished(int slot, records::RecordStatus status, const QString& reason, double durationMs);
     bool takenOut(int slot);
+    // Whatever the slot's phase, it cannot go on until its adapter is back.
+    bool adapterGone(int slot, const QString& notice);
+    bool adapterBack(int slot);
 
     FixtureSnapshot snapshot();
 

@@ -15,7 +15,8 @@
 namespace ardenza::station {
 
 PortWorker::PortWorker(PortReport identity, WorkerSettings settings)
-    : identity_(std::move(identity)), settings_(std::move(settings)), otherSpeeds_(settings_.lineSpeed)
+    : identity_(std::move(identity)), settings_(std::move(settings)), resumeSpeed_(settings_.lineSpeed),
+      otherSpeeds_(settings_.lineSpeed)
 {
     identity_.lineSpeed = settings_.lineSpeed;
 }
@@ -69,17 +70,13 @@ void PortWorker::runOnce()
 
 void PortWorker::runLoop()
 {
-    std::optional<SlotWait> waitingFor;
-    const auto say = [&](const SlotWait& what) {
-        if (what != waitingFor)
-            emit waiting(*(waitingFor = what));
-    };
+    const auto say = [this](const SlotWait& what) { this->say(what); };
     int module = 0;
     QElapsedTimer poll;
     poll.start();
     while (!stopRequested_) {
         PortReport report = identity_;
-        if (!session_ && !openSession(report)) {
+        if (!session_ && !adapterGone_ && !openSession(report)) {
             say({.kind = SlotWaitKind::Opening, .status = report.status, .reason = report.message});
             nextPoll(poll);
             continue;
@@ -89,12 +86,17 @@ void PortWorker::runLoop()
             nextPoll(poll);
             continue;
         }
+        // The adapter may have come back at another node meanwhile.
+        report.device = identity_.device;
+        report.adapterDriver = identity_.adapterDriver;
+        report.latencyTimerMs = identity_.latencyTimerMs;
         if (settings_.scannedUnits) {
             const ScannedUnits::Taken unit = waitForUnitId(say);
             if (!unit.id)
                 break;
-            // A module taken out while it waited leaves its id to the next.
-            if (!moduleAnswers()) {
+            // A module taken out while it waited leaves its id to the next; one
+            // that found its id scanned already has just answered.
+            if (waitingFor_ && waitingFor_->kind == SlotWaitKind::UnitId && !moduleAnswers()) {
                 settings_.scannedUnits->putBack(unit);
                 continue;
             }
@@ -111,12 +113,15 @@ void PortWorker::runLoop()
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
         say({.kind = SlotWaitKind::TakeOut});
-        while (nextPoll(poll) && moduleAnswers()) {
+        // A pulled adapter ends the wait too: whatever answers once it is back is the next module.
+        Probe probe = Probe::Answered;
+        while (nextPoll(poll) && (probe = probeModule()) == Probe::Answered) {
         }
         // The next module is looked for at the port's own speed again.
         if (session_)
             session_->setLineSpeed(settings_.lineSpeed);
-        if (!stopRequested_)
+        resumeSpeed_ = settings_.lineSpeed;
+        if (!stopRequested_ && probe == Probe::Silent)
             emit moduleOut();
     }
     session_.reset();
@@ -125,34 +130,82 @@ void PortWorker::runLoop()
     emit finished(last);
 }
 
-bool PortWorker::openSession(PortReport& report)
+void PortWorker::say(const SlotWait& what)
+{
+    if (what != waitingFor_)
+        emit waiting(*(waitingFor_ = what));
+}
+
+SessionOptions PortWorker::sessionOptions()
 {
     SessionOptions options{.replyTimeLimitMs = settings_.timeoutMs};
     if (settings_.liveTrace)
         options.trace = settings_.liveTrace;
     else if (settings_.keepTrace)
         options.trace = [this](const QString& line) { trace_.append(line); };
-    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, options);
+    return options;
+}
+
+bool PortWorker::openSession(PortReport& report)
+{
+    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, sessionOptions());
     if (!opening.session) {
         report.status = portStatusOf(opening.failure.cause);
         report.message = openFailureReason(opening.failure);
         return false;
     }
-    session_ = std::move(opening.session);
+    adopt(std::move(opening.session));
+    report.adapterDriver = identity_.adapterDriver;
+    report.latencyTimerMs = identity_.latencyTimerMs;
+    return true;
+}
+
+void PortWorker::adopt(std::unique_ptr<LinkSession> session)
+{
+    session_ = std::move(session);
     // What the adapter was like when found goes into every report of this opening.
     const AdapterTiming& found = session_->adapterLatency().found;
-    identity_.adapterDriver = report.adapterDriver = found.driver;
-    identity_.latencyTimerMs = report.latencyTimerMs = found.latencyTimerMs;
+    identity_.adapterDriver = found.driver;
+    identity_.latencyTimerMs = found.latencyTimerMs;
+}
+
+bool PortWorker::haveSession()
+{
+    return session_ || (adapterGone_ && findAdapterAgain());
+}
+
+bool PortWorker::findAdapterAgain()
+{
+    const QString device = settings_.findDevice ? settings_.findDevice(identity_.port) : identity_.device;
+    if (device.isEmpty())
+        return false;
+    SessionOpening opening = ardenza::openSession({device, resumeSpeed_}, sessionOptions());
+    if (!opening.session)
+        return false;
+    identity_.device = device;
+    adopt(std::move(opening.session));
+    adapterGone_ = false;
     return true;
+}
+
+void PortWorker::dropFailedSession()
+{
+    if (!session_ || session_->isOpen())
+        return;
+    resumeSpeed_ = session_->lineSpeed();
+    session_.reset();
+    adapterGone_ = true;
+    say({.kind = SlotWaitKind::AdapterGone});
 }
 
 bool PortWorker::moduleComesIn(PortReport& report)
 {
     if (!settings_.autoSpeed)
         return moduleAnswers();
+    if (!haveSession())
+        return false;
     const SpeedSearch search = findModuleSpeed(*session_, settings_.lineSpeed, stopRequested_);
-    if (!session_->isOpen())
-        session_.reset();
+    dropFailedSession();
     if (!search.found) {
         report.status = PortStatus::NoReply;
         report.lineSpeed = 0;
@@ -163,15 +216,15 @@ bool PortWorker::moduleComesIn(PortReport& report)
     return true;
 }
 
-bool PortWorker::moduleAnswers()
+PortWorker::Probe PortWorker::probeModule()
 {
-    if (!session_)
-        return false;
+    if (!haveSession())
+        return Probe::AdapterAway;
     const bool answered = session_->readRegister(registerEntry(ProbeRegister).address).acknowledged();
-    // A device that failed is closed; it is looked for again at the next opening.
-    if (!session_->isOpen())
-        session_.reset();
-    return answered;
+    dropFailedSession();
+    if (!session_)
+        return Probe::AdapterAway;
+    return answered ? Probe::Answered : Probe::Silent;
 }
 
 ScannedUnits::Taken PortWorker::waitForUnitId(const std::function<void(const SlotWait&)>& say)
@@ -200,11 +253,13 @@ ScannedUnits::Taken PortWorker::waitForUnitId(const std::function<void(const Slo
 
 SlotWait PortWorker::noModule()
 {
-    if (settings_.autoSpeed || !session_)
-        return {};
-    const std::optional<qint32> other = otherSpeeds_.probe(*session_);
-    if (!session_->isOpen())
-        session_.reset();
+    std::optional<qint32> other;
+    if (!settings_.autoSpeed && session_) {
+        other = otherSpeeds_.poll(*session_);
+        dropFailedSession();
+    }
+    if (adapterGone_)
+        return {.kind = SlotWaitKind::AdapterGone};
     return other ? SlotWait{.kind = SlotWaitKind::OtherSpeed, .speed = *other} : SlotWait{};
 }
 
@@ -213,8 +268,7 @@ void PortWorker::runJob(PortReport& report, const std::atomic<bool>& stop)
     ModuleJob job(settings_.plan, *session_, stop,
                   [this](const JobProgress& progress) { emit progressed(progress); });
     job.run(report);
-    if (!session_->isOpen())
-        session_.reset();
+    dropFailedSession();
 }
 
 bool PortWorker::nextPoll(QElapsedTimer& since)

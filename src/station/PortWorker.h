@@ -35,6 +35,10 @@ struct WorkerSettings {
     // Production mode: each module waits for a unit id from here first.
     ScannedUnits* scannedUnits = nullptr;
     int slot = 0; // the port's index among those given
+    // Production mode: the device that a port's name as given (a by-path,
+    // by-id or usb: name) names now, empty for none, so that an adapter
+    // plugged back is found at its new node. Without it: the device first named.
+    std::function<QString(const QString& port)> findDevice;
 };
 
 class PortWorker : public QObject {
@@ -69,17 +73,31 @@ signals:
     void finished(const ardenza::station::PortReport& report);
 
 private:
+    enum class Probe { Answered, Silent, AdapterAway };
+
     void runOnce();
     void runLoop();
+    // Production mode: each change of what the slot waits for, once.
+    void say(const SlotWait& what);
     bool openSession(PortReport& report);
+    SessionOptions sessionOptions();
+    void adopt(std::unique_ptr<LinkSession> session);
+    // A session, when there is one or a gone adapter is back.
+    bool haveSession();
+    bool findAdapterAgain();
+    // Closed already when its device failed, hung up or vanished: the
+    // session goes, the adapter is gone and looked for again at every poll.
+    void dropFailedSession();
     // A module answers at the port's speed, or with autoSpeed at any; the line then talks at its speed.
     bool moduleComesIn(PortReport& report);
     // The module that was in answers at the speed it last answered at.
-    bool moduleAnswers();
+    bool moduleAnswers() { return probeModule() == Probe::Answered; }
+    Probe probeModule();
     // The module's unit id once one is scanned; none once stopped, or
     // when none is left and none will come.
     ScannedUnits::Taken waitForUnitId(const std::function<void(const SlotWait&)>& say);
-    // No module answers at the port's speed: whether one answers at another.
+    // No module answers at the port's speed: whether one answers at another,
+    // or the adapter is gone.
     SlotWait noModule();
     void runJob(PortReport& report, const std::atomic<bool>& stop);
     // Waits out the rest of the poll interval that began at since, and
@@ -91,6 +109,9 @@ private:
     PortReport identity_;
     WorkerSettings settings_;
     std::unique_ptr<LinkSession> session_;
+    bool adapterGone_ = false;
+    qint32 resumeSpeed_ = 0; // the line's speed when its adapter went
+    std::optional<SlotWait> waitingFor_;
     OtherSpeedWatch otherSpeeds_;
     std::atomic<bool> stopRequested_ = false;
     std::atomic<bool> abandoned_ = false;

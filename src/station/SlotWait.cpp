@@ -19,6 +19,8 @@ QString slotWaitWords(const SlotWait& wait)
         return QStringLiteral("waiting for the module to be taken out");
     case SlotWaitKind::InputClosed:
         return QStringLiteral("no unit id is left and standard input is closed: ending");
+    case SlotWaitKind::AdapterGone:
+        return QStringLiteral("the adapter is gone; waiting for it to come back");
     }
     return QStringLiteral("waiting for a module");
 }

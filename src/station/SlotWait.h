@@ -17,6 +17,7 @@ enum class SlotWaitKind {
     UnitId,      // a module is in; its unit id is to be scanned
     TakeOut,     // for the finished module to be taken out
     InputClosed, // no unit id is left and none will come: the slot ends
+    AdapterGone, // the device failed, hung up or vanished; looked for again each poll
 };
 
 struct SlotWait {

@@ -24,7 +24,7 @@ struct TestClock {
 };
 
 // One feed call written as words: "in 0 U1", "write 0 5 13", "verify 0",
-// "pass 0", "differs 0 why", "fail 0 why", "out 0", "wait 0".
+// "pass 0", "differs 0 why", "fail 0 why", "out 0", "wait 0", "gone 0 notice", "back 0".
 bool feed(FixtureState& state, const QString& step)
 {
     const QStringList words = step.split(QLatin1Char(' '));
@@ -49,18 +49,23 @@ bool feed(FixtureState& state, const QString& step)
         return state.takenOut(slot);
     if (verb == QLatin1String("wait"))
         return state.waiting(slot);
+    if (verb == QLatin1String("gone"))
+        return state.adapterGone(slot, rest);
+    if (verb == QLatin1String("back"))
+        return state.adapterBack(slot);
     qFatal("no such step: %s", qPrintable(step));
 }
 
 QString describe(const SlotState& slot)
 {
     return QStringLiteral("%1 %2/%3 unit '%4' reason '%5' passed %6 failed %7")
-        .arg(phaseName(slot.phase))
-        .arg(slot.registerNumber)
-        .arg(slot.registerCount)
-        .arg(slot.unitId, slot.reason)
-        .arg(slot.passed)
-        .arg(slot.failed);
+               .arg(phaseName(slot.phase))
+               .arg(slot.registerNumber)
+               .arg(slot.registerCount)
+               .arg(slot.unitId, slot.reason)
+               .arg(slot.passed)
+               .arg(slot.failed) +
+           (slot.notice.isEmpty() ? QString() : QStringLiteral(" notice '%1'").arg(slot.notice));
 }
 
 } // namespace
@@ -108,6 +113,14 @@ void TestFixtureState::feed_givesTheTile_data()
     QTest::newRow("waiting again shows no unit")
         << QStringList{"in 0 U-1", "fail 0 no answer", "out 0", "wait 0"}
         << "waiting 0/0 unit '' reason '' passed 0 failed 1";
+    QTest::newRow("adapter gone: the phase stays, with the notice")
+        << QStringList{"in 0 U-1", "pass 0", "gone 0 the adapter is gone"}
+        << "passed 0/0 unit 'U-1' reason '' passed 1 failed 0 notice 'the adapter is gone'";
+    QTest::newRow("a module that ends meanwhile keeps the notice")
+        << QStringList{"in 0 U-1", "gone 0 the adapter is gone", "fail 0 the device failed"}
+        << "failed 0/0 unit 'U-1' reason 'the device failed' passed 0 failed 1 notice 'the adapter is gone'";
+    QTest::newRow("adapter back") << QStringList{"in 0 U-1", "pass 0", "gone 0 the adapter is gone", "back 0"}
+                                  << "passed 0/0 unit 'U-1' reason '' passed 1 failed 0";
     QTest::newRow("the other slot is another tile")
         << QStringList{"in 1 U-9", "pass 1"} << "waiting 0/0 unit '' reason '' passed 0 failed 0";
 }
@@ -256,15 +269,17 @@ void TestFixtureState::json_isWhatThePageReads()
     clock.nowMs = StartMs + 3000;
     QVERIFY(state.moduleIn(1, QStringLiteral("U-8")));
     QVERIFY(state.writing(1, 4, 13));
+    QVERIFY(state.adapterGone(1, QStringLiteral("the adapter is gone; waiting for it to come back")));
     clock.nowMs = StartMs + 3500;
 
     const QByteArray expected =
         R"({"profile":{"name":"/srv/line.qcf","sha256":"86fed6044d13"},"recent":[{"durationMs":812.5,)"
         R"("finishedMs":1765872002000,"position":1,"reason":"no answer","slot":"pci-0000:00:14.0-usb-0:1.1:1.0-port0",)"
         R"("state":"failed","unit":"U-7"}],"slots":[{"durationMs":812.5,"failed":1,)"
-        R"("name":"pci-0000:00:14.0-usb-0:1.1:1.0-port0","passed":0,"position":1,"reason":"no answer",)"
+        R"("name":"pci-0000:00:14.0-usb-0:1.1:1.0-port0","notice":"","passed":0,"position":1,"reason":"no answer",)"
         R"("register":0,"registers":0,"sinceMs":1765872002000,"state":"failed","unit":"U-7","yield":0},)"
-        R"({"durationMs":0,"failed":0,"name":"/dev/ttyUSB1","passed":0,"position":2,"reason":"","register":4,)"
+        R"({"durationMs":0,"failed":0,"name":"/dev/ttyUSB1",)"
+        R"("notice":"the adapter is gone; waiting for it to come back","passed":0,"position":2,"reason":"","register":4,)"
         R"("registers":13,"sinceMs":1765872003000,"state":"writing","unit":"U-8","yield":null}],)"
         R"("station":"line-1 <east>","takenMs":1765872003500,"totals":{"failed":1,"passed":0,"yield":0}})";
     QCOMPARE(QJsonDocument(fixtureJson(state.snapshot())).toJson(QJsonDocument::Compact), expected);

@@ -98,6 +98,10 @@ void CliExitCodesTest::exitCode_data()
     QTest::newRow("module vanishes mid-apply")
         << QStringList{"--vanish-at-frame", "16"} << plain << QStringList{"apply", "@profile", "-p", "@port"}
         << 74 << "the device failed during the write of tx-timeout" << true;
+    // A one-shot read with the adapter pulled under its fifth read ends at once and says where.
+    QTest::newRow("adapter pulled mid-read")
+        << QStringList{"--vanish-at-frame", "5"} << plain << QStringList{"read", "-p", "@port"}
+        << 74 << "the device failed during the read of group-id" << true;
     QTest::newRow("port busy") << none << Setup::PortHeldByAnother << QStringList{"read", "-p", "@port"}
                                << 75 << "in use by another program" << false;
     QTest::newRow("permission denied") << none << Setup::AsNobody << QStringList{"read", "-p", "@port"}

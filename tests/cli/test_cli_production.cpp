@@ -4,7 +4,10 @@
 #include "CliRun.h"
 #include "sim/EmulatorProcess.h"
 #include "sim/PseudoTerminal.h"
+#include "support/ProcessCpu.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 
 #include <csignal>
@@ -24,6 +27,8 @@ private slots:
     void interruptedApply_saysWhatWasWrittenAndClosesThePort();
     void loop_appliesEachModuleAsItComesAndGoes();
     void loop_countsAFailedModule();
+    void loop_pulledAdapterIsSaidOnceAndFoundAgainByItsName_data();
+    void loop_pulledAdapterIsSaidOnceAndFoundAgainByItsName();
     void loop_saysEachSlotsStateOnce();
     void loop_onATerminal_showsALinePerSlot();
     void apply_endsWithThePortsTotal_data();
@@ -33,14 +38,24 @@ private slots:
 
 private:
     QStringList startSims(const QStringList& arguments) { return startEmulator(sim_, arguments); }
+    // The link names the device, as a by-id name does.
+    void pointLink(const QString& link, const QString& device);
 
     EmulatorProcess sim_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
+    EmulatorProcess pluggedBack_{QStringLiteral(ARDENZA_SIM_PROGRAM)};
     TestFolder folder_;
 };
 
 void CliProductionTest::cleanup()
 {
     sim_.stop();
+    pluggedBack_.stop();
+}
+
+void CliProductionTest::pointLink(const QString& link, const QString& device)
+{
+    QFile::remove(link); // an earlier row's
+    QVERIFY(QFile::link(device, link));
 }
 
 void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
@@ -201,6 +216,70 @@ void CliProductionTest::loop_countsAFailedModule()
     QVERIFY2(out.contains(
                  QRegularExpression(QStringLiteral("%1 +1 +0 +1\n").arg(QRegularExpression::escape(device)))),
              qPrintable(out));
+}
+
+void CliProductionTest::loop_pulledAdapterIsSaidOnceAndFoundAgainByItsName_data()
+{
+    QTest::addColumn<bool>("takenOutFirst");
+    QTest::newRow("while the loop waits for the module to be taken out") << false;
+    QTest::newRow("between two modules") << true;
+}
+
+void CliProductionTest::loop_pulledAdapterIsSaidOnceAndFoundAgainByItsName()
+{
+    QFETCH(bool, takenOutFirst);
+    const QString device = startSims({"--verbose"}).first();
+    const QString link = folder_.path("usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+    pointLink(link, device);
+    const QString profile = folder_.write("line.qcf", profileText());
+    CliProcess loop({"--records", "none", "apply", profile, "--loop", "-p", link});
+    QVERIFY(loop.waitForOutput(" module 1: ok"));
+    if (takenOutFirst) {
+        // The profile moved the module to 19200 baud; the next one is looked for at 2400.
+        sim_.diagnostics();
+        sim_.control("out");
+        QByteArray log;
+        while (!log.contains("(module taken out)") ||
+               log.lastIndexOf("line at 2400 baud") < log.indexOf("(module taken out)")) {
+            QVERIFY(loop.process().state() == QProcess::Running);
+            QTest::qWait(20);
+            log += sim_.diagnostics();
+        }
+    }
+
+    // Pulled: udev takes its link away, and the node's number is free for
+    // any new pty on the machine.
+    sim_.control("vanish");
+    QVERIFY(QFile::remove(link));
+    // A dozen polls without the adapter: no core spins, and the slot says so once.
+    const qint64 pid = loop.process().processId();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuSeconds(pid);
+    QTest::qWait(3000);
+    const double cpu = cpuSeconds(pid) - cpuBefore;
+    const double share = cpu / (double(wall.nsecsElapsed()) / 1e9);
+    qInfo("CPU while the adapter is gone: %.0f %% of the wall time", share * 100);
+    QVERIFY2(cpuBefore >= 0 && share < 0.2, qPrintable(QString::number(share)));
+    const QByteArray gone =
+        QStringLiteral("%1: %2").arg(link, "the adapter is gone; waiting for it to come back").toUtf8();
+    QVERIFY2(loop.errorsSoFar().count(gone) == 1, qPrintable(QString::fromUtf8(loop.errorsSoFar())));
+
+    // Plugged back: a fresh module at a new node under the same name.
+    const QString back = startEmulator(pluggedBack_, {}).first();
+    pointLink(link, back);
+    const QByteArray second = QStringLiteral("%1 (%2) module 2: ok").arg(link, back).toUtf8();
+    QTRY_VERIFY2_WITH_TIMEOUT(loop.outputSoFar().contains(second),
+                              qPrintable(QString::fromUtf8(loop.outputSoFar() + loop.errorsSoFar())), 20000);
+
+    ::kill(pid_t(pid), SIGINT);
+    const CliResult result = loop.finish();
+    QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
+    QCOMPARE(result.err.count(gone), 1);
+    QVERIFY2(QString::fromUtf8(result.out)
+                 .contains(QRegularExpression(
+                     QStringLiteral("\n%1 +2 +2 +0\n").arg(QRegularExpression::escape(link)))),
+             qPrintable(result.describe()));
 }
 
 void CliProductionTest::loop_saysEachSlotsStateOnce()

@@ -5,6 +5,7 @@
 #include "link/ModuleLink.h"
 #include "link/RegisterFrames.h"
 #include "sim/ModuleEmulator.h"
+#include "support/ProcessCpu.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -18,6 +19,7 @@
 using namespace ardenza;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
+using ardenza::testing::cpuSeconds;
 
 Q_DECLARE_METATYPE(ardenza::sim::Fault)
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
@@ -216,9 +218,9 @@ void LinkSessionTest::lateReplyIsNeverTakenForAnotherRegister_data()
     QTest::addColumn<bool>("window"); // an opening per transaction, else one for all
     QTest::addColumn<int>("answered");
     // clang-format off
-    QTest::newRow("150 ms, in time, one opening")      << 150 << false << 5;
+    QTest::newRow("100 ms, in time, one opening")      << 100 << false << 5;
     QTest::newRow("250 ms, late, one opening")         << 250 << false << 0;
-    QTest::newRow("150 ms, in time, the window's way") << 150 << true << 5;
+    QTest::newRow("100 ms, in time, the window's way") << 100 << true << 5;
     QTest::newRow("250 ms, late, the window's way")    << 250 << true << 0;
     // clang-format on
 }
@@ -378,9 +380,18 @@ void LinkSessionTest::deviceVanishingBetweenTransactionsClosesThePortAtOnce()
     auto session = open({.trace = [&](const QString& line) { trace << line; }});
     QCOMPARE(session->readRegister(0x00).outcome, TransactionOutcome::Acknowledged);
 
-    // No transaction is waiting: the hang-up alone closes the port.
+    // No transaction is waiting: the hang-up alone closes the port, and no
+    // notifier of it keeps a core busy meanwhile.
     emulator_->vanish();
-    QTRY_VERIFY(!session->isOpen());
+    const qint64 pid = QCoreApplication::applicationPid();
+    const double cpuBefore = cpuSeconds(pid);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(1000);
+    const double share = (cpuSeconds(pid) - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+    qInfo("CPU after the hang-up: %.0f %% of the wall time", share * 100);
+    QVERIFY(!session->isOpen());
+    QVERIFY2(cpuBefore >= 0 && share < 0.2, qPrintable(QString::number(share)));
     QVERIFY2(trace.last().endsWith(" close") && trace[trace.size() - 2].endsWith(" device failed"),
              qPrintable(trace.join('\n')));
     QCOMPARE(session->readRegister(0x00).outcome, TransactionOutcome::DeviceFailed);

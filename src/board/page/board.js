@@ -150,8 +150,9 @@
         'aria-valuenow': slot.register }, el('div', { class: 'progress-bar' }))
       : null;
     if (progress) progress.firstChild.style.width = `${(100 * slot.register) / slot.registers}%`;
-    // What a waiting slot waits for is its instruction: the usual one would contradict it.
-    const hint = slot.state === 'waiting' && slot.reason ? '' : info.hint;
+    // What a waiting slot waits for is its instruction, and so is a gone
+    // adapter's notice: the usual one would contradict them.
+    const hint = slot.notice || (slot.state === 'waiting' && slot.reason) ? '' : info.hint;
     return el('article', { class: 'tile state-' + slot.state, 'data-slot': slot.position, 'data-state': slot.state },
       el('header', { class: 'tile-head' },
         el('span', { class: 'slot-number' }, String(slot.position)),
@@ -161,6 +162,7 @@
       progress ? el('p', { class: 'progress-text' }, `register ${slot.register} of ${slot.registers}`) : null,
       progress,
       slot.reason ? el('p', { class: 'reason' }, slot.reason) : null,
+      slot.notice ? el('p', { class: 'notice', role: 'status' }, slot.notice) : null,
       el('p', { class: 'unit' }, el('span', { class: 'label' }, 'Unit '),
         el('span', { class: 'unit-id' }, slot.unit || '–')),
       hint ? el('p', { class: 'hint' }, hint) : null,
