@@ -1,8 +1,10 @@
 #include "AdapterBench.h"
 
 #include "Figures.h"
+#include "link/LateReplyGuard.h"
 #include "link/LinkSession.h"
 #include "link/ModuleLink.h"
+#include "link/RegisterFrames.h"
 #include "link/SerialPortSurvey.h"
 #include "link/TerminalSpeed.h"
 #include "registers/Catalogue.h"
@@ -130,11 +132,14 @@ void realAdapters(const QString& simProgram, const QString& cliProgram, const QS
         known << programSeconds(cliProgram,
                                 QStringList{QStringLiteral("-b"), QString::number(FastSpeed)} + get);
     }
-    // 2400, 9600, 19200, 38400 and 57600 come before it.
-    const qsizetype before =
-        std::find(speedSearchOrder.begin(), speedSearchOrder.end(), FastSpeed) - speedSearchOrder.begin();
-    const double allowed = median(known) + double(before) * ReplyTimeLimitMs / 1e3;
-    printRow("get -b auto at 115200 vs -b 115200 + 5 limits", ms(median(searched)), ms(allowed),
+    // 2400, 9600, 19200, 38400 and 57600 come before it, each waiting a limit and a late reply's guard.
+    double allowed = median(known);
+    for (const qint32 speed : speedSearchOrder) {
+        if (speed == FastSpeed)
+            break;
+        allowed += (ReplyTimeLimitMs + lateReplyGuardMs(ReplyTimeLimitMs, speed, ReadReplyLength)) / 1e3;
+    }
+    printRow("get -b auto at 115200 vs -b 115200 + 5 waits", ms(median(searched)), ms(allowed),
              times(median(searched) / allowed), "target <= 1.01x");
 
     sim::EmulatorProcess fixed(simProgram);

@@ -6,6 +6,7 @@
 #include "BareRoundTrip.h"
 #include "BoardBench.h"
 #include "Figures.h"
+#include "LateReplyBench.h"
 #include "RecordsBench.h"
 #include "ScanBench.h"
 #include "app/ArdenzaApp.h"
@@ -556,6 +557,7 @@ int main(int argc, char* argv[])
         comNumberResolution();
         applyJobs(simProgram, cliProgram, profiles);
         realAdapters(simProgram, cliProgram, profiles);
+        lateReplyGuard(simProgram);
     }
     if (wanted("station"))
         scanInTheLoop(profiles.first());

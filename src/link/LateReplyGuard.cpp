@@ -12,4 +12,10 @@ int lateReplyGuardMs(int replyTimeLimitMs, qint32 lineSpeed, int replyLength)
     return replyTimeLimitMs + int(wireMs);
 }
 
+void LateReplyGuard::afterReply(qsizetype received, int wanted, int replyTimeLimitMs, qint32 lineSpeed)
+{
+    if (received < wanted)
+        until_ = QDeadlineTimer(lateReplyGuardMs(replyTimeLimitMs, lineSpeed, wanted), Qt::PreciseTimer);
+}
+
 } // namespace ardenza

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 namespace ardenza {
@@ -11,5 +12,21 @@ namespace ardenza {
 // reply limit again, plus the reply's own bytes on the wire at the line's
 // speed, 10 bits a byte. A reply up to twice the limit late is caught so.
 int lateReplyGuardMs(int replyTimeLimitMs, qint32 lineSpeed, int replyLength);
+
+// The guard of one line, which may outlive a session: raised by a reply
+// shorter than wanted, down once its time has passed.
+class LateReplyGuard {
+public:
+    explicit LateReplyGuard(QDeadlineTimer until = {}) : until_(until) {}
+
+    // After each transaction: fewer bytes than wanted raise the guard from now.
+    void afterReply(qsizetype received, int wanted, int replyTimeLimitMs, qint32 lineSpeed);
+    // How long the line stays guarded; 0 once the guard is down.
+    qint64 remainingMs() const { return until_.remainingTime(); }
+    QDeadlineTimer until() const { return until_; }
+
+private:
+    QDeadlineTimer until_; // expired: down
+};
 
 } // namespace ardenza

@@ -54,7 +54,7 @@ SessionOpening openSession(const PortSettings& settings, const SessionOptions& o
 
 LinkSession::LinkSession(const PortSettings& settings, const SessionOptions& options)
     : settings_(settings), replyTimeLimitMs_(options.replyTimeLimitMs),
-      trace_(settings.device, options.trace), lateRepliesUntil_(options.lateRepliesUntil)
+      trace_(settings.device, options.trace), lateReplies_(options.lateRepliesUntil)
 {
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
@@ -103,7 +103,7 @@ bool LinkSession::open(OpenFailure& failure)
         trace_.latencyLowered(*latency_.found.latencyTimerMs, *latency_.latencyTimerAfterMs);
     // Whatever came in while nobody listened belongs to no transaction.
     port_.clear(QSerialPort::Input);
-    hangUpWatch_ = std::make_unique<HangUpWatch>(int(port_.handle()), [this] { deviceGone(); });
+    hangUpWatch_ = std::make_unique<HangUpWatch>(port_, [this] { deviceGone(); });
     return true;
 }
 
@@ -169,9 +169,7 @@ TransactionResult LinkSession::transact(const QByteArray& frame, int wantedCount
     trace_.received(reply);
     if (abandoned_)
         return {.outcome = TransactionOutcome::Abandoned, .reply = reply};
-    if (reply.size() < wantedCount)
-        lateRepliesUntil_ = QDeadlineTimer(
-            lateReplyGuardMs(replyTimeLimitMs_, settings_.lineSpeed, wantedCount), Qt::PreciseTimer);
+    lateReplies_.afterReply(reply.size(), wantedCount, replyTimeLimitMs_, settings_.lineSpeed);
     return judge(reply);
 }
 
@@ -185,7 +183,7 @@ void LinkSession::waitForBytes(int wantedCount)
 void LinkSession::waitOutLateReplies()
 {
     // Nothing to wait for while every reply comes in time.
-    const qint64 leftMs = lateRepliesUntil_.remainingTime();
+    const qint64 leftMs = lateReplies_.remainingMs();
     if (leftMs <= 0 || deviceFailed_)
         return;
     QByteArray late;

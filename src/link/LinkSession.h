@@ -2,6 +2,7 @@
 
 #include "link/AdapterLatency.h"
 #include "link/HangUpWatch.h"
+#include "link/LateReplyGuard.h"
 #include "link/LinkTrace.h"
 #include "link/PortSettings.h"
 #include "link/TransactionResult.h"
@@ -60,7 +61,7 @@ public:
 
     // When a late reply to this session's transactions can no longer come,
     // for the next opening of the same device.
-    QDeadlineTimer lateRepliesUntil() const { return lateRepliesUntil_; }
+    QDeadlineTimer lateRepliesUntil() const { return lateReplies_.until(); }
 
     qint32 lineSpeed() const { return settings_.lineSpeed; }
     // The line talks at speed from the next transaction on. False when the
@@ -102,7 +103,7 @@ private:
     LatencyLowering latency_;
     std::unique_ptr<HangUpWatch> hangUpWatch_;
     QTimer replyTimer_;
-    QDeadlineTimer lateRepliesUntil_;
+    LateReplyGuard lateReplies_;
     QEventLoop* wait_ = nullptr;
     bool deviceFailed_ = false;
     bool abandoned_ = false;

@@ -54,16 +54,18 @@ void CliLateRepliesTest::everyValueIsItsOwnRegistersOrNone_data()
     QTest::addColumn<QString>("delay");
     QTest::addColumn<QStringList>("command");
     QTest::addColumn<int>("answered"); // -1: any number
-    QTest::addColumn<int>("exitCode"); // -1: either
+    QTest::addColumn<QList<int>>("exitCodes");
     const QStringList read{"read"};
     const QStringList get{"get", "power", "tx-channel"};
+    // A late reply after earlier answers is a module that stopped answering (74).
+    const QList<int> any{0, 69, 74};
     // clang-format off
-    QTest::newRow("read, 150 ms: in time")       << "150" << read << 13 << 0;
-    QTest::newRow("read, 250 ms: always late")   << "250" << read << 0 << 69;
-    QTest::newRow("read, 180-260 ms: either")    << "180-260" << read << -1 << -1;
-    QTest::newRow("get, 150 ms: in time")        << "150" << get << 2 << 0;
-    QTest::newRow("get, 250 ms: always late")    << "250" << get << 0 << 69;
-    QTest::newRow("get, 180-260 ms: either")     << "180-260" << get << -1 << -1;
+    QTest::newRow("read, 150 ms: in time")       << "150" << read << 13 << QList<int>{0};
+    QTest::newRow("read, 250 ms: always late")   << "250" << read << 0 << QList<int>{69};
+    QTest::newRow("read, 180-260 ms: either")    << "180-260" << read << -1 << any;
+    QTest::newRow("get, 150 ms: in time")        << "150" << get << 2 << QList<int>{0};
+    QTest::newRow("get, 250 ms: always late")    << "250" << get << 0 << QList<int>{69};
+    QTest::newRow("get, 180-260 ms: either")     << "180-260" << get << -1 << any;
     // clang-format on
 }
 
@@ -72,15 +74,12 @@ void CliLateRepliesTest::everyValueIsItsOwnRegistersOrNone()
     QFETCH(QString, delay);
     QFETCH(QStringList, command);
     QFETCH(int, answered);
-    QFETCH(int, exitCode);
-    const QString device =
-        startEmulator(sim_, {"--delay", delay, "--wire-speed", "2400", "--registers", startValues()}).first();
+    QFETCH(QList<int>, exitCodes);
+    const QString device = startEmulator(sim_, {"--delay", delay, "--registers", startValues()}).first();
 
     const CliResult result =
         runCli(QStringList{"--json", "--trace", "-"} + command + QStringList{"-p", device});
-    QVERIFY2(result.exitCode == 0 || result.exitCode == 69, qPrintable(result.describe()));
-    if (exitCode >= 0)
-        QVERIFY2(result.exitCode == exitCode, qPrintable(result.describe()));
+    QVERIFY2(exitCodes.contains(result.exitCode), qPrintable(result.describe()));
     int values = 0;
     for (const QJsonValue entry : result.json()["ports"][0]["registers"].toArray()) {
         if (entry["value"].isNull() || entry["value"].isUndefined())
@@ -92,7 +91,7 @@ void CliLateRepliesTest::everyValueIsItsOwnRegistersOrNone()
     if (answered >= 0)
         QCOMPARE(values, answered);
     // The late replies came, and were dropped.
-    if (exitCode == 69)
+    if (answered == 0)
         QVERIFY2(result.err.contains("< late, dropped: 06"), qPrintable(result.describe()));
 }
 

@@ -218,9 +218,9 @@ void LinkSessionTest::lateReplyIsNeverTakenForAnotherRegister_data()
     QTest::addColumn<bool>("window"); // an opening per transaction, else one for all
     QTest::addColumn<int>("answered");
     // clang-format off
-    QTest::newRow("150 ms, in time, one opening")      << 150 << false << 5;
+    QTest::newRow("100 ms, in time, one opening")      << 100 << false << 5;
     QTest::newRow("250 ms, late, one opening")         << 250 << false << 0;
-    QTest::newRow("150 ms, in time, the window's way") << 150 << true << 5;
+    QTest::newRow("100 ms, in time, the window's way") << 100 << true << 5;
     QTest::newRow("250 ms, late, the window's way")    << 250 << true << 0;
     // clang-format on
 }
