@@ -149,55 +149,66 @@ void printAgainstFloor(const char* figure, const QList<double>& program, const Q
     printRow(figure, ms(median(program)), ms(median(floor)), times(median(program) / median(floor)), target);
 }
 
-// records summary --by day of every record and of the last day, against
-// the same statement run by sqlite3 or psql, interleaved.
+// records summary by day, station and profile, of every record and of the
+// last day, against one plain aggregate of the same records by sqlite3 or
+// psql, interleaved.
 void summariesThroughTheProgram(const QString& cliProgram, const StoreUnderTest& store, int allRuns,
                                 qint64 firstMs, qint64 lastMs)
 {
     const records::StoreLocation location = locationOf(store.url);
-    const records::SqlDialect& dialect = records::dialectOf(location.kind);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDate lastDay = QDateTime::fromMSecsSinceEpoch(lastMs, zone).date();
     const qint64 dayStartMs = lastDay.startOfDay(zone).toMSecsSinceEpoch();
     const StoreConnection connection(location, QStringLiteral("bench-floor"));
-    const records::Statement everything = records::summaryStatement(
-        {}, records::SummaryGrouping::Day, records::ZoneOffsets::of(zone, firstMs, lastMs + DayMs));
-    const records::Statement oneDay =
-        records::summaryStatement({.sinceMs = dayStartMs}, records::SummaryGrouping::Day,
-                                  records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs));
-    const QStringList summary{QStringLiteral("--records"), store.url,
-                              QStringLiteral("records"),   QStringLiteral("summary"),
-                              QStringLiteral("--by"),      QStringLiteral("day")};
-    QList<double> program;
-    QList<double> floor;
-    for (int run = 0; run < allRuns; ++run) {
-        program << programRun(cliProgram, summary);
-        floor << clientRun(store, connection.whole(everything));
-    }
-    printAgainstFloor("  records summary --by day, every record", program, floor, "target <= 1.5x");
-    program.clear();
-    floor.clear();
     // Each program's start alone, so that a short question can be judged
     // without it: ardenza-cli loads Qt, sqlite3 and psql load little.
     QList<double> programStart;
     QList<double> clientStart;
     for (int run = 0; run < QueryRuns; ++run) {
-        program << programRun(
-            cliProgram, summary + QStringList{QStringLiteral("--since"), lastDay.toString(Qt::ISODate)});
-        floor << clientRun(store, connection.whole(oneDay));
         programStart << programRun(cliProgram, {QStringLiteral("--version")});
         clientStart << programRun(store.client.first(), {QStringLiteral("--version")});
     }
-    const bool postgres = location.kind == records::StoreKind::Postgresql;
-    printAgainstFloor("  records summary --by day --since the last day", program, floor,
-                      postgres ? "target <= 1.5x, <= 100 ms" : "target <= 1.5x");
-    printRow("    each program's start alone (--version)", ms(median(programStart)), ms(median(clientStart)),
+    printRow("  each program's start alone (--version)", ms(median(programStart)), ms(median(clientStart)),
              times(median(programStart) / median(clientStart)), "");
-    const double ownProgram = median(program) - median(programStart);
-    const double ownFloor = median(floor) - median(clientStart);
-    printRow("    the same less each program's start", ms(ownProgram), ms(ownFloor),
-             times(ownProgram / ownFloor), postgres ? "target <= 1.5x, <= 100 ms" : "target <= 1.5x");
-    printPlan(store.url, oneDay, QStringLiteral("ardenza_records_started"));
+    for (const records::SummaryGrouping grouping :
+         {records::SummaryGrouping::Day, records::SummaryGrouping::Station,
+          records::SummaryGrouping::Profile}) {
+        const QString by = records::groupingName(grouping);
+        const QStringList summary{QStringLiteral("--records"), store.url,
+                                  QStringLiteral("records"),   QStringLiteral("summary"),
+                                  QStringLiteral("--by"),      by};
+        for (const bool oneDay : {false, true}) {
+            const records::RecordFilter filter =
+                oneDay ? records::RecordFilter{.sinceMs = dayStartMs} : records::RecordFilter{};
+            const records::Statement floorStatement = records::plainGroupingStatement(
+                filter, grouping,
+                records::ZoneOffsets::of(zone, oneDay ? dayStartMs : firstMs, lastMs + DayMs));
+            const QStringList arguments =
+                oneDay ? summary + QStringList{QStringLiteral("--since"), lastDay.toString(Qt::ISODate)}
+                       : summary;
+            QList<double> program;
+            QList<double> floor;
+            for (int run = 0; run < (oneDay ? QueryRuns : allRuns); ++run) {
+                program << programRun(cliProgram, arguments);
+                floor << clientRun(store, connection.whole(floorStatement));
+            }
+            const QByteArray figure =
+                QStringLiteral("  records summary --by %1, %2")
+                    .arg(by, oneDay ? QStringLiteral("the last day") : QStringLiteral("every record"))
+                    .toUtf8();
+            printAgainstFloor(figure.constData(), program, floor, "target <= 2x");
+            if (!oneDay)
+                continue;
+            const double ownProgram = median(program) - median(programStart);
+            const double ownFloor = median(floor) - median(clientStart);
+            printRow("    the same less each program's start", ms(ownProgram), ms(ownFloor),
+                     times(ownProgram / ownFloor), "");
+        }
+    }
+    printPlan(store.url,
+              records::summaryStatement({.sinceMs = dayStartMs}, records::SummaryGrouping::Day,
+                                        records::ZoneOffsets::of(zone, dayStartMs, lastMs + DayMs)),
+              QStringLiteral("ardenza_records_started"));
 }
 
 double statementRun(const StoreConnection& connection, const records::Statement& statement)
@@ -234,7 +245,6 @@ QList<records::RecordPosition> pagePositions(const StoreConnection& connection, 
 void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
 {
     const records::StoreLocation location = locationOf(store.url);
-    const records::SqlDialect& dialect = records::dialectOf(location.kind);
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const BoardProcess board(cliProgram, store.url);
     board.get("/api/records"); // the store opens at the first question

@@ -1,6 +1,6 @@
 // ardenza-bench: the link's cost against the bare system and the line, all
 // measured in one run and printed side by side.
-//   ardenza-bench [--records N[,N...]] [--board-modules N] [--only link|records|board]
+//   ardenza-bench [--records N[,N...]] [--board-modules N] [--only link|records|board|station]
 //                 [path of ardenza-sim [path of ardenza-cli]]
 #include "AdapterBench.h"
 #include "BareRoundTrip.h"
@@ -8,6 +8,7 @@
 #include "Figures.h"
 #include "LateReplyBench.h"
 #include "RecordsBench.h"
+#include "ScanBench.h"
 #include "app/ArdenzaApp.h"
 #include "link/ComPortNames.h"
 #include "link/ModuleLink.h"
@@ -500,9 +501,10 @@ int main(int argc, char* argv[])
         QStringLiteral("How many modules the board's memory figure runs over (default 1000)"),
         QStringLiteral("N"), QStringLiteral("1000"));
     parser.addOption(boardModules);
-    const QCommandLineOption only(QStringLiteral("only"),
-                                  QStringLiteral("Only this part: link, records or board (default: all)"),
-                                  QStringLiteral("PART"));
+    const QCommandLineOption only(
+        QStringLiteral("only"),
+        QStringLiteral("Only this part: link, records, board or station (default: all)"),
+        QStringLiteral("PART"));
     parser.addOption(only);
     const QCommandLineOption storeKinds(
         QStringLiteral("stores"),
@@ -535,8 +537,8 @@ int main(int argc, char* argv[])
     }
     const QString part = parser.value(only);
     if (!part.isEmpty() && part != QLatin1String("link") && part != QLatin1String("records") &&
-        part != QLatin1String("board"))
-        fail(QStringLiteral("--only takes link, records or board, not %1").arg(part));
+        part != QLatin1String("board") && part != QLatin1String("station"))
+        fail(QStringLiteral("--only takes link, records, board or station, not %1").arg(part));
     const auto wanted = [&part](const char* name) { return part.isEmpty() || part == QLatin1String(name); };
 
     // The programs' records go to folders of the bench's own, never to the user's home.
@@ -557,6 +559,8 @@ int main(int argc, char* argv[])
         realAdapters(simProgram, cliProgram, profiles);
         lateReplyGuard(simProgram);
     }
+    if (wanted("station"))
+        scanInTheLoop(profiles.first());
     if (wanted("records")) {
         testing::PostgresServer server;
         if (!server.start())

@@ -43,7 +43,7 @@ bool RecordsView::earliestStored(const QStringList& ids, bool idsUnknown, std::o
     records::StoreError error;
     if (store_.location().kind == records::StoreKind::Sqlite) {
         const std::lock_guard lock(kept_->markMutex);
-        return store_.earliestStartSince(&kept_->rowMark, earliest, &error);
+        return store_.earliestStartSince(&kept_->storedMark, earliest, &error);
     }
     return !idsUnknown && store_.earliestStartOf(ids, earliest, &error);
 }
@@ -168,7 +168,7 @@ std::optional<QList<records::SummaryRow>> RecordsView::summaryRows(const QUrlQue
         // The records stored from now on are looked up from here.
         const std::lock_guard lock(kept_->markMutex);
         std::optional<qint64> none;
-        marked = kept_->rowMark || store_.earliestStartSince(&kept_->rowMark, &none, error);
+        marked = kept_->storedMark || store_.earliestStartSince(&kept_->storedMark, &none, error);
     }
     if (!byTime || !marked)
         return store_.summary(criteria.filter, criteria.grouping, zone_, error);

@@ -32,9 +32,9 @@ namespace ardenza::board {
 struct KeptAnswers {
     KeptReplies replies;
     SummaryGroups groups;
-    // SQLite: the row number up to which stored records were looked at.
+    // SQLite: how far the records stored and voided were looked at.
     std::mutex markMutex;
-    std::optional<qint64> rowMark;
+    std::optional<records::StoredMark> storedMark;
 };
 
 class RecordsView {
@@ -60,8 +60,9 @@ public:
     HttpReply yields(const std::optional<QString>& station, qint64 nowMs);
     // The store has records it did not have: no answer kept stands, and
     // the summaries' groups that the new records fall in, or that follow
-    // them, are read again. ids: those PostgreSQL told of, all of them
-    // unless idsUnknown; SQLite's new records are looked up by row number.
+    // them, are read again. ids: those PostgreSQL told of (stored or
+    // voided), all of them unless idsUnknown; SQLite's are looked up by row
+    // number.
     void noteStored(const QStringList& ids, bool idsUnknown);
 
 private:

@@ -62,6 +62,10 @@ void StreamedReply::write(const QByteArray& piece, bool last)
 
 void StreamedReply::abort()
 {
+    // Reset, not closed: a close would leave the kernel sending what it holds to a
+    // client that reads nothing, for minutes.
+    const linger reset{1, 0};
+    ::setsockopt(int(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     socket_->abort();
     end();
 }

@@ -6,6 +6,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/CommandTable.h"
 #include "cli/HelpSections.h"
+#include "records/StoreLocation.h"
 #include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,16 @@
 
 namespace ardenza::cli {
 namespace {
+
+// The speeds in the order of the Data Rate's values, the factory's marked.
+QString dataRateSpeeds()
+{
+    QStringList speeds;
+    for (const qint32 speed : moduleLineSpeeds)
+        speeds.append(QString::number(speed) +
+                      (speed == FactoryLineSpeed ? QStringLiteral(" (a fresh module)") : QString()));
+    return qtText(orList(speeds));
+}
 
 QString footer()
 {
@@ -33,13 +44,14 @@ QString footer()
         "result. A module's line is printed once its record is kept. URL is sqlite:PATH, "
         "postgresql://[user@]host[:port]/dbname[?sslmode=MODE] (passwords from ~/.pgpass, PGPASSFILE or "
         "PGPASSWORD; one written into the URL is shown as ***) or none; without --records, ARDENZA_RECORDS, "
-        "else sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite. A record the store cannot take waits in a "
+        "else %4. A record the store cannot take waits in a "
         "spool under $XDG_STATE_HOME/ardenza-config and is forwarded at the start of the next run that "
         "writes, "
         "or by records sync.\n"
-        "BAUD is the speed the module's Data Rate says: 2400 (a fresh module), 9600, 19200, 38400, 57600, "
-        "115200, 10400 or 31250. With -b auto each job first finds it with a probe read at each speed, 2400 "
-        "first, one reply limit per speed without an answer; doctor names the speed that answers. A Data "
+        "BAUD is the speed the module's Data Rate says: %2. With -b auto each job first finds it with a "
+        "probe "
+        "read at each speed, %3 first, one reply limit per speed without an answer; doctor names the speed "
+        "that answers. A Data "
         "Rate "
         "write is made last; when the read-back gets no reply at the old speed the line follows the module "
         "to "
@@ -55,7 +67,8 @@ QString footer()
         "TIME is an ISO 8601 date (2026-12-16: --since from its start, --until to its end) or date and time "
         "(2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00); without Z or "
         "an offset it is local time.");
-    return text.arg(registerNameList());
+    return text.arg(registerNameList(), dataRateSpeeds(), QString::number(speedSearchOrder.front()),
+                    records::StoreLocation::defaultStoreText());
 }
 
 // A command's own --help ends here instead of in the whole reference.
@@ -75,9 +88,9 @@ public:
     }
 };
 
-std::string defaultNote(const char* what, int value)
+std::string defaultNote(const std::string& what, int value)
 {
-    return std::string(what) + " (default " + std::to_string(value) + ")";
+    return what + " (default " + std::to_string(value) + ")";
 }
 
 // The speeds a module talks at, or auto.
@@ -129,8 +142,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
                request.autoSpeed = baud == "auto";
                request.lineSpeed = request.autoSpeed ? speedSearchOrder.front() : qint32(std::stoi(baud));
            },
-           defaultNote("Line speed, 8N1; auto: each job first finds the speed the module answers at, "
-                       "2400 first",
+           defaultNote("Line speed, 8N1; auto: each job first finds the speed the module answers at, " +
+                           std::to_string(speedSearchOrder.front()) + " first",
                        FactoryLineSpeed))
         ->type_name("BAUD|auto")
         // The choices with blanks between them, so that the man page can break the line.
@@ -158,8 +171,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     app.add_option_function<std::string>(
            "--records", [&request](const std::string& records) { request.records = qtText(records); },
            "Where the records go and are read: sqlite:PATH, postgresql://[user@]host[:port]/dbname"
-           "[?sslmode=MODE] or none (default: ARDENZA_RECORDS, else "
-           "sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite)")
+           "[?sslmode=MODE] or none (default: ARDENZA_RECORDS, else " +
+               records::StoreLocation::defaultStoreText().toStdString() + ")")
         ->type_name("URL");
     app.add_option_function<std::string>(
            "--station", [&request](const std::string& station) { request.station = qtText(station); },

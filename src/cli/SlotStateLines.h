@@ -24,12 +24,11 @@ public:
     void waiting(int slot, const station::SlotWait& wait);
     void moduleOut(int slot);
 
-    // "slot 2: scan the unit id": for the terminal and the board alike.
+private:
+    // "slot 2: scan the unit id"
     static QString line(int slot, const QString& words);
     // The wait's words, with the programs that hold a busy port.
     QString words(int slot, const station::SlotWait& wait) const;
-
-private:
     bool said(int slot, const station::SlotWait& wait) const;
 
     const Request& request_;

@@ -85,13 +85,15 @@ Statement earliestStartStatement(const QStringList& ids)
     return statement;
 }
 
-Statement storedSinceStatement(std::optional<qint64> rowNumber)
+Statement storedSinceStatement(const StoredMark& mark)
 {
-    if (!rowNumber)
-        return {QStringLiteral("SELECT NULL, MAX(rowid) FROM %1").arg(schema::RecordTable), {}};
-    return {QStringLiteral("SELECT MIN(%1), MAX(rowid) FROM %2 WHERE rowid > ?")
-                .arg(QLatin1String(schema::column::StartedMs), schema::RecordTable),
-            {*rowNumber}};
+    using namespace schema;
+    return {QStringLiteral("SELECT (SELECT MIN(%1) FROM %2 WHERE rowid > ?), (SELECT MAX(rowid) FROM %2), "
+                           "(SELECT MIN(r.%1) FROM %3 v JOIN %2 r ON r.%4 = v.%5 WHERE v.rowid > ?), "
+                           "(SELECT MAX(rowid) FROM %3)")
+                .arg(QLatin1String(column::StartedMs), RecordTable, VoidTable, QLatin1String(column::Id),
+                     QLatin1String(column::RecordId)),
+            {mark.records, mark.voids}};
 }
 
 Statement recordStatement(const QUuid& id)

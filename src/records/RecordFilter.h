@@ -56,9 +56,15 @@ Statement recordStatement(const QUuid& id);
 Statement recordCount(const QUuid& id); // 1 when the store has the record, else 0
 // The earliest start among the records with these ids, in the store's form.
 Statement earliestStartStatement(const QStringList& ids);
-// SQLite: the earliest start and the last row number among the records
-// after the row number (none: only the last row number).
-Statement storedSinceStatement(std::optional<qint64> rowNumber);
+// SQLite: where a look at what was stored ended, the last row numbers of
+// the records and of their voids.
+struct StoredMark {
+    qint64 records = 0;
+    qint64 voids = 0;
+};
+// SQLite: the earliest start among the records after the mark and among
+// those voided after it, and the last row numbers.
+Statement storedSinceStatement(const StoredMark& mark);
 Statement registersStatement(const QUuid& id);
 // The ids that begin with prefix, its % and _ taken as themselves.
 Statement recordIdPrefixStatement(const QString& prefix, int limit);

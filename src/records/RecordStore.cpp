@@ -262,11 +262,7 @@ bool RecordStore::insert(const ModuleRecord& record, StoreError* error)
                         return false;
                     // After the writes, which hold the write lock: the version
                     // the record goes in under, and no other writer between.
-                    return writableNow(error) && (location_.kind != StoreKind::Postgresql ||
-                                                  exec(query,
-                                                       {QStringLiteral("SELECT pg_notify(?, ?)"),
-                                                        {InsertChannel, schema::idText(record.id)}},
-                                                       error));
+                    return writableNow(error);
                 },
                 error);
         },
@@ -353,6 +349,8 @@ std::optional<QList<VoidOutcome>> RecordStore::voidRecords(const QList<QUuid>& i
                             return false;
                         if (query.numRowsAffected() == 0)
                             outcomes[n] = VoidOutcome::AlreadyVoid;
+                        else if (!notifyChanged(query, ids.at(n), error))
+                            return false;
                     }
                     return writableNow(error);
                 },
@@ -360,6 +358,13 @@ std::optional<QList<VoidOutcome>> RecordStore::voidRecords(const QList<QUuid>& i
         },
         error);
     return done ? std::optional(outcomes) : std::nullopt;
+}
+
+bool RecordStore::notifyChanged(QSqlQuery& query, const QUuid& id, StoreError* error)
+{
+    return location_.kind != StoreKind::Postgresql ||
+           exec(query, {QStringLiteral("SELECT pg_notify(?, ?)"), {InsertChannel, schema::idText(id)}},
+                error);
 }
 
 std::optional<QList<ModuleRecord>> RecordStore::list(const RecordFilter& filter, StoreError* error)
@@ -467,22 +472,20 @@ bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>*
         error);
 }
 
-bool RecordStore::earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest,
+bool RecordStore::earliestStartSince(std::optional<StoredMark>* mark, std::optional<qint64>* earliest,
                                      StoreError* error)
 {
     earliest->reset();
     return attempt(
         [&] {
             return forEachRow(
-                storedSinceStatement(*mark),
+                storedSinceStatement(mark->value_or(StoredMark{})),
                 [&](const QSqlQuery& row) {
-                    if (row.value(1).isNull()) { // nothing new
-                        *mark = mark->value_or(0);
-                        return;
-                    }
-                    if (*mark)
-                        *earliest = row.value(0).toLongLong();
-                    *mark = row.value(1).toLongLong();
+                    for (const int column : {0, 2})
+                        if (*mark && !row.value(column).isNull())
+                            *earliest =
+                                std::min(row.value(column).toLongLong(), earliest->value_or(LLONG_MAX));
+                    *mark = StoredMark{row.value(1).toLongLong(), row.value(3).toLongLong()};
                 },
                 error);
         },

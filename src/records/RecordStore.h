@@ -55,7 +55,7 @@ public:
     RecordStore& operator=(const RecordStore&) = delete;
 
     // A PostgreSQL store tells whoever listens on this channel of each record
-    // stored, with the record's id, when its transaction commits.
+    // stored or voided, with the record's id, when its transaction commits.
     static inline const QString InsertChannel = QStringLiteral("ardenza_records");
 
     const StoreLocation& location() const { return location_; }
@@ -98,10 +98,12 @@ public:
     // The earliest start among the records with these ids, as the insert
     // channel tells them; none when none of them is stored. False on an error.
     bool earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error);
-    // SQLite: the earliest start among the records stored since the mark, a
-    // row number it moves past them; a mark not yet set is only set. The
-    // program never removes a record, so row numbers only grow. False on an error.
-    bool earliestStartSince(std::optional<qint64>* mark, std::optional<qint64>* earliest, StoreError* error);
+    // SQLite: the earliest start among the records stored or voided since
+    // the mark, which it moves past them; a mark not yet set is only set.
+    // The program never removes a record or a void, so row numbers only
+    // grow. False on an error.
+    bool earliestStartSince(std::optional<StoredMark>* mark, std::optional<qint64>* earliest,
+                            StoreError* error);
 
     // Lets go of the file or server; the next call opens it again.
     void close();
@@ -128,6 +130,8 @@ private:
     // driver, with a warning when the server has gone; the server frees
     // these with the connection.
     bool insertInOneStatement(const ModuleRecord& record, StoreError* error);
+    // PostgreSQL: the record's id on the insert channel, at the commit.
+    bool notifyChanged(QSqlQuery& query, const QUuid& id, StoreError* error);
     // Runs the statement on the open store; false with the error filled in.
     bool exec(QSqlQuery& query, const Statement& statement, StoreError* error);
     // The same with its values bound by the server on every store, for

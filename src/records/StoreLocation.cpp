@@ -25,6 +25,9 @@ const QStringList SslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
                            QStringLiteral("prefer"),    QStringLiteral("require"),
                            QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
+// The default store's file, under $XDG_DATA_HOME.
+const QString DefaultStoreFile = QStringLiteral("ardenza-config/records.sqlite");
+
 QString forms()
 {
     return QStringLiteral("write sqlite:PATH, postgresql://[user@]host[:port]/dbname[?sslmode=MODE] or none");
@@ -190,9 +193,14 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& text, QString* 
 
 StoreLocation StoreLocation::defaultStore()
 {
-    return sqliteAt(baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) +
-                        QStringLiteral("/ardenza-config/records.sqlite"),
+    return sqliteAt(baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1Char('/') +
+                        DefaultStoreFile,
                     true);
+}
+
+QString StoreLocation::defaultStoreText()
+{
+    return SqlitePrefix + QStringLiteral("$XDG_DATA_HOME/") + DefaultStoreFile;
 }
 
 StoreLocation StoreLocation::spoolFor(const StoreLocation& store)

@@ -33,8 +33,10 @@ struct StoreLocation {
     // Nothing, with the reason in *error (naming the location masked), for text that is no location.
     static std::optional<StoreLocation> parse(const QString& text, QString* error);
 
-    // sqlite:$XDG_DATA_HOME/ardenza-config/records.sqlite
+    // The store without --records or ARDENZA_RECORDS, a SQLite file under $XDG_DATA_HOME.
     static StoreLocation defaultStore();
+    // The default store as help names it, the variable unexpanded.
+    static QString defaultStoreText();
     // The local spool for the records this store could not take, under
     // $XDG_STATE_HOME/ardenza-config: one per store, so that a record waits
     // for its own store whichever store another run names.

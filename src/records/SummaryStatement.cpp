@@ -155,6 +155,23 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
     return statement;
 }
 
+Statement plainGroupingStatement(const RecordFilter& filter, SummaryGrouping grouping,
+                                 const ZoneOffsets& offsets)
+{
+    using namespace schema::column;
+    Statement statement;
+    const QString where = whereClause(
+        {.sinceMs = filter.sinceMs, .untilMs = filter.untilMs, .includeTrial = true, .includeVoid = true},
+        QStringLiteral("r"), statement.values);
+    statement.sql =
+        QStringLiteral("SELECT %1 AS g, COUNT(*), COUNT(DISTINCT %2), SUM(CASE WHEN %3 = '%4' THEN 1 "
+                       "ELSE 0 END), MAX(%5) FROM %6 r")
+            .arg(groupSql(grouping, offsets), columnOf("r", UnitId), columnOf("r", Status),
+                 statusName(RecordStatus::Passed), columnOf("r", DurationMs), schema::RecordTable) +
+        where + QStringLiteral(" GROUP BY g");
+    return statement;
+}
+
 SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping)
 {
     SummaryRow row{.group = groupName(query.value(0), grouping),

@@ -17,6 +17,11 @@ Statement startSpanStatement();
 // Rows in no particular order; offsets must cover the records the filter
 // chooses (only hours and days use them).
 Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping, const ZoneOffsets& offsets);
+// What a summary is measured against: one plain aggregate of the records
+// table per group (records, distinct unit ids, passed records, slowest),
+// the filter's time alone.
+Statement plainGroupingStatement(const RecordFilter& filter, SummaryGrouping grouping,
+                                 const ZoneOffsets& offsets);
 SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping);
 
 } // namespace ardenza::records

@@ -29,10 +29,9 @@ inline constexpr std::array<LineSpeed, 6> lineSpeeds{{
 inline constexpr std::array<qint32, 8> moduleLineSpeeds{2400,  9600,   19200, 38400,
                                                         57600, 115200, 10400, 31250};
 
-// The order in which -b auto looks for a module: the factory's speed, then
-// the common ones, the two odd speeds last.
-inline constexpr std::array<qint32, 8> speedSearchOrder{2400,  9600,   19200, 38400,
-                                                        57600, 115200, 10400, 31250};
+// The order in which -b auto looks for a module: the Data Rate's own, which
+// puts the factory's speed first, then the common ones, the two odd speeds last.
+inline constexpr const auto& speedSearchOrder = moduleLineSpeeds;
 
 // The window's port speed before the first opening of a run.
 inline constexpr qint32 InitialLineSpeed = 9600;

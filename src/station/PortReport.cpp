@@ -1,17 +1,14 @@
 #include "station/PortReport.h"
 
+#include "records/NamedValues.h"
+
 #include <algorithm>
 #include <array>
 
 namespace ardenza::station {
 namespace {
 
-struct StatusEntry {
-    PortStatus status;
-    const char* name;
-};
-
-constexpr std::array<StatusEntry, 12> statuses{{
+constexpr std::array<records::NamedValue<PortStatus>, 12> statuses{{
     {PortStatus::Ok, "ok"},
     {PortStatus::Differs, "differs"},
     {PortStatus::NotPresent, "not-present"},
@@ -39,12 +36,7 @@ constexpr std::array<OpeningEntry, 5> openings{{
     {OpenFailureCause::Other, PortStatus::OpenFailed},
 }};
 
-struct ResultEntry {
-    RegisterResult result;
-    const char* name;
-};
-
-constexpr std::array<ResultEntry, 9> results{{
+constexpr std::array<records::NamedValue<RegisterResult>, 9> results{{
     {RegisterResult::NotReached, "not-reached"},
     {RegisterResult::Read, "read"},
     {RegisterResult::Same, "same"},
@@ -56,17 +48,11 @@ constexpr std::array<ResultEntry, 9> results{{
     {RegisterResult::Abandoned, "abandoned"},
 }};
 
-const StatusEntry& entryOf(PortStatus status)
-{
-    return *std::find_if(statuses.begin(), statuses.end(),
-                         [status](const StatusEntry& e) { return e.status == status; });
-}
-
 } // namespace
 
 QString statusName(PortStatus status)
 {
-    return QLatin1String(entryOf(status).name);
+    return records::nameIn(statuses, status);
 }
 
 PortStatus portStatusOf(OpenFailureCause cause)
@@ -84,9 +70,7 @@ bool isOpeningFailure(PortStatus status)
 
 QString resultName(RegisterResult result)
 {
-    return QLatin1String(std::find_if(results.begin(), results.end(), [result](const ResultEntry& e) {
-                             return e.result == result;
-                         })->name);
+    return records::nameIn(results, result);
 }
 
 } // namespace ardenza::station

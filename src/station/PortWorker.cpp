@@ -94,8 +94,9 @@ void PortWorker::runLoop()
             const ScannedUnits::Taken unit = waitForUnitId(say);
             if (!unit.id)
                 break;
-            // A module taken out while it waited leaves its id to the next.
-            if (!moduleAnswers()) {
+            // A module taken out while it waited leaves its id to the next; one
+            // that found its id scanned already has just answered.
+            if (waitingFor_ && waitingFor_->kind == SlotWaitKind::UnitId && !moduleAnswers()) {
                 settings_.scannedUnits->putBack(unit);
                 continue;
             }
@@ -254,7 +255,7 @@ SlotWait PortWorker::noModule()
 {
     std::optional<qint32> other;
     if (!settings_.autoSpeed && session_) {
-        other = otherSpeeds_.probe(*session_);
+        other = otherSpeeds_.poll(*session_);
         dropFailedSession();
     }
     if (adapterGone_)

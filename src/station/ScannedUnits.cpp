@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace ardenza::station {
 
 ScannedUnits::ScannedUnits(int slotCount) : slotCount_(slotCount) {}
@@ -68,13 +70,18 @@ ScannedUnits::Taken ScannedUnits::take(int slot)
 
 void ScannedUnits::leave(int slot)
 {
-    const QMutexLocker lock(&mutex_);
-    waitingSlots_.removeOne(slot);
-    if (const auto given = given_.constFind(slot); given != given_.cend()) {
+    {
+        const QMutexLocker lock(&mutex_);
+        waitingSlots_.removeOne(slot);
+        const auto given = given_.constFind(slot);
+        if (given == given_.cend())
+            return;
         const Scanned scanned = *given;
         given_.erase(given);
         offer(scanned, true);
     }
+    // The id may be another waiting slot's now.
+    emit changed();
 }
 
 void ScannedUnits::putBack(const Taken& taken)

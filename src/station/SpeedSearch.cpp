@@ -68,12 +68,14 @@ std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const s
 
 OtherSpeedWatch::OtherSpeedWatch(qint32 own) : own_(own), others_(speedsOtherThan(own)) {}
 
-std::optional<qint32> OtherSpeedWatch::probe(LinkSession& session)
+std::optional<qint32> OtherSpeedWatch::poll(LinkSession& session)
 {
+    if (!answering_ && ++polls_ % PollsPerProbe != 0)
+        return std::nullopt;
     const qint32 speed = others_.at(next_);
-    const bool answered = session.setLineSpeed(speed) && probeAnswers(session);
+    answering_ = session.setLineSpeed(speed) && probeAnswers(session);
     session.setLineSpeed(own_);
-    if (answered)
+    if (answering_)
         return speed;
     next_ = (next_ + 1) % others_.size();
     return std::nullopt;

@@ -32,19 +32,26 @@ QString speedSearchFailure(const SpeedSearch& search);
 std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const std::atomic<bool>& stop);
 
 // A production loop at a fixed speed, while no module answers at it: one
-// other speed probed a poll, in turn, so that a module put in at another
-// speed is said instead of waited for. The session is back at the port's
-// speed after each probe.
+// other speed probed every few polls, in turn, so that a module put in at
+// another speed is said instead of waited for. The session is back at the
+// port's speed after each probe.
 class OtherSpeedWatch {
 public:
+    // A probe without a reply costs its poll a reply limit and the guard after it:
+    // the poll for a module at the port's speed comes that much later.
+    static constexpr int PollsPerProbe = 4;
+
     explicit OtherSpeedWatch(qint32 own);
-    // The speed a module answered at; the same speed is probed next until it stops answering.
-    std::optional<qint32> probe(LinkSession& session);
+    // Once a poll: the speed a module answered at. The same speed is probed
+    // at every poll then, until it stops answering.
+    std::optional<qint32> poll(LinkSession& session);
 
 private:
     qint32 own_;
     QList<qint32> others_;
     qsizetype next_ = 0;
+    int polls_ = 0;
+    bool answering_ = false;
 };
 
 // "a module answers at 19200 baud: use -b 19200 or -b auto"

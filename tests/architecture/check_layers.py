@@ -1,31 +1,47 @@
 #!/usr/bin/env python3
-"""Checks that the libraries stack as the folders say: each links and includes
-only what lies below it, the station engine without the command line, the board
-with the fixture's state alone, and no cycle.
+"""Checks that the targets stack as the table of layers says: each links and
+includes only what lies below it, the station engine without the command line,
+the board with the fixture's state alone, no cycle, and no target of the build
+without a row.
 
-    check_layers.py SOURCE_DIR GRAPHVIZ_DOT
+    check_layers.py SOURCE_DIR GRAPHVIZ_DOT [--add-link FROM TO]... [--add-include SOURCE HEADER]...
 
-GRAPHVIZ_DOT is what `cmake --graphviz` wrote for the tree."""
+GRAPHVIZ_DOT is what `cmake --graphviz` wrote for the tree. --add-link and
+--add-include check the tree as if it had one more edge, so that a test can
+show each kind of bad edge caught without editing the sources."""
+import argparse
 import re
 import sys
+from fnmatch import fnmatchcase
 from pathlib import Path
 
 # Built for every target alike: warnings and the version header.
 EVERYWHERE = {"ardenza_warnings", "ardenza_version"}
 
 # The rules are the table of the layers in the architecture page, stated
-# there once: a row per library, its folder, and what each may or must reach.
+# there once: a row per target or pattern of targets, its folder, and what
+# each may or must reach.
 LAYERS_PAGE = "docs/architecture.md"
-COLUMNS = ["Library", "Folder", "May reach of ours", "Must link", "Never reaches", "May include"]
+COLUMNS = ["Target", "Folder", "May reach of ours", "Must link", "Never reaches", "May include"]
 
 
 def names(cell):
     return set(re.findall(r"`([^`]+)`", cell))
 
 
+class Row:
+    def __init__(self, cells):
+        self.targets, folders, self.may_reach, self.must_link, self.never, self.may_include = map(names, cells)
+        self.folder = next(iter(folders), None)
+
+    def covers(self, target):
+        return any(fnmatchcase(target, pattern) for pattern in self.targets)
+
+    def may_reach_target(self, target):
+        return any(fnmatchcase(target, pattern) for pattern in self.may_reach | EVERYWHERE)
+
+
 def layers(source_dir):
-    """The table's rows: (library, folder, may reach, must link, never
-    reaches, may include), each a name or a set of names."""
     lines = (Path(source_dir) / LAYERS_PAGE).read_text(encoding="utf-8").splitlines()
     heading = "| " + " | ".join(COLUMNS) + " |"
     if heading not in lines:
@@ -34,95 +50,106 @@ def layers(source_dir):
     for line in lines[lines.index(heading) + 2:]:
         if not line.startswith("|"):
             break
-        cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-        library, folder = (next(iter(names(cell)), None) for cell in cells[:2])
-        rows.append((library, folder and folder.removeprefix("src/"), *map(names, cells[2:])))
+        rows.append(Row([cell.strip() for cell in line.strip().strip("|").split("|")]))
     return rows
 
 
-def rules(source_dir):
-    rows = layers(source_dir)
-    return ({r[0]: r[2] for r in rows if r[0]}, {r[0]: r[3] for r in rows if r[0] and r[3]},
-            {r[0]: r[4] for r in rows if r[0] and r[4]}, {r[1]: r[5] for r in rows if r[1]})
-
-
+NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"]+)", shape = (\w+) \];$')
 EDGE = re.compile(r'^\s*"node\d+" -> "node\d+".*// (\S+) -> (\S+)\s*$')
 # A library's own compiled resources, which CMake shows as a target of their own.
 RESOURCES = re.compile(r"_resources_\d+$")
+# CMake draws a plain library name it links (dl) as a library of unknown kind.
+UNKNOWN_LIBRARY = "septagon"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"', re.MULTILINE)
 
 
-def edges_of(dot_file):
-    graph = {}
-    for line in Path(dot_file).read_text().splitlines():
-        match = EDGE.match(line)
-        if match and not RESOURCES.search(match[2]):
-            graph.setdefault(match[1], set()).add(match[2])
-    return graph
+class Graph:
+    """The targets of the tree and what each links directly."""
+
+    def __init__(self, dot_file, added_links):
+        self.links, self.ours = {}, set()
+        for line in Path(dot_file).read_text().splitlines():
+            node, edge = NODE.match(line), EDGE.match(line)
+            if node and "::" not in node[2] and node[3] != UNKNOWN_LIBRARY and not RESOURCES.search(node[2]):
+                self.ours.add(node[2])
+            if edge and not RESOURCES.search(edge[2]):
+                self.links.setdefault(edge[1], set()).add(edge[2])
+        for source, target in added_links:
+            self.links.setdefault(source, set()).add(target)
+            self.ours |= {name for name in (source, target) if "::" not in name}
+
+    def reach(self, start):
+        seen, todo = set(), [start]
+        while todo:
+            for target in self.links.get(todo.pop(), ()):
+                if target not in seen:
+                    seen.add(target)
+                    todo.append(target)
+        return seen
 
 
-def reach(graph, start):
-    seen, todo = set(), [start]
-    while todo:
-        for target in graph.get(todo.pop(), ()):
-            if target not in seen:
-                seen.add(target)
-                todo.append(target)
-    return seen
-
-
-def cycles(graph, ours):
-    found = []
-    for target in ours:
-        if target in reach(graph, target):
-            found.append(target)
-    return found
-
-
-def link_problems(graph, may_link, must_link, never_link):
+def link_problems(graph, rows):
     problems = []
-    ours = {name for name in graph if name.startswith("ardenza")} | set(may_link)
-    for library, allowed in may_link.items():
-        if library not in graph and library not in {t for ts in graph.values() for t in ts}:
-            problems.append(f"{library}: not a target")
-            continue
-        reached = reach(graph, library)
-        for target in sorted((reached & ours) - allowed - EVERYWHERE):
-            problems.append(f"{library} reaches {target}")
-        for target in sorted(reached & never_link.get(library, set())):
-            problems.append(f"{library} reaches {target}")
-    for library, needed in must_link.items():
-        for target in sorted(needed - graph.get(library, set())):
-            problems.append(f"{library} does not link {target}")
-    for target in cycles(graph, ours):
-        problems.append(f"{target} is part of a cycle")
+    for target in sorted(graph.ours - EVERYWHERE):
+        if not any(row.covers(target) for row in rows):
+            problems.append(f"{target}: a target without a row in {LAYERS_PAGE}")
+    for row in rows:
+        for name in sorted(name for name in row.targets if not re.search(r"[*?\[]", name)):
+            if name not in graph.ours:
+                problems.append(f"{name}: not a target")
+        for target in sorted(t for t in graph.ours if row.covers(t)):
+            reached = graph.reach(target)
+            for other in sorted(reached & graph.ours):
+                if not row.may_reach_target(other):
+                    problems.append(f"{target} reaches {other}")
+            for other in sorted(reached & row.never):
+                problems.append(f"{target} reaches {other}")
+            for other in sorted(row.must_link - graph.links.get(target, set())):
+                problems.append(f"{target} does not link {other}")
+    for target in sorted(graph.ours):
+        if target in graph.reach(target):
+            problems.append(f"{target} is part of a cycle")
     return problems
 
 
-def include_problems(source_dir, may_include):
+def include_problems(source_dir, rows, added_includes):
     problems = []
-    src = Path(source_dir) / "src"
-    for folder, allowed in may_include.items():
-        for source in sorted((src / folder).rglob("*")):
+    added = {}
+    for source, header in added_includes:
+        added.setdefault(source, []).append(tuple(header.split("/", 1)))
+    for row in rows:
+        if not row.folder:
+            continue
+        own = Path(row.folder).name
+        for source in sorted((Path(source_dir) / row.folder).rglob("*")):
             if source.suffix not in {".h", ".cpp"}:
                 continue
-            for included_folder, header in INCLUDE.findall(source.read_text()):
-                if included_folder in {folder, "ardenza"}:
+            relative = source.relative_to(source_dir).as_posix()
+            for included_folder, header in INCLUDE.findall(source.read_text()) + added.get(relative, []):
+                if included_folder in {own, "ardenza"}:
                     continue
-                if included_folder in allowed or f"{included_folder}/{header}" in allowed:
+                if included_folder in row.may_include or f"{included_folder}/{header}" in row.may_include:
                     continue
-                problems.append(f"{source.relative_to(source_dir)} includes {included_folder}/{header}")
+                problems.append(f"{relative} includes {included_folder}/{header}")
     return problems
+
+
+def problems(source_dir, dot_file, added_links=(), added_includes=()):
+    rows = layers(source_dir)
+    return link_problems(Graph(dot_file, added_links), rows) + include_problems(source_dir, rows, added_includes)
 
 
 def main():
-    source_dir, dot_file = sys.argv[1], sys.argv[2]
-    may_link, must_link, never_link, may_include = rules(source_dir)
-    problems = link_problems(edges_of(dot_file), may_link, must_link, never_link) + include_problems(
-        source_dir, may_include)
-    for problem in problems:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source_dir")
+    parser.add_argument("dot_file")
+    parser.add_argument("--add-link", nargs=2, action="append", default=[], metavar=("FROM", "TO"))
+    parser.add_argument("--add-include", nargs=2, action="append", default=[], metavar=("SOURCE", "HEADER"))
+    args = parser.parse_args()
+    found = problems(args.source_dir, args.dot_file, args.add_link, args.add_include)
+    for problem in found:
         print(problem)
-    return 1 if problems else 0
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

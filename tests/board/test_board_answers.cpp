@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,8 +34,9 @@ namespace {
 
 constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 24 MB of CSV
 
-// The store's records copied onto themselves, each copy with an id and a
-// start of its own after every record before, until there are 2^times as many.
+// The store's records copied onto themselves, each copy with an id, a unit
+// and a start of its own after every record before, until there are 2^times
+// as many.
 void doubleRecords(const StoreLocation& where, int times)
 {
     {
@@ -51,6 +54,10 @@ void doubleRecords(const StoreLocation& where, int times)
                        QStringList{hex(4), hex(2), QStringLiteral("'4'||substr(%1,2)").arg(hex(2)),
                                    QStringLiteral("'8'||substr(%1,2)").arg(hex(2)), hex(6)}
                            .join(QLatin1String("||'-'||")));
+        // Units of their own, as on a line: a unit tested again and again costs the store's triggers.
+        copied.replace(columns.indexOf(QLatin1String("unit_id")),
+                       QStringLiteral("CASE WHEN unit_id = '' THEN '' ELSE unit_id || '.' || "
+                                      "(SELECT MAX(rowid) FROM ardenza_records) END"));
         copied.replace(columns.indexOf(QLatin1String("started_ms")),
                        QStringLiteral("started_ms + (SELECT max(started_ms) - min(started_ms) + 1000 "
                                       "FROM ardenza_records)"));
@@ -320,16 +327,13 @@ void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
     const qint64 growth = peakResidentKb() - before;
     qInfo("%d clients that never read: the board grew by %lld kB at most", Clients, growth);
     QVERIFY2(growth < MostGrowthKb, qPrintable(QString::number(growth)));
-    for (const int fd : clients) {
-        QByteArray received;
-        bool closed = false;
-        QVERIFY(spinUntil([&] {
-            readSome(fd, received, 1 << 30, &closed);
-            return closed;
+    // Reset at once, not left to the kernel to go on sending what it holds for minutes.
+    for (const int fd : clients)
+        QVERIFY(spinUntil([fd] {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
         }));
-        QCOMPARE(answerHead(received).status, 200);
-        QVERIFY(!unchunked(bodyOf(received))); // cut short
-    }
 }
 
 void TestBoardAnswers::export_storeGoneMidway_cutShort()

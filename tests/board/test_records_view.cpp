@@ -242,24 +242,27 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
         ardenza::testing::storeRecords(store_, ardenza::testing::queryRecords());
         view_ = std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr);
     }
+    const auto changeBehind = [&](const QString& statement) {
+        bool changed = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(
+                postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("behind"));
+            db.setDatabaseName(postgres ? store_.database : store_.path);
+            db.setHostName(store_.host);
+            db.setPort(store_.port);
+            db.setUserName(store_.user);
+            changed = db.open() && QSqlQuery(db).exec(statement);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("behind"));
+        return changed;
+    };
     const QUrlQuery hours(QStringLiteral("by=hour&since=2025-12-16T08:00:00Z&until=2025-12-16T11:00:00Z"));
     const QStringList first{"2025-12-16 08:00: records 4, slowest 1300",
                             "2025-12-16 09:00: records 3, slowest 1600"};
     QCOMPARE(figuresOf(view_->summary(hours)), first);
 
     // Changed behind the board's back: what it has read, it does not read again.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("behind"));
-        db.setDatabaseName(postgres ? store_.database : store_.path);
-        db.setHostName(store_.host);
-        db.setPort(store_.port);
-        db.setUserName(store_.user);
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec(
-            QStringLiteral("UPDATE ardenza_records SET duration_ms = duration_ms + 50000")));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("behind"));
+    QVERIFY(changeBehind(QStringLiteral("UPDATE ardenza_records SET duration_ms = duration_ms + 50000")));
     view_->noteStored({}, false);
     QCOMPARE(figuresOf(view_->summary(hours)), first);
     // since a second later cuts the first hour, which is read again; the other is kept.
@@ -276,11 +279,23 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
     view_->noteStored({ardenza::records::schema::idText(late.id)}, false);
     QCOMPARE(figuresOf(view_->summary(hours)), (QStringList{"2025-12-16 08:00: records 4, slowest 1300",
                                                             "2025-12-16 09:00: records 4, slowest 51600"}));
+    // A record voided is a change of its hour too: the first hour is read again, without it.
+    {
+        ardenza::records::RecordStore store(store_);
+        ardenza::records::StoreError error;
+        QVERIFY2(store.voidRecords({ardenza::testing::sampleId(1)}, {QStringLiteral("qa"), QueryStartMs, {}},
+                                   &error),
+                 qPrintable(error.message));
+    }
+    view_->noteStored({ardenza::records::schema::idText(ardenza::testing::sampleId(1))}, false);
+    QCOMPARE(figuresOf(view_->summary(hours)), (QStringList{"2025-12-16 08:00: records 3, slowest 51300",
+                                                            "2025-12-16 09:00: records 4, slowest 51600"}));
     // Told of records it cannot name, a PostgreSQL store's view reads everything again.
+    QVERIFY(changeBehind(QStringLiteral("UPDATE ardenza_records SET duration_ms = duration_ms + 1")));
     view_->noteStored({}, true);
     QCOMPARE(figuresOf(view_->summary(hours)).first(),
-             postgres ? QStringLiteral("2025-12-16 08:00: records 4, slowest 51300")
-                      : QStringLiteral("2025-12-16 08:00: records 4, slowest 1300"));
+             postgres ? QStringLiteral("2025-12-16 08:00: records 3, slowest 51301")
+                      : QStringLiteral("2025-12-16 08:00: records 3, slowest 51300"));
 }
 
 void TestRecordsView::summary_withoutSince_coversToday()

@@ -238,6 +238,11 @@ void TestStoreLocation::defaults_followXdgFolders()
     QCOMPARE(defaultStore.path, store);
     QCOMPARE(defaultStore.displayText(), "sqlite:" + store);
     QVERIFY(defaultStore.makeFolder);
+    // The help names this store, with the folder as a variable.
+    if (dataHome.startsWith('/'))
+        QCOMPARE(StoreLocation::defaultStoreText().replace(QLatin1String("$XDG_DATA_HOME"),
+                                                           QString::fromUtf8(dataHome)),
+                 defaultStore.displayText());
     const StoreLocation spoolLocation = StoreLocation::spoolFor(defaultStore);
     QCOMPARE(spoolLocation.kind, StoreKind::Sqlite);
     QVERIFY2(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(spoolFolder) +

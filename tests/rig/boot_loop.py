@@ -1,5 +1,6 @@
-"""The adapter pulled from under apply --loop: in the middle of a module and while the
-loop waits for the next one; each time plugged back and the loop going on."""
+"""The adapter pulled from under apply --loop: in the middle of a module (this boot) and
+while the loop waits for the module to be taken out (boot_pulls.py); each time plugged back
+and the loop going on."""
 import json
 import time
 
@@ -11,9 +12,7 @@ MOST_CPU_WHILE_GONE = 0.25
 
 def run(rig):
     rig.boot(rig.emulator())
-    rig.profile("line.qcf", PROFILE_OPTION)
-    for scenario in (pull_in_the_middle_of_a_loops_module, pull_while_the_loop_waits):
-        rig.scenario(scenario)
+    rig.scenario(pull_in_the_middle_of_a_loops_module)
 
 
 def gone(rig) -> str:
@@ -25,6 +24,7 @@ def said_once(rig, loop) -> bool:
 
 
 def start_loop(rig):
+    rig.profile("line.qcf", PROFILE_OPTION)
     return rig.start_cli(f"--json apply /rig/line.qcf --loop -p {rig.by_path}")
 
 
@@ -47,12 +47,23 @@ def pull_in_the_middle_of_a_loops_module(rig):
     expect("the module cut by the pull is device-failed", first.get("status") == "device-failed", first)
     said = loop.wait_line("err", gone(rig), 20)
     expect("the loop says the adapter is gone", said is not None, loop.lines("err"))
+    # The module cut short is still in the fixture when the adapter comes back.
     line = rig.emulator()
     rig.replug(line)
+    change_module(rig, line)
     second = module_line(loop, 2)
     expect("the loop takes the next module on the adapter plugged back", second.get("status") == "ok", second)
     stop_loop(rig, loop)
     expect("the loop said it once", said_once(rig, loop), loop.lines("err"))
+
+
+def change_module(rig, line):
+    """The module in the fixture taken out, long enough for the loop to find no reply, and a new
+    one put in."""
+    line.say("out")
+    # A whole poll without a reply (its attempts) and the first of the next.
+    rig.checks.expect("the loop looks for the module taken out", line.wait_frames(4), line.log)
+    line.say("in")
 
 
 def cpu_seconds(rig, pid: int, seconds: float) -> float:
@@ -72,7 +83,6 @@ def pull_while_the_loop_waits(rig):
     loop = start_loop(rig)
     first = module_line(loop, 1)
     expect("the loop takes the first module", first.get("status") == "ok", first)
-    first_line.say("out")
     rig.unplug()
     said = loop.wait_line("err", gone(rig), 20)
     expect("the loop says the adapter is gone while it waits", said is not None, loop.lines("err"))
@@ -80,9 +90,8 @@ def pull_while_the_loop_waits(rig):
     expect("the loop waits for the adapter without spinning", used < 3 * MOST_CPU_WHILE_GONE,
            f"{used:.2f} s of CPU in 3 s")
     second_line = rig.emulator()
-    second_line.say("out")
     rig.plug(second_line)
-    second_line.say("in")
+    change_module(rig, second_line)
     second = module_line(loop, 2)
     expect("the loop takes a new module on the adapter plugged back", second.get("status") == "ok"
            and any(register["written"] for register in second.get("registers", [])), second)

@@ -1,8 +1,10 @@
 """The adapter pulled from the real driver in the middle of a read, and plugged back
-while the old node is still held open; then the window's Write All through it."""
+while the old node is still held open; pulled while apply --loop waits; and the window's
+Write All through it."""
 import json
 import os
 
+from boot_loop import pull_while_the_loop_waits
 from rig import registers
 
 # Values a fresh module never holds, so that a read shows it reached the module plugged back.
@@ -12,8 +14,9 @@ MODULE = {"tx-channel": 5, "power": 2, "mtu": 90}
 
 def run(rig):
     rig.boot(rig.emulator("--vanish-at-frame", "5"))
-    rig.scenario(pull_in_the_middle_of_a_read)
-    rig.scenario(window_writes_all_through_the_adapter)
+    for scenario in (pull_in_the_middle_of_a_read, pull_while_the_loop_waits,
+                     window_writes_all_through_the_adapter):
+        rig.scenario(scenario)
 
 
 def pull_in_the_middle_of_a_read(rig):

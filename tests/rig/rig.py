@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import traceback
 
 import guest as guests
@@ -32,9 +33,29 @@ class Emulator:
     def __init__(self, program: str, work: pathlib.Path, *options: str):
         self.log = work / f"sim-{len(list(work.glob('sim-*.log')))}.log"
         self.process = subprocess.Popen([program, "--verbose", *options], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=self.log.open("w"), text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.pty = self.process.stdout.readline().strip()
         self.process.stdout.readline()  # ARDENZA_COM1=...
+        self.frames = 0
+        self.counted = threading.Condition()
+        threading.Thread(target=self._log_frames, daemon=True).start()
+
+    def _log_frames(self) -> None:
+        """Keeps --verbose's lines and counts the frames that arrive, answered or not."""
+        with self.log.open("w") as log:
+            for line in self.process.stderr:
+                log.write(line)
+                log.flush()
+                if line.startswith("rx "):
+                    with self.counted:
+                        self.frames += 1
+                        self.counted.notify_all()
+
+    def wait_frames(self, count: int, timeout: float = 30) -> bool:
+        """True once COUNT more frames have arrived than when it was called."""
+        with self.counted:
+            wanted = self.frames + count
+            return self.counted.wait_for(lambda: self.frames >= wanted, timeout)
 
     def say(self, line: str) -> None:
         self.process.stdin.write(line + "\n")
@@ -50,10 +71,11 @@ class Checks:
     def __init__(self):
         self.failed = []
 
+    # On stderr, so that a boot's standard output holds only what it measures (boot_bench.py).
     def expect(self, name: str, holds: bool, detail: object = "") -> bool:
-        print(("ok      " if holds else "FAILED  ") + name, flush=True)
+        print(("ok      " if holds else "FAILED  ") + name, file=sys.stderr, flush=True)
         if not holds:
-            print(f"        {detail}", flush=True)
+            print(f"        {detail}", file=sys.stderr, flush=True)
             self.failed.append(name)
         return holds
 
@@ -75,7 +97,7 @@ class Rig:
 
     def boot(self, emulator: Emulator) -> None:
         self.guest.boot(emulator.pty, ADAPTER_SERIAL)
-        print(f"booted in {self.guest.boot_seconds:.1f} s", flush=True)
+        print(f"booted in {self.guest.boot_seconds:.1f} s", file=sys.stderr, flush=True)
         self.by_path = self.link("by-path")
 
     def unplug(self) -> None:
@@ -113,7 +135,7 @@ class Rig:
     def scenario(self, scenario) -> None:
         """One scenario; one that breaks off counts as failed, and what it started is ended,
         so that the next starts from a quiet guest."""
-        print(f"-- {scenario.__name__}", flush=True)
+        print(f"-- {scenario.__name__}", file=sys.stderr, flush=True)
         try:
             scenario(self)
         except Exception:

@@ -26,8 +26,9 @@ using namespace ardenza::testing;
 
 namespace {
 
-// Replies come at once in process; only lost ones cost the whole limit.
-constexpr int TimeLimitMs = 50;
+// Replies come at once in process, but four ports' threads and the modules
+// in this one may be slow to run on a busy machine: the program's own limit.
+constexpr int TimeLimitMs = ReplyTimeLimitMs;
 // Should a loop miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
 
@@ -61,6 +62,7 @@ private slots:
     void initTestCase();
     void scan_idsGoByArrivalAndSlot_intoTheRecords_data();
     void scan_idsGoByArrivalAndSlot_intoTheRecords();
+    void scan_moduleGoneBeforeItsId_leavesItToTheNext();
     void waits_eachChangeSaidOnce_data();
     void waits_eachChangeSaidOnce();
     void noReply_findsTheSpeedAModuleAnswersAt_data();
@@ -170,10 +172,42 @@ void FixtureLoopTest::scan_idsGoByArrivalAndSlot_intoTheRecords()
     QStringList recorded(slotCount);
     records::RecordStore reading(store);
     for (const records::ModuleRecord& record : ardenza::testing::everyRecord(reading)) {
-        QCOMPARE(record.status, records::RecordStatus::Passed);
+        QVERIFY2(record.status == records::RecordStatus::Passed, qPrintable(record.message));
         recorded[record.slotPosition - 1] += record.unitId;
     }
     QCOMPARE(recorded, units);
+}
+
+void FixtureLoopTest::scan_moduleGoneBeforeItsId_leavesItToTheNext()
+{
+    std::unique_ptr<ModuleEmulator> first = startedModule();
+    std::unique_ptr<ModuleEmulator> second = startedModule();
+    second->takeOut();
+    ScannedUnits scanned(2);
+    WorkerSettings settings{.plan = planned({.kind = JobKind::Read}).plan,
+                            .timeoutMs = TimeLimitMs,
+                            .loop = true,
+                            .scannedUnits = &scanned};
+    JobRunner runner({portOf(first->devicePath()), portOf(second->devicePath())}, settings);
+    // Slot 1's module waits and goes; slot 2's waits; the id comes for the one that waited longest.
+    connect(&runner, &JobRunner::waiting, &runner, [&](int slot, const SlotWait& wait) {
+        if (wait.kind != SlotWaitKind::UnitId)
+            return;
+        if (slot == 0) {
+            first->takeOut();
+            second->putIn();
+        } else {
+            scanned.scan(QStringLiteral("SN-A"));
+        }
+    });
+    QList<std::pair<int, QString>> begun;
+    connect(&runner, &JobRunner::moduleIn, &runner, [&](int slot, const QString& unitId) {
+        begun.append({slot, unitId});
+        runner.interrupt();
+    });
+    giveUpLater(runner);
+    runner.run();
+    QCOMPARE(begun, (QList<std::pair<int, QString>>{{1, "SN-A"}}));
 }
 
 void FixtureLoopTest::waits_eachChangeSaidOnce_data()

@@ -138,7 +138,9 @@ void ScannedUnitsTest::leave_handsTheSlotsIdOn()
     ScannedUnits units(3);
     QCOMPARE(takeFor(units, {0, 1}), QStringList({"-", "-"}));
     units.scan(QStringLiteral("SN-1")); // given to slot 1, which stops before it looks again
+    QSignalSpy changed(&units, &ScannedUnits::changed);
     units.leave(0);
+    QCOMPARE(changed.size(), 1); // slot 2 looks again
     QCOMPARE(takeFor(units, {1}), QStringList({"SN-1"}));
     units.leave(1);
     units.scan(QStringLiteral("SN-2"));
