@@ -1,5 +1,6 @@
 #include "AdapterBench.h"
 
+#include "ApplyTransactions.h"
 #include "Figures.h"
 #include "link/LateReplyGuard.h"
 #include "link/LinkSession.h"
@@ -92,20 +93,9 @@ double windowApplySeconds(const QString& device)
 {
     ModuleLink link;
     const PortSettings port{device, FastSpeed};
-    QList<double> samples;
-    for (int run = 0; run < WindowRuns; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int panel = 0; panel < RegisterCount; ++panel) {
-            const quint8 address = registerEntry(panel).address;
-            const TransactionResult read = link.readRegister(port, address);
-            if (!read.value || !link.writeRegister(port, address, *read.value).acknowledged() ||
-                !link.readRegister(port, address).acknowledged())
-                fail(QStringLiteral("a transaction went unanswered"));
-        }
-        samples << double(clock.nsecsElapsed()) / 1e9;
-    }
-    return median(samples);
+    return applyVerifySeconds(WindowRuns, [&](quint8 address, std::optional<quint8> value) {
+        return value ? link.writeRegister(port, address, *value) : link.readRegister(port, address);
+    });
 }
 
 } // namespace

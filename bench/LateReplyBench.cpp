@@ -1,5 +1,6 @@
 #include "LateReplyBench.h"
 
+#include "ApplyTransactions.h"
 #include "Figures.h"
 #include "link/LateReplyGuard.h"
 #include "link/LinkSession.h"
@@ -38,25 +39,6 @@ double guardLookSeconds()
     return seconds;
 }
 
-// An apply+verify's 39 transactions, through transact: on one session, or an opening each.
-template <typename Transact> double applySeconds(Transact transact)
-{
-    QList<double> samples;
-    for (int run = 0; run < ApplyRuns; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int panel = 0; panel < RegisterCount; ++panel) {
-            const quint8 address = registerEntry(panel).address;
-            const TransactionResult read = transact(address, std::nullopt);
-            if (!read.value || !transact(address, read.value).acknowledged() ||
-                !transact(address, std::nullopt).acknowledged())
-                fail(QStringLiteral("a transaction went unanswered"));
-        }
-        samples << double(clock.nsecsElapsed()) / 1e9;
-    }
-    return median(samples);
-}
-
 void printCost(const char* figure, double seconds, double looks)
 {
     const double without = seconds - ApplyTransactions * looks;
@@ -83,16 +65,20 @@ void lateReplyGuard(const QString& simProgram)
         fail(opening.failure.systemText);
     LinkSession& session = *opening.session;
     printCost("  a session's 39 vs the same less the looks",
-              applySeconds([&](quint8 address, std::optional<quint8> value) {
-                  return value ? session.writeRegister(address, *value) : session.readRegister(address);
-              }),
+              applyVerifySeconds(ApplyRuns,
+                                 [&](quint8 address, std::optional<quint8> value) {
+                                     return value ? session.writeRegister(address, *value)
+                                                  : session.readRegister(address);
+                                 }),
               looks);
     opening.session.reset(); // the window opens the port itself
     ModuleLink link;
     printCost("  the window's 39 vs the same less the looks",
-              applySeconds([&](quint8 address, std::optional<quint8> value) {
-                  return value ? link.writeRegister(port, address, *value) : link.readRegister(port, address);
-              }),
+              applyVerifySeconds(ApplyRuns,
+                                 [&](quint8 address, std::optional<quint8> value) {
+                                     return value ? link.writeRegister(port, address, *value)
+                                                  : link.readRegister(port, address);
+                                 }),
               looks);
 
     // After a read without a reply, the next one waits out the guard first.

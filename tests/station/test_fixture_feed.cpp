@@ -31,6 +31,8 @@ private slots:
     void takenOutBeforeItsRecordIsKept_showsTheEndFirst();
     void waits_showTheirReasonUntilAModuleIsAwaitedAgain_data();
     void waits_showTheirReasonUntilAModuleIsAwaitedAgain();
+    void goneAdapter_isNoticedOverTheTileUntilTheSlotGoesOn_data();
+    void goneAdapter_isNoticedOverTheTileUntilTheSlotGoesOn();
 
 private:
     SlotState slot(int index) { return fixture_->snapshot().slotStates.at(index); }
@@ -139,6 +141,43 @@ void FixtureFeedTest::waits_showTheirReasonUntilAModuleIsAwaitedAgain()
     QCOMPARE(slot(1).phase, SlotPhase::Waiting);
     QCOMPARE(slot(1).reason, reason);
     QCOMPARE(slot(0).reason, QString());
+}
+
+void FixtureFeedTest::goneAdapter_isNoticedOverTheTileUntilTheSlotGoesOn_data()
+{
+    QTest::addColumn<QStringList>("steps"); // on slot 1: a module passed, then these
+    QTest::addColumn<SlotPhase>("phase");
+    QTest::addColumn<QString>("notice");
+    const QString gone = QStringLiteral("the adapter is gone; waiting for it to come back");
+    // clang-format off
+    QTest::newRow("gone while the module waits to be taken out") << QStringList{"gone"} << SlotPhase::Passed << gone;
+    QTest::newRow("back, the module still to be taken out") << QStringList{"gone", "take-out"} << SlotPhase::Passed << QString();
+    QTest::newRow("back, waiting for a module") << QStringList{"gone", "module"} << SlotPhase::Passed << QString();
+    QTest::newRow("back with a module in at once") << QStringList{"gone", "in"} << SlotPhase::Writing << QString();
+    // clang-format on
+}
+
+void FixtureFeedTest::goneAdapter_isNoticedOverTheTileUntilTheSlotGoesOn()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(SlotPhase, phase);
+    QFETCH(QString, notice);
+    emit runner_->moduleIn(1, {});
+    emit runner_->moduleFinished(1, finished(PortStatus::Ok, {}));
+    feed_->moduleKept(1, finished(PortStatus::Ok, {}));
+    for (const QString& step : steps) {
+        if (step == QLatin1String("in"))
+            emit runner_->moduleIn(1, {});
+        else if (step == QLatin1String("gone"))
+            emit runner_->waiting(1, {.kind = SlotWaitKind::AdapterGone});
+        else if (step == QLatin1String("take-out"))
+            emit runner_->waiting(1, {.kind = SlotWaitKind::TakeOut});
+        else
+            emit runner_->waiting(1, {});
+    }
+    QCOMPARE(slot(1).phase, phase);
+    QCOMPARE(slot(1).notice, notice);
+    QCOMPARE(slot(0).notice, QString());
 }
 
 QTEST_GUILESS_MAIN(FixtureFeedTest)
