@@ -112,10 +112,14 @@ void PortWorker::runLoop()
         report.elapsedMs = double(clock.nsecsElapsed()) / 1e6;
         report.trace = std::exchange(trace_, {});
         emit moduleFinished(report);
-        say({.kind = SlotWaitKind::TakeOut});
-        // A pulled adapter ends the wait too: whatever answers once it is back is the next module.
-        Probe probe = Probe::Answered;
-        while (nextPoll(poll) && (probe = probeModule()) == Probe::Answered) {
+        // A module cut short by a pull went with its adapter: the slot waits for the adapter alone.
+        Probe probe = Probe::AdapterAway;
+        if (!adapterGone_) {
+            say({.kind = SlotWaitKind::TakeOut});
+            // A pulled adapter ends the wait too: whatever answers once it is back is the next module.
+            probe = Probe::Answered;
+            while (nextPoll(poll) && (probe = probeModule()) == Probe::Answered) {
+            }
         }
         // The next module is looked for at the port's own speed again.
         if (session_)
