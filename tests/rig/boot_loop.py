@@ -47,12 +47,11 @@ def pull_in_the_middle_of_a_loops_module(rig):
     expect("the module cut by the pull is device-failed", first.get("status") == "device-failed", first)
     said = loop.wait_line("err", gone(rig), 20)
     expect("the loop says the adapter is gone", said is not None, loop.lines("err"))
-    # The module cut short is still in the fixture when the adapter comes back.
-    line = rig.emulator()
-    rig.replug(line)
-    change_module(rig, line)
+    # The module cut short is still in the fixture when the adapter comes back: the loop looks
+    # for a module afresh and writes it again.
+    rig.replug(rig.emulator())
     second = module_line(loop, 2)
-    expect("the loop takes the next module on the adapter plugged back", second.get("status") == "ok", second)
+    expect("the loop takes the module again on the adapter plugged back", second.get("status") == "ok", second)
     stop_loop(rig, loop)
     expect("the loop said it once", said_once(rig, loop), loop.lines("err"))
 
