@@ -1,7 +1,7 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
 // processes.
 #include "CliRun.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "sim/EmulatorProcess.h"
 #include "support/SqliteConnection.h"
 

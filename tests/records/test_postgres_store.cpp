@@ -5,8 +5,8 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordKeeper.h"
-#include "records/RecordsWriter.h"
+#include "records/spool/RecordKeeper.h"
+#include "records/spool/RecordsWriter.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -4,8 +4,8 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
 
 #include <QSqlQuery>
 
