@@ -107,6 +107,8 @@ private slots:
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore_data();
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore();
     void summary_byStation_refreshReadsTheStationsWithNewRecordsOnly();
+    void summary_inclusions_countTheirRecordsApart_data();
+    void summary_inclusions_countTheirRecordsApart();
     void summary_withoutSince_coversToday();
     void summary_tooLong_refusedWithTheMost();
     void yields_todayAndTheLastHour_data();
@@ -338,6 +340,48 @@ void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnl
     view_->noteStored({}, false);
     QCOMPARE(stationsUntil(131),
              (QStringList{"line-1: records 4, slowest 51200", "line-2: records 5, slowest 51600"}));
+}
+
+void TestRecordsView::summary_inclusions_countTheirRecordsApart_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("by hour, its groups kept") << "hour";
+    QTest::newRow("by station, kept whole") << "station";
+}
+
+// Each answer kept under its own inclusions: asked one way, then the other, then again.
+void TestRecordsView::summary_inclusions_countTheirRecordsApart()
+{
+    QFETCH(QString, by);
+    ModuleRecord trial = ardenza::testing::sampleRecord(80);
+    trial.startedMs = QueryStartMs + 15 * Minute;
+    trial.trial = true;
+    ardenza::testing::storeRecords(store_, {trial});
+    {
+        ardenza::records::RecordStore store(store_);
+        ardenza::records::StoreError error;
+        QVERIFY2(store.voidRecords({ardenza::testing::sampleId(1)}, {QStringLiteral("qa"), QueryStartMs, {}},
+                                   &error),
+                 qPrintable(error.message));
+    }
+    const auto recordsWith = [&](const QString& inclusions) {
+        int records = 0;
+        for (const QJsonValue& row :
+             jsonOf(
+                 view_->summary(QUrlQuery(QStringLiteral("by=%1&since=2025-12-16T08:00:00Z&until=2025-12-16T"
+                                                         "10:00:00Z%2")
+                                              .arg(by, inclusions))))
+                 .value(QStringLiteral("rows"))
+                 .toArray())
+            records += row.toObject().value(QStringLiteral("records")).toInt();
+        return records;
+    };
+    for (int time = 0; time < 2; ++time) {
+        QCOMPARE(recordsWith(QString()), 6);
+        QCOMPARE(recordsWith(QStringLiteral("&include-trial=yes")), 7);
+        QCOMPARE(recordsWith(QStringLiteral("&include-void=yes")), 7);
+        QCOMPARE(recordsWith(QStringLiteral("&include-trial=yes&include-void=yes")), 8);
+    }
 }
 
 void TestRecordsView::summary_withoutSince_coversToday()
