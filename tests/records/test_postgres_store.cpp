@@ -5,9 +5,9 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordKeeper.h"
-#include "records/RecordsWriter.h"
-#include "records/SqlDialect.h"
+#include "records/spool/RecordKeeper.h"
+#include "records/spool/RecordsWriter.h"
+#include "records/store/SqlDialect.h"
 
 #include <QProcess>
 #include <QRegularExpression>

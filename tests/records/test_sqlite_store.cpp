@@ -4,9 +4,9 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
-#include "records/SqlDialect.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
 
 #include <QSqlQuery>
 
