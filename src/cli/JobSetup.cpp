@@ -4,16 +4,15 @@
 
 #include <QMutexLocker>
 
-#include <cstdio>
-
 namespace ardenza::cli {
 
 bool TraceOutput::open(const QString& target, QString* error)
 {
-    const bool opened =
-        target == QLatin1String("-")
-            ? file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
-            : (file_.setFileName(target), file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    toError_ = target == QLatin1String("-");
+    if (toError_)
+        return true;
+    file_.setFileName(target);
+    const bool opened = file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!opened)
         *error = QStringLiteral("cannot write the trace to %1: %2").arg(target, file_.errorString());
     return opened;
@@ -21,11 +20,15 @@ bool TraceOutput::open(const QString& target, QString* error)
 
 void TraceOutput::write(const QStringList& lines)
 {
-    if (lines.isEmpty() || !file_.isOpen())
+    if (lines.isEmpty() || (!toError_ && !file_.isOpen()))
         return; // no trace was asked for
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
+    if (toError_) {
+        printRawError(bytes);
+        return;
+    }
     const QMutexLocker lock(&mutex_);
     file_.write(bytes);
     file_.flush();

@@ -27,6 +27,7 @@ public:
 
 private:
     QMutex mutex_;
+    bool toError_ = false;
     QFile file_;
 };
 
