@@ -10,6 +10,7 @@
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"
 #include "support/RecordSamples.h"
+#include "support/StationSetup.h"
 #include "support/TestProfiles.h"
 
 #include <QSignalSpy>
@@ -138,10 +139,7 @@ private:
 
 void ModuleJobsTest::initTestCase()
 {
-    // Stores, spools and profiles stay in the test's own folder.
-    qputenv("XDG_DATA_HOME", folder_.path(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_STATE_HOME", folder_.path(QStringLiteral("state")).toUtf8());
-    profile_ = folder_.write(QStringLiteral("line.qcf"), ardenza::testing::profileText());
+    profile_ = ardenza::testing::stationHomeIn(folder_);
 }
 
 void ModuleJobsTest::cleanup()
