@@ -1,5 +1,7 @@
 #include "records/connection/StoreLocation.h"
 
+#include "records/store/SqlDialect.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 namespace ardenza::records {
@@ -256,13 +259,22 @@ void quietServerNotices(const QSqlDatabase& db)
         (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return;
     PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-    if (connection)
-        PQsetNoticeProcessor(
+    // libpq is not linked (see SqlDialect::clientLibrary): the hook is the
+    // one of the libpq that the driver loaded, local to the driver's plugin.
+    void* libpq =
+        ::dlopen(qPrintable(dialectOf(StoreKind::Postgresql).clientLibrary), RTLD_LAZY | RTLD_NOLOAD);
+    if (!connection || !libpq)
+        return;
+    using SetNoticeProcessor = PQnoticeProcessor (*)(PGconn*, PQnoticeProcessor, void*);
+    if (const auto setNoticeProcessor =
+            reinterpret_cast<SetNoticeProcessor>(::dlsym(libpq, "PQsetNoticeProcessor")))
+        setNoticeProcessor(
             connection,
             [](void*, const char* message) {
                 qCDebug(serverNoticeLog).noquote() << QString::fromUtf8(message).trimmed();
             },
             nullptr);
+    ::dlclose(libpq);
 }
 
 } // namespace ardenza::records

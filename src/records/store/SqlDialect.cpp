@@ -17,6 +17,7 @@ const SqlDialect& dialectOf(StoreKind kind)
         .kind = StoreKind::Postgresql,
         .driver = QStringLiteral("QPSQL"),
         .driverPackage = QStringLiteral("libqt6sql6-psql"),
+        .clientLibrary = QStringLiteral("libpq.so.5"),
         .bytesType = QStringLiteral("BYTEA"),
         // The catalogues themselves, not the views over them: a program's
         // first statements meet a cold backend, where information_schema's

@@ -10,8 +10,12 @@ namespace ardenza::records {
 
 struct SqlDialect {
     StoreKind kind;
-    QString driver;          // the Qt SQL driver
-    QString driverPackage;   // the Debian package that brings it
+    QString driver;        // the Qt SQL driver
+    QString driverPackage; // the Debian package that brings it
+    // The client library the driver loads, by its soname: the program does
+    // not link it, so that a program that never opens such a store never
+    // loads it. Empty: the driver has it built in.
+    QString clientLibrary;
     QString bytesType;       // a column of bytes
     QString tableExistsSql;  // one bound value, the table's name; gives a count
     QString columnExistsSql; // bound values the table's and the column's names; gives a count
