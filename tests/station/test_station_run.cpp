@@ -322,9 +322,14 @@ void StationRunTest::loop_eachModuleAndSlotTold_recordsKept()
         ports.append(portOf(modules.back()->devicePath()));
     }
     const std::unique_ptr<JobRecorder> recorder = recorderFor(Store::Sqlite, ports);
-    const WorkerSettings settings{.plan = planned({.kind = JobKind::Apply, .profilePath = profile_}).plan,
-                                  .timeoutMs = TimeLimitMs,
-                                  .loop = true};
+    // A pulled adapter stays away: its pty's number may go to another program's pty meanwhile.
+    QStringList pulledPorts;
+    WorkerSettings settings{.plan = planned({.kind = JobKind::Apply, .profilePath = profile_}).plan,
+                            .timeoutMs = TimeLimitMs,
+                            .loop = true};
+    settings.findDevice = [&pulledPorts](const QString& port) {
+        return pulledPorts.contains(port) ? QString() : port;
+    };
     StationRun run(ports, settings, *recorder);
     RecordingSink sink(2);
     qsizetype arrived = 0;
@@ -341,11 +346,15 @@ void StationRunTest::loop_eachModuleAndSlotTold_recordsKept()
         if (sink.events[port].size() == 1 && ++slotsWaiting == 2) {
             putInNext();
         } else if (event.startsWith(QLatin1String("kept"))) {
-            if (arrived == pulled)
+            if (arrived == pulled) {
+                pulledPorts.append(ports[port].port);
                 modules[std::size_t(port)]->vanish();
-            else
+            } else
                 modules[std::size_t(port)]->takeOut();
-        } else if (event == QLatin1String("out") || event.contains(QLatin1String("adapter is gone"))) {
+        } else if (event.contains(QLatin1String("adapter is gone")) ||
+                   (event == QLatin1String("waiting: waiting for a module") && sink.events[port].size() > 1 &&
+                    sink.events[port].at(sink.events[port].size() - 2) == QLatin1String("out"))) {
+            // Once the slot waits again: an interrupt any sooner could end it before it says so.
             putInNext();
         }
     };
