@@ -1,6 +1,6 @@
 #include "records/connection/StoreLocation.h"
 
-#include "records/SqlDialect.h"
+#include "records/store/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QDir>
