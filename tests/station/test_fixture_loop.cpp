@@ -28,7 +28,7 @@ namespace {
 
 // Replies come at once in process, but four ports' threads and the modules
 // in this one may be slow to run on a busy machine: the program's own limit.
-constexpr int TimeLimitMs = ReplyTimeLimitMs;
+constexpr int TimeLimitMs = registers::ReplyTimeLimitMs;
 // Should a loop miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
 
