@@ -7,7 +7,7 @@ namespace ardenza::cli {
 
 LoopTrace::LoopTrace(TraceOutput& trace) : trace_(trace) {}
 
-TraceSink LoopTrace::sink()
+link::TraceSink LoopTrace::sink()
 {
     // Queued from a port's thread, in the order the lines came; at once from this one.
     return [this](const QString& line) { QMetaObject::invokeMethod(this, [this, line] { write(line); }); };

@@ -22,7 +22,7 @@ public:
     // The lines that make way: those on the terminal the trace goes to.
     void setFoot(LiveSlots* foot) { foot_ = foot; }
     // For the ports and the records: callable from any thread.
-    TraceSink sink();
+    link::TraceSink sink();
 
 private:
     void write(const QString& line);

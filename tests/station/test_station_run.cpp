@@ -29,7 +29,7 @@ using ardenza::sim::ModuleEmulator;
 namespace {
 
 // Four threads and the emulators in this one may be slow on a busy machine: the program's own limit.
-constexpr int TimeLimitMs = ReplyTimeLimitMs;
+constexpr int TimeLimitMs = registers::ReplyTimeLimitMs;
 // Should a run miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
 
