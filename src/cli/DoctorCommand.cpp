@@ -14,19 +14,21 @@
 
 namespace ardenza::cli {
 
-void declareDoctorOptions(CLI::App& doctor, Request& request)
+void DoctorCommand::declareOptions(CLI::App& doctor)
 {
     // doctor "" is a port that names none, not every port.
     doctor
         .add_option_function<std::string>(
-            "PORT", [&request](const std::string& port) { request.ports.append(qtText(port)); },
+            "PORT", [this](const std::string& port) { port_ = qtText(port); },
             "The port to examine (default: the -p ports, or every port)")
         ->type_name("");
 }
 
-ExitCode runDoctorCommand(const Request& request)
+ExitCode DoctorCommand::run(const CommonOptions& common)
 {
-    QStringList ports = request.ports;
+    QStringList ports = common.ports;
+    if (port_)
+        ports.append(*port_);
     if (ports.isEmpty())
         for (const SurveyedPort& surveyed : PortSurvey::ports())
             ports.append(surveyed.port.device);
@@ -35,22 +37,22 @@ ExitCode runDoctorCommand(const Request& request)
         return exitCodeOf(station::PortStatus::NotPresent);
     }
     // A name that can name no port, or names several, stops doctor before it opens any.
-    if (const Outcome<QList<station::PortReport>> named = PortResolver().resolveAll(ports, request.lineSpeed);
+    if (const Outcome<QList<station::PortReport>> named = PortResolver().resolveAll(ports, common.lineSpeed);
         !named)
         return named.failure();
-    const Doctor doctor(request.lineSpeed, request.autoSpeed, request.timeoutMs);
+    const Doctor doctor(common.lineSpeed, common.autoSpeed, common.timeoutMs);
     ExitCode code = ExitCode::Success;
     QJsonArray reports;
     for (const QString& port : ports) {
         const DoctorReport report = doctor.examine(port);
         code = mostSevere(code, report.exitCode);
-        if (request.json)
+        if (common.json)
             reports.append(Doctor::json(report));
-        else if (request.verbosity != Verbosity::Quiet || report.exitCode != ExitCode::Success)
+        else if (common.verbosity != Verbosity::Quiet || report.exitCode != ExitCode::Success)
             printOut(Doctor::text(report).toUtf8());
     }
-    if (request.json) {
-        QJsonObject document = jsonEnvelope(commandName(request.command));
+    if (common.json) {
+        QJsonObject document = jsonEnvelope(commandName(Command::Doctor));
         document.insert(QStringLiteral("exit_code"), int(code));
         document.insert(QStringLiteral("ports"), reports);
         printOut(QJsonDocument(document).toJson());

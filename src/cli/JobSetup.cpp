@@ -67,9 +67,9 @@ void interrupt(const Request& request, station::JobRunner& runner, const QString
     runner.interrupt();
 }
 
-void say(const Request& request, const QString& message)
+void say(const CommonOptions& common, const QString& message)
 {
-    if (request.verbosity != Verbosity::Quiet)
+    if (common.verbosity != Verbosity::Quiet)
         printError(message);
 }
 

@@ -57,8 +57,10 @@ Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, c
     if (!store)
         return store.failure();
     return serveBoard(
-        request, {.fixture = &fixture,
-                  .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
+        request.verbosity,
+        {.address = *request.board,
+         .fixture = &fixture,
+         .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
 }
 
 } // namespace

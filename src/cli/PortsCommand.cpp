@@ -7,14 +7,14 @@
 
 namespace ardenza::cli {
 
-ExitCode runPortsCommand(const Request& request)
+ExitCode PortsCommand::run(const CommonOptions& common)
 {
     const QList<SurveyedPort> ports = PortSurvey::ports();
-    if (request.json) {
-        QJsonObject document = jsonEnvelope(commandName(request.command));
+    if (common.json) {
+        QJsonObject document = jsonEnvelope(commandName(Command::Ports));
         document.insert(QStringLiteral("ports"), PortSurvey::json(ports));
         printOut(QJsonDocument(document).toJson());
-    } else if (request.verbosity != Verbosity::Quiet) {
+    } else if (common.verbosity != Verbosity::Quiet) {
         printOut(PortSurvey::text(ports).toUtf8());
     }
     return ExitCode::Success;
