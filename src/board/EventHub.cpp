@@ -23,9 +23,13 @@ std::size_t indexOf(EventTopic topic)
 EventHub::EventHub(EventLimits limits, bool halvesPerAddress, QObject* parent)
     : QObject(parent), limits_(limits), halves_(halvesPerAddress)
 {
-    // Often enough that a stalled client goes within a second of its time.
-    stallCheck_.setInterval(std::clamp(limits_.stallTimeoutMs / 4, 10, 1000));
-    connect(&stallCheck_, &QTimer::timeout, this, &EventHub::dropStalled);
+    // The last byte a client took is seen at the check after it, and the
+    // drop at the check after its limit: two checks, and two more for a busy
+    // machine, come off the stall time.
+    const int checkMs = std::clamp(limits_.stallTimeoutMs / 60, 10, 250);
+    idleLimit_ = std::chrono::milliseconds(std::max(checkMs, limits_.stallTimeoutMs - 4 * checkMs));
+    readerCheck_.setInterval(checkMs);
+    connect(&readerCheck_, &QTimer::timeout, this, &EventHub::checkReaders);
 }
 
 EventHub::~EventHub()
@@ -53,7 +57,7 @@ bool EventHub::take(std::unique_ptr<WebSocketConnection> socket)
     connect(raw, &WebSocketConnection::disconnected, this, [this, raw] { drop(raw); });
     connect(raw, &WebSocketConnection::bytesWritten, this, [this, raw] { catchUp(raw); });
     raw->keepAlive(limits_.pingIntervalMs, limits_.pongTimeoutMs);
-    clients_.push_back(std::make_unique<Client>(Client{std::move(socket), peer, {}, {}}));
+    clients_.push_back(std::make_unique<Client>(Client{std::move(socket), peer, {}, false, {}}));
     Client& client = *clients_.back();
     for (EventTopic topic : topics)
         if (!latest_[indexOf(topic)].isEmpty())
@@ -107,17 +111,16 @@ void EventHub::publish(EventTopic topic, const QString& message)
 
 void EventHub::send(Client& client, EventTopic topic)
 {
+    watch(client);
     if (client.socket->bytesToWrite() > limits_.highWaterBytes) {
-        if (!client.behind.isValid()) {
-            client.behind.start();
-            if (!stallCheck_.isActive())
-                stallCheck_.start();
-        }
+        client.behind = true;
         client.missed[indexOf(topic)] = true;
-        return;
+    } else {
+        client.missed[indexOf(topic)] = false;
+        client.socket->sendText(latest_[indexOf(topic)]);
     }
-    client.missed[indexOf(topic)] = false;
-    client.socket->sendText(latest_[indexOf(topic)]);
+    if (!readerCheck_.isActive())
+        readerCheck_.start();
 }
 
 void EventHub::catchUp(WebSocketConnection* socket)
@@ -126,36 +129,45 @@ void EventHub::catchUp(WebSocketConnection* socket)
     if (found == clients_.end())
         return;
     Client& client = **found;
-    if (!client.behind.isValid() || socket->bytesToWrite() > limits_.highWaterBytes)
+    watch(client);
+    if (!client.behind || socket->bytesToWrite() > limits_.highWaterBytes)
         return;
-    client.behind.invalidate();
+    client.behind = false;
     for (EventTopic topic : topics)
         if (client.missed[indexOf(topic)])
             send(client, topic);
 }
 
-void EventHub::dropStalled()
+void EventHub::watch(Client& client)
+{
+    client.progress.sample(client.socket->bytesTaken(), client.socket->bytesToWrite(),
+                           ReadProgress::Clock::now());
+}
+
+void EventHub::checkReaders()
 {
     // The kernel drains without a signal: one that has caught up is sent what it missed.
     std::vector<WebSocketConnection*> caughtUp;
     std::vector<WebSocketConnection*> stalled;
+    bool waiting = false;
+    const ReadProgress::Clock::time_point now = ReadProgress::Clock::now();
     for (const std::unique_ptr<Client>& client : clients_) {
-        if (!client->behind.isValid())
-            continue;
-        if (client->socket->bytesToWrite() <= limits_.highWaterBytes)
-            caughtUp.push_back(client->socket.get());
-        else if (client->behind.hasExpired(limits_.stallTimeoutMs))
+        watch(*client);
+        const qint64 unsent = client->socket->bytesToWrite();
+        waiting = waiting || unsent > 0;
+        if (client->progress.idleFor(now) >= idleLimit_)
             stalled.push_back(client->socket.get());
+        else if (client->behind && unsent <= limits_.highWaterBytes)
+            caughtUp.push_back(client->socket.get());
     }
+    if (!waiting)
+        readerCheck_.stop(); // until the next message
     for (WebSocketConnection* socket : caughtUp)
         catchUp(socket);
     for (WebSocketConnection* socket : stalled) {
         socket->abort();
         drop(socket);
     }
-    if (std::none_of(clients_.begin(), clients_.end(),
-                     [](const std::unique_ptr<Client>& client) { return client->behind.isValid(); }))
-        stallCheck_.stop();
 }
 
 void EventHub::drop(WebSocketConnection* socket)

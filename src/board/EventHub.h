@@ -1,7 +1,8 @@
 #pragma once
 
+#include "board/ReadProgress.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,10 +15,11 @@
 // the latest message of each topic. A client that does not read falls
 // behind instead of holding anything up: while its socket holds more than
 // the high-water mark it is sent nothing, once it drains it is sent only
-// the latest of what it missed, and one that stays behind for the stall
-// time is dropped (the page connects again and starts from the current
-// state). What is unsent counts the kernel's send queue, so that the stall
-// time holds from the first message the client left unread.
+// the latest of what it missed, and one that has taken nothing of what
+// waits for it is gone within the stall time of the last byte it took (the
+// page connects again and starts from the current state). What is unsent
+// counts the kernel's send queue, and what it took the kernel's
+// acknowledgements, so that the buffers on either side hide nothing.
 namespace ardenza::board {
 
 class WebSocketConnection;
@@ -27,7 +29,7 @@ enum class EventTopic { Fixture, Records };
 struct EventLimits {
     int maxClients = 64;                // an address at most half of them
     qint64 highWaterBytes = 256 * 1024; // unsent, in Qt's buffer and the kernel's
-    int stallTimeoutMs = 15000;
+    int stallTimeoutMs = 15000;         // from the last byte taken while more waited
     int pingIntervalMs = 30000;
     int pongTimeoutMs = 10000;
 };
@@ -55,13 +57,15 @@ private:
         std::unique_ptr<WebSocketConnection> socket;
         QByteArray peer;
         std::array<bool, 2> missed{};
-        QElapsedTimer behind; // valid while it missed something
+        bool behind = false; // it missed something, and is sent nothing until it drains
+        ReadProgress progress;
     };
 
     void send(Client& client, EventTopic topic);
     void catchUp(WebSocketConnection* socket);
     void drop(WebSocketConnection* socket);
-    void dropStalled();
+    void checkReaders();
+    static void watch(Client& client);
     void closeOldestOf(const QByteArray& peer);
     int countOf(const QByteArray& peer) const;
     QByteArray peerHoldingMost() const;
@@ -71,7 +75,8 @@ private:
     bool halves_;
     std::vector<std::unique_ptr<Client>> clients_;
     std::array<QByteArray, 2> latest_; // in UTF-8
-    QTimer stallCheck_;
+    QTimer readerCheck_;               // while anything waits for a client
+    ReadProgress::Clock::duration idleLimit_;
 };
 
 } // namespace ardenza::board

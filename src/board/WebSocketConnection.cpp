@@ -6,7 +6,12 @@
 #include <QTcpSocket>
 
 #include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cstddef>
 
 namespace ardenza::board {
 namespace {
@@ -52,6 +57,16 @@ qint64 WebSocketConnection::bytesToWrite() const
     if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &queued) != 0)
         queued = 0;
     return socket_->bytesToWrite() + queued;
+}
+
+qint64 WebSocketConnection::bytesTaken() const
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(int(socket_->socketDescriptor()), IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return 0;
+    return qint64(info.tcpi_bytes_acked);
 }
 
 QByteArray WebSocketConnection::peer() const

@@ -26,6 +26,8 @@ public:
     void sendText(const QByteArray& utf8);
     // What the client has not yet taken: Qt's buffer and the kernel's send queue.
     qint64 bytesToWrite() const;
+    // What the client's side has acknowledged since the connection began.
+    qint64 bytesTaken() const;
     QByteArray peer() const; // the client's address, as PeerTally counts it
     // A ping every interval; a client that has not answered one within the
     // timeout is cut off, as one that has gone without a word.

@@ -28,11 +28,11 @@ enum class Verbosity { Quiet, Normal, Verbose };
 
 // The options every command takes, before or after its name.
 struct CommonOptions {
-    QStringList ports;                   // -p, in the order given
-    qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed: the first speed tried
-    bool autoSpeed = false;              // -b auto: each job first finds the module's speed
-    int timeoutMs = ReplyTimeLimitMs;
-    int retries = DefaultRetries;
+    QStringList ports;                              // -p, in the order given
+    qint32 lineSpeed = registers::FactoryLineSpeed; // with autoSpeed: the first speed tried
+    bool autoSpeed = false;                         // -b auto: each job first finds the module's speed
+    int timeoutMs = registers::ReplyTimeLimitMs;
+    int retries = registers::DefaultRetries;
     bool json = false;
     QString trace; // empty: none; "-": standard error
     Verbosity verbosity = Verbosity::Normal;

@@ -1,11 +1,11 @@
 #include "cli/DoctorCommand.h"
 
 #include "cli/CommandOptions.h"
-#include "cli/Doctor.h"
 #include "cli/Output.h"
+#include "cli/PortDiagnosis.h"
 #include "cli/PortExitCodes.h"
+#include "cli/PortListing.h"
 #include "cli/PortResolver.h"
-#include "cli/PortSurvey.h"
 #include "station/PortReport.h"
 #include "wording/PortWords.h"
 
@@ -30,26 +30,26 @@ ExitCode DoctorCommand::run(const CommonOptions& common)
     if (port_)
         ports.append(*port_);
     if (ports.isEmpty())
-        for (const SurveyedPort& surveyed : PortSurvey::ports())
+        for (const ListedPort& surveyed : PortListing::ports())
             ports.append(surveyed.port.device);
     if (ports.isEmpty()) {
-        printError(presentPortsText(0));
+        printError(wording::presentPortsText(0));
         return exitCodeOf(station::PortStatus::NotPresent);
     }
     // A name that can name no port, or names several, stops doctor before it opens any.
     if (const Outcome<QList<station::PortReport>> named = PortResolver().resolveAll(ports, common.lineSpeed);
         !named)
         return named.failure();
-    const Doctor doctor(common.lineSpeed, common.autoSpeed, common.timeoutMs);
+    const PortDiagnosis diagnosis(common.lineSpeed, common.autoSpeed, common.timeoutMs);
     ExitCode code = ExitCode::Success;
     QJsonArray reports;
     for (const QString& port : ports) {
-        const DoctorReport report = doctor.examine(port);
+        const DiagnosisReport report = diagnosis.examine(port);
         code = mostSevere(code, report.exitCode);
         if (common.json)
-            reports.append(Doctor::json(report));
+            reports.append(PortDiagnosis::json(report));
         else if (common.verbosity != Verbosity::Quiet || report.exitCode != ExitCode::Success)
-            printOut(Doctor::text(report).toUtf8());
+            printOut(PortDiagnosis::text(report).toUtf8());
     }
     if (common.json) {
         QJsonObject document = jsonEnvelope(commandName(Command::Doctor));

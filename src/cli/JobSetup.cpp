@@ -1,7 +1,6 @@
 #include "cli/JobSetup.h"
 
 #include "cli/Output.h"
-#include "station/JobRunner.h"
 
 #include <QMutexLocker>
 
@@ -59,12 +58,12 @@ Outcome<station::WorkerSettings> workerSettings(const Request& request, const st
     return settings;
 }
 
-void interrupt(const Request& request, station::JobRunner& runner, const QString& inProgress)
+void interrupt(const Request& request, station::StationRun& run, const QString& inProgress)
 {
-    say(request, runner.wasInterrupted()
+    say(request, run.wasInterrupted()
                      ? QStringLiteral("abandoning %1").arg(inProgress)
                      : QStringLiteral("interrupted: finishing %1 (again to abandon them)").arg(inProgress));
-    runner.interrupt();
+    run.interrupt();
 }
 
 void say(const CommonOptions& common, const QString& message)

@@ -1,7 +1,7 @@
 #include "cli/PortsCommand.h"
 
 #include "cli/Output.h"
-#include "cli/PortSurvey.h"
+#include "cli/PortListing.h"
 
 #include <QJsonDocument>
 
@@ -9,13 +9,13 @@ namespace ardenza::cli {
 
 ExitCode PortsCommand::run(const CommonOptions& common)
 {
-    const QList<SurveyedPort> ports = PortSurvey::ports();
+    const QList<ListedPort> ports = PortListing::ports();
     if (common.json) {
         QJsonObject document = jsonEnvelope(commandName(Command::Ports));
-        document.insert(QStringLiteral("ports"), PortSurvey::json(ports));
+        document.insert(QStringLiteral("ports"), PortListing::json(ports));
         printOut(QJsonDocument(document).toJson());
     } else if (common.verbosity != Verbosity::Quiet) {
-        printOut(PortSurvey::text(ports).toUtf8());
+        printOut(PortListing::text(ports).toUtf8());
     }
     return ExitCode::Success;
 }

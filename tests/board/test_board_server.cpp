@@ -7,8 +7,8 @@
 #include "station/FixtureState.h"
 
 #include "records/QuerySamples.h"
-#include "records/RecordFormat.h"
-#include "records/RecordSchema.h"
+#include "records/model/RecordFormat.h"
+#include "records/store/RecordSchema.h"
 #include "support/PostgresServer.h"
 
 #include <QJsonArray>
@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace ardenza::board;
@@ -99,6 +101,7 @@ private slots:
     void events_boundedInNumber();
     void events_anAddressHoldsHalf_aFullCapClosesTheOldestOfTheAddressHoldingMost();
     void events_thatNeverAnswerAPing_areClosed();
+    void events_aBrowserThatStopsReading_isDroppedWithinTheStallTime_data();
     void events_aBrowserThatStopsReading_isDroppedWithinTheStallTime();
     void events_stalledClientIsDroppedWhileOthersKeepUp();
     void records_filter_data();
@@ -900,20 +903,32 @@ void TestBoardServer::events_thatNeverAnswerAPing_areClosed()
     QCOMPARE(board->eventClientCount(), 1);
 }
 
+void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime_data()
+{
+    QTest::addColumn<int>("receiveBuffer");
+    // A system-sized buffer takes a second or more of messages after the
+    // page's last read: the board sees only what the client's side takes.
+    QTest::addColumn<bool>("fromItsLastRead");
+    QTest::newRow("a small receive buffer") << 4096 << true;
+    QTest::newRow("the system's, as a browser has") << 0 << false;
+}
+
 void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime()
 {
-    // The stall time as the README gives it, and a browser's own buffers.
+    QFETCH(int, receiveBuffer);
+    QFETCH(bool, fromItsLastRead);
+    // The stall time as the docs give it.
     const EventLimits limits{.pingIntervalMs = 600000};
     FixtureState fixture;
     fixture.setSlots({QStringLiteral("/dev/ttyUSB0")});
     const std::unique_ptr<BoardServer> board = startBoard({.fixture = &fixture, .events = limits});
     const quint16 port = board->address().port;
-    const int stalled = openStalledEventSocket(port, 0);
+    const int stalled = openStalledEventSocket(port, receiveBuffer);
     QVERIFY(stalled >= 0);
     const auto closeStalled = qScopeGuard([stalled] { ::close(stalled); });
     QVERIFY(spinUntil([&] { return board->eventClientCount() == 1; }));
 
-    // 200 kB a second, for a page that has stopped reading.
+    // 200 kB a second; the page reads them for two seconds, then stops.
     const QString bulk(20000, QLatin1Char('x'));
     int sent = 0;
     QTimer changes;
@@ -922,11 +937,30 @@ void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTim
     QElapsedTimer clock;
     clock.start();
     changes.start(100);
-    QVERIFY(spinUntil([&] { return board->eventClientCount() == 0; }, 120000));
+    constexpr qint64 ReadingMs = 2000;
+    qint64 lastReadMs = -1;
+    qint64 lastTakenMs = -1; // its last read, or the last byte its own buffer took after it
+    int buffered = 0;
+    QVERIFY(spinUntil(
+        [&] {
+            char piece[65536];
+            if (clock.elapsed() < ReadingMs) {
+                while (::recv(stalled, piece, sizeof piece, MSG_DONTWAIT) > 0)
+                    lastReadMs = lastTakenMs = clock.elapsed();
+            } else if (int now = 0; ::ioctl(stalled, FIONREAD, &now) == 0 && now > buffered) {
+                buffered = now;
+                lastTakenMs = clock.elapsed();
+            }
+            return board->eventClientCount() == 0;
+        },
+        120000));
     const qint64 droppedMs = clock.elapsed();
-    qInfo("dropped %lld ms after the first of %d messages", droppedMs, sent);
-    // Its unread 256 KiB are there within two seconds; then the stall time, and the check's quarter of it.
-    QVERIFY2(droppedMs < limits.stallTimeoutMs + 5000, qPrintable(QString::number(droppedMs)));
+    qInfo("dropped %lld ms after its last read, %lld ms after the last byte its buffer took (%d bytes), "
+          "%d messages sent",
+          droppedMs - lastReadMs, droppedMs - lastTakenMs, buffered, sent);
+    QVERIFY(lastReadMs > 0);
+    const qint64 stalledMs = droppedMs - (fromItsLastRead ? lastReadMs : lastTakenMs);
+    QVERIFY2(stalledMs <= limits.stallTimeoutMs, qPrintable(QString::number(stalledMs)));
 }
 
 void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()

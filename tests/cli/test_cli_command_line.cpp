@@ -53,7 +53,7 @@ void CliCommandLineTest::parse_fillsTheRequest()
     const ardenza::cli::CommonOptions& common = line.common;
     QCOMPARE(common.ports, QStringList({"COM3", "/dev/ttyUSB1"}));
     QVERIFY(common.autoSpeed);
-    QCOMPARE(common.lineSpeed, ardenza::speedSearchOrder.front());
+    QCOMPARE(common.lineSpeed, ardenza::registers::speedSearchOrder.front());
     QCOMPARE(common.timeoutMs, 50);
     QCOMPARE(common.retries, 0);
     QCOMPARE(common.verbosity, ardenza::cli::Verbosity::Quiet);

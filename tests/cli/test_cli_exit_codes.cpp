@@ -1,7 +1,7 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
 // processes; in this process but where another user or no terminal needs a program.
 #include "CliInProcess.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "sim/EmulatorProcess.h"
 #include "support/SqliteConnection.h"
 

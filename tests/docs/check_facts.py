@@ -65,7 +65,7 @@ FACTS = [
      "src/board/EventHub.h", r"maxClients = ([^;]+);", expression),
     ("docs/board.md", r"sent nothing while (\d+) KiB wait", lambda t: number(t) * KIB,
      "src/board/EventHub.h", r"highWaterBytes = ([^;]+);", expression),
-    ("docs/board.md", r"stays behind for (\d+) s is dropped", lambda t: number(t) * 1000,
+    ("docs/board.md", r"is dropped within (\d+) s of the last byte it took", lambda t: number(t) * 1000,
      "src/board/EventHub.h", r"stallTimeoutMs = ([^;]+);", expression),
     ("docs/board.md", r"masked and whole \(at most (\d+) bytes\)", number,
      "src/board/WebSocketFrame.h", r"MaxClientFrameBytes = ([^;]+);",
@@ -83,9 +83,9 @@ FACTS = [
     ("docs/production-line.md", r"listed record \(the last ([\d,]+)\)", number,
      "src/board/WrittenRecords.h", r"MostKept = (\d+);", number),
     ("docs/records.md", r"the tables of this version are version (\d+)", number,
-     "src/records/RecordSchema.h", r"constexpr int Version = (\d+);", number),
+     "src/records/store/RecordSchema.h", r"constexpr int Version = (\d+);", number),
     ("docs/records.md", r"which version (\d+) may still write", number,
-     "src/records/RecordSchema.h", r"constexpr int WritableFrom = (\d+);", number),
+     "src/records/store/RecordSchema.h", r"constexpr int WritableFrom = (\d+);", number),
 ]
 
 # The exit statuses: every code the program has is in the page's table, and
