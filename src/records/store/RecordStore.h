@@ -30,7 +30,8 @@ namespace ardenza::records {
 
 namespace schema {
 class RecordReader;
-}
+struct Step;
+} // namespace schema
 
 // A row of a list, read only as far as its reader asks.
 class ListedRow {
@@ -125,8 +126,12 @@ private:
     // The same, read now in the open transaction.
     bool writableNow(StoreError* error);
     bool createTables(StoreError* error);
-    // Tables of an older version take the new columns, in one transaction.
-    bool migrate(StoreError* error);
+    // Tables of an older version brought to this one a step at a time.
+    bool migrate(const StoredVersion& stored, StoreError* error);
+    bool addWritableFrom(StoreError* error);
+    // One step in its transaction; refused with the version it was left at
+    // when one of its statements fails.
+    bool upgrade(const schema::Step& step, StoreError* error);
     // PostgreSQL: one round trip, through a statement the server keeps for
     // this connection only. Qt's own prepared statements are freed by the
     // driver, with a warning when the server has gone; the server frees
