@@ -7,7 +7,7 @@
 #include "station/RunSink.h"
 #include "station/StationRun.h"
 
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"
 #include "support/SqliteConnection.h"
@@ -29,7 +29,7 @@ using ardenza::sim::ModuleEmulator;
 namespace {
 
 // Four threads and the emulators in this one may be slow on a busy machine: the program's own limit.
-constexpr int TimeLimitMs = ReplyTimeLimitMs;
+constexpr int TimeLimitMs = ardenza::registers::ReplyTimeLimitMs;
 // Should a run miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
 
