@@ -61,6 +61,8 @@ FACTS = [
      "src/board/QueryPool.h", r"int mostWaiting = (\d+);", number),
     ("docs/board.md", r"kept \(at most (\d+,\d+) groups", number,
      "src/board/SummaryGroups.h", r"MostKept = (\d+);", number),
+    ("docs/board.md", r"a question that runs longer than (\d+) s", lambda t: number(t) * 1000,
+     "src/board/QueryPool.h", r"int statementLimitMs = (\d+);", number),
     ("docs/board.md", r"At most (\d+) event connections", number,
      "src/board/EventHub.h", r"maxClients = ([^;]+);", expression),
     ("docs/board.md", r"sent nothing while (\d+) KiB wait", lambda t: number(t) * KIB,
