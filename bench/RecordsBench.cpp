@@ -5,11 +5,11 @@
 #include "StationsBench.h"
 #include "StoreConnection.h"
 #include "board/KeptReplies.h"
-#include "records/CriteriaParser.h"
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
-#include "records/SqlDialect.h"
-#include "records/SummaryStatement.h"
+#include "records/query/CriteriaParser.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
+#include "records/store/SummaryStatement.h"
 #include "sim/EmulatorProcess.h"
 #include "support/BoardClient.h"
 #include "support/PostgresServer.h"
@@ -253,27 +253,36 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
         const char* figure;
         std::function<QByteArray(int run)> path;
         std::function<records::Statement(int run)> floor;
-        bool targeted = true;
+        const char* target = nullptr; // none: the board's own target of the store's kind
     };
-    const auto summaryOver = [&](int days, records::SummaryGrouping grouping) {
-        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-        const qint64 sinceMs = QDateTime::fromMSecsSinceEpoch(nowMs, zone)
-                                   .date()
-                                   .addDays(1 - days)
-                                   .startOfDay(zone)
-                                   .toMSecsSinceEpoch();
-        return records::summaryStatement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
-                                         records::ZoneOffsets::of(zone, sinceMs, nowMs));
-    };
+    const auto summaryOver =
+        [&](int days, records::SummaryGrouping grouping,
+            const std::function<records::Statement(const records::RecordFilter&, records::SummaryGrouping,
+                                                   const records::ZoneOffsets&)>& statement) {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const qint64 sinceMs = QDateTime::fromMSecsSinceEpoch(nowMs, zone)
+                                       .date()
+                                       .addDays(1 - days)
+                                       .startOfDay(zone)
+                                       .toMSecsSinceEpoch();
+            return statement({.sinceMs = sinceMs, .untilMs = nowMs}, grouping,
+                             records::ZoneOffsets::of(zone, sinceMs, nowMs));
+        };
     const auto always = [](const QByteArray& path) { return [path](int) { return path; }; };
     // The board keeps what it wrote of each record; a page further back in
     // each run has records it has never written.
     const QList<records::RecordPosition> olderPages = pagePositions(connection, QueryRuns);
     const QList<Question> questions{
         {"  board /api/summary (today by hour)", always("/api/summary?by=hour"),
-         [&](int) { return summaryOver(1, records::SummaryGrouping::Hour); }},
+         [&](int) { return summaryOver(1, records::SummaryGrouping::Hour, records::summaryStatement); }},
         {"  board /api/summary?by=day (30 days)", always("/api/summary?by=day"),
-         [&](int) { return summaryOver(30, records::SummaryGrouping::Day); }},
+         [&](int) { return summaryOver(30, records::SummaryGrouping::Day, records::summaryStatement); }},
+        // After the question before, which left the past days' groups kept:
+        // what a refresh of the page's chart costs, against reading today's
+        // records once.
+        {"    refreshed, vs one plain scan of today", always("/api/summary?by=day"),
+         [&](int) { return summaryOver(1, records::SummaryGrouping::Day, records::plainGroupingStatement); },
+         "target <= 2x"},
         {"  board /api/records, the first page", always("/api/records"),
          [&](int) { return records::listStatement({.limit = 201}); }},
         {"  board /api/records, a page not asked before",
@@ -282,7 +291,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
                     QUrl::toPercentEncoding(records::CriteriaParser::positionText(olderPages.at(run)));
          },
          [&](int run) { return records::listStatement({.before = olderPages.at(run), .limit = 201}); },
-         false},
+         "(what the first page costs unkept)"},
     };
     // The floor of an answer: its statement in a warm connection of the
     // bench's own, every value taken, and the board's answer of a file it
@@ -306,7 +315,7 @@ void boardQueries(const QString& cliProgram, const StoreUnderTest& store)
         }
         const double floor = median(statements) + median(bare);
         printRow(question.figure, ms(median(answers)), ms(floor), times(median(answers) / floor),
-                 !question.targeted                                ? "(what the first page costs unkept)"
+                 question.target                                   ? question.target
                  : location.kind == records::StoreKind::Postgresql ? "target <= 1.5x, <= 100 ms"
                                                                    : "target <= 1.5x");
         printRow("    of the floor, the board's bare answer", ms(median(bare)), QString(), QString(), "");

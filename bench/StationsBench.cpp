@@ -3,7 +3,7 @@
 #include "BoardProcess.h"
 #include "Figures.h"
 #include "StoreConnection.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "support/BoardClient.h"
 #include "support/PostgresServer.h"
 

@@ -1,10 +1,10 @@
 #include "StoreConnection.h"
 
 #include "Figures.h"
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
-#include "records/SqlDialect.h"
-#include "records/StatementText.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
+#include "records/store/StatementText.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/RecordFilter.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
+#include "records/query/RecordFilter.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -14,6 +14,7 @@
 #include "link/ModuleLink.h"
 #include "link/RegisterFrames.h"
 #include "profile/ProfileWriter.h"
+#include "registers/LineDefaults.h"
 #include "sim/EmulatorProcess.h"
 #include "station/JobRunner.h"
 #include "support/PostgresServer.h"
@@ -50,7 +51,6 @@ constexpr int BytesPerPanel = 4 + 3; // read frame and reply
 constexpr int SlowApplyPairs = 3;
 constexpr int FastApplyPairs = 15;
 constexpr int ManyModules = 8;
-constexpr double BitsPerByte = 10;
 
 // Any box means the bench measured something other than it meant to.
 class NoBoxes : public UserDialogs {
@@ -242,7 +242,7 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
             linkRuns << thirteenReads(link, {emulator.devicePath(), speed.baud});
             bareRuns << thirteenBareReads(emulator.devicePath());
         }
-        const double lineSeconds = RegisterCount * BytesPerPanel * BitsPerByte / speed.baud;
+        const double lineSeconds = double(RegisterCount * BytesPerPanel * BitsPerByte) / speed.baud;
         printRow(speed.figure, ms(median(runs)), ms(lineSeconds), times(median(runs) / lineSeconds),
                  speed.target);
         const double linkOnly = median(linkRuns);

@@ -6,8 +6,8 @@
 #include "FuzzRequire.h"
 
 #include "board/BoardServer.h"
-#include "records/ModuleRecord.h"
-#include "records/RecordStore.h"
+#include "records/model/ModuleRecord.h"
+#include "records/store/RecordStore.h"
 #include "station/FixtureState.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

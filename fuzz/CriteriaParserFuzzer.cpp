@@ -2,7 +2,7 @@
 // refused with a reason, and what is taken keeps until after since.
 #include "FuzzRequire.h"
 
-#include "records/CriteriaParser.h"
+#include "records/query/CriteriaParser.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

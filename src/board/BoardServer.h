@@ -7,7 +7,7 @@
 #include "board/QueryPool.h"
 #include "board/RefusalTally.h"
 
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
 
 #include <QObject>
 #include <QTimeZone>

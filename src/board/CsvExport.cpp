@@ -1,6 +1,6 @@
 #include "board/CsvExport.h"
 
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "board/FirstPassYields.h"
 
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
 
 #include <QDateTime>
 #include <QJsonArray>

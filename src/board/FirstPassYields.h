@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 
 #include <QJsonObject>
 #include <QTimeZone>

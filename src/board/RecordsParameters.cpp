@@ -1,7 +1,7 @@
 #include "board/RecordsParameters.h"
 
-#include "records/CriteriaParser.h"
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
+#include "records/query/CriteriaParser.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/RecordCriteria.h"
+#include "records/query/RecordCriteria.h"
 
 #include <QString>
 #include <QTimeZone>

@@ -3,8 +3,8 @@
 #include "board/FirstPassYields.h"
 #include "board/RecordsParameters.h"
 
-#include "records/CriteriaParser.h"
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
+#include "records/query/CriteriaParser.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -6,9 +6,9 @@
 #include "board/SummaryGroups.h"
 #include "board/WrittenRecords.h"
 
-#include "records/RecordCriteria.h"
-#include "records/RecordStore.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
+#include "records/query/RecordCriteria.h"
+#include "records/store/RecordStore.h"
 
 #include <QTimeZone>
 #include <QUrlQuery>

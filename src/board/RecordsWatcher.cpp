@@ -1,6 +1,6 @@
 #include "board/RecordsWatcher.h"
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

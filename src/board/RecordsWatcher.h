@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
 
 #include <QObject>
 #include <QSqlDriver>

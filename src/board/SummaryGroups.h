@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/RecordFilter.h"
-#include "records/RecordStore.h"
-#include "records/RecordSummary.h"
+#include "records/model/RecordSummary.h"
+#include "records/query/RecordFilter.h"
+#include "records/store/RecordStore.h"
 
 #include <QHash>
 #include <QList>

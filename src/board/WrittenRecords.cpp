@@ -1,6 +1,6 @@
 #include "board/WrittenRecords.h"
 
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
 
 namespace ardenza::board {
 

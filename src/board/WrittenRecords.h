@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/RecordFilter.h"
-#include "records/RecordStore.h"
+#include "records/query/RecordFilter.h"
+#include "records/store/RecordStore.h"
 
 #include <QByteArray>
 #include <QHash>

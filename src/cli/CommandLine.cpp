@@ -6,7 +6,7 @@
 #include "cli/CommandOptions.h"
 #include "cli/CommandTable.h"
 #include "cli/HelpSections.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
 #include "registers/RegisterNames.h"
 
 #include <CLI/CLI.hpp>

@@ -1,20 +1,18 @@
 #include "cli/JobSetup.h"
 
 #include "cli/Output.h"
-#include "station/JobRunner.h"
 
 #include <QMutexLocker>
-
-#include <cstdio>
 
 namespace ardenza::cli {
 
 bool TraceOutput::open(const QString& target, QString* error)
 {
-    const bool opened =
-        target == QLatin1String("-")
-            ? file_.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
-            : (file_.setFileName(target), file_.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    toError_ = target == QLatin1String("-");
+    if (toError_)
+        return true;
+    file_.setFileName(target);
+    const bool opened = file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!opened)
         *error = QStringLiteral("cannot write the trace to %1: %2").arg(target, file_.errorString());
     return opened;
@@ -22,11 +20,15 @@ bool TraceOutput::open(const QString& target, QString* error)
 
 void TraceOutput::write(const QStringList& lines)
 {
-    if (lines.isEmpty() || !file_.isOpen())
+    if (lines.isEmpty() || (!toError_ && !file_.isOpen()))
         return; // no trace was asked for
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
+    if (toError_) {
+        printRawError(bytes);
+        return;
+    }
     const QMutexLocker lock(&mutex_);
     file_.write(bytes);
     file_.flush();
@@ -56,12 +58,12 @@ Outcome<station::WorkerSettings> workerSettings(const Request& request, const st
     return settings;
 }
 
-void interrupt(const Request& request, station::JobRunner& runner, const QString& inProgress)
+void interrupt(const Request& request, station::StationRun& run, const QString& inProgress)
 {
-    say(request, runner.wasInterrupted()
+    say(request, run.wasInterrupted()
                      ? QStringLiteral("abandoning %1").arg(inProgress)
                      : QStringLiteral("interrupted: finishing %1 (again to abandon them)").arg(inProgress));
-    runner.interrupt();
+    run.interrupt();
 }
 
 void say(const Request& request, const QString& message)

@@ -4,8 +4,8 @@
 #include "cli/ExitCode.h"
 #include "station/JobPlanner.h"
 #include "station/JobRecorder.h"
-#include "station/JobRunner.h"
 #include "station/PortWorker.h"
+#include "station/StationRun.h"
 
 #include <QFile>
 #include <QJsonValue>
@@ -27,6 +27,7 @@ public:
 
 private:
     QMutex mutex_;
+    bool toError_ = false;
     QFile file_;
 };
 
@@ -35,7 +36,7 @@ Outcome<station::WorkerSettings> workerSettings(const Request& request, const st
                                                 qsizetype portCount, TraceOutput& trace);
 
 // The first interrupt lets what is in progress finish, the next abandons it.
-void interrupt(const Request& request, station::JobRunner& runner, const QString& inProgress);
+void interrupt(const Request& request, station::StationRun& run, const QString& inProgress);
 
 // To stderr unless quiet.
 void say(const Request& request, const QString& message);

@@ -4,8 +4,6 @@
 
 #include <QTimer>
 
-#include <cstdio>
-
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -37,12 +35,6 @@ QString stateWords(const station::SlotState& slot)
     return phaseName(slot.phase) + QStringLiteral(": ") + slot.reason;
 }
 
-void writeError(const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
 // A line longer than the terminal would wrap, and the foot would lose count of its lines.
 int terminalWidth()
 {
@@ -53,7 +45,7 @@ int terminalWidth()
 } // namespace
 
 LiveSlots::LiveSlots(station::FixtureState& fixture, bool wanted)
-    : fixture_(fixture), active_(wanted && ::isatty(STDERR_FILENO) == 1)
+    : fixture_(fixture), active_(wanted && outputSink().isTerminal(Stream::Error))
 {
     if (!active_)
         return;
@@ -82,12 +74,12 @@ QString LiveSlots::line(int position, const station::SlotState& slot)
 
 void LiveSlots::hide()
 {
-    writeError(erased());
+    printRawError(erased());
 }
 
 void LiveSlots::show()
 {
-    writeError(drawn());
+    printRawError(drawn());
 }
 
 void LiveSlots::redrawSoon()
@@ -106,7 +98,7 @@ void LiveSlots::redraw()
         lines_.append(line(int(i + 1), snapshot.slotStates[i]));
     // The old lines go in the same write as the new ones, so that nothing flickers.
     QByteArray bytes = erased();
-    writeError(bytes + drawn());
+    printRawError(bytes + drawn());
 }
 
 QByteArray LiveSlots::erased()

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include <unistd.h>
 
 namespace ardenza::cli {
 
@@ -15,17 +18,43 @@ namespace {
 
 TerminalFoot* terminalFoot = nullptr;
 
-void write(std::FILE* stream, const QByteArray& bytes)
+ProcessStreams processStreams;
+OutputSink* currentSink = &processStreams;
+
+void write(Stream stream, const QByteArray& bytes)
 {
     if (terminalFoot)
         terminalFoot->hide();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    currentSink->write(stream, bytes);
     if (terminalFoot)
         terminalFoot->show();
 }
 
 } // namespace
+
+void ProcessStreams::write(Stream stream, const QByteArray& bytes)
+{
+    std::FILE* file = stream == Stream::Out ? stdout : stderr;
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file);
+    std::fflush(file);
+}
+
+bool ProcessStreams::isTerminal(Stream stream) const
+{
+    return ::isatty(stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+ScopedOutputSink::ScopedOutputSink(OutputSink& sink) : previous_(std::exchange(currentSink, &sink)) {}
+
+ScopedOutputSink::~ScopedOutputSink()
+{
+    currentSink = previous_;
+}
+
+OutputSink& outputSink()
+{
+    return *currentSink;
+}
 
 void setTerminalFoot(TerminalFoot* foot)
 {
@@ -34,7 +63,12 @@ void setTerminalFoot(TerminalFoot* foot)
 
 void printOut(const QByteArray& bytes)
 {
-    write(stdout, bytes);
+    write(Stream::Out, bytes);
+}
+
+void printRawError(const QByteArray& bytes)
+{
+    currentSink->write(Stream::Error, bytes);
 }
 
 bool writeOutput(const QString& file, const QByteArray& bytes)
@@ -75,7 +109,7 @@ QString escapedForDisplay(const QString& text)
 
 void printError(const QString& message)
 {
-    write(stderr, "ardenza-cli: " + escapedForDisplay(message).toUtf8() + '\n');
+    write(Stream::Error, "ardenza-cli: " + escapedForDisplay(message).toUtf8() + '\n');
 }
 
 QJsonObject jsonEnvelope(const QString& commandName)

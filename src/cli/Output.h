@@ -16,6 +16,41 @@ namespace ardenza::cli {
 // The version of the JSON documents' layout.
 inline constexpr int JsonSchemaVersion = 1;
 
+// The two streams a run of ardenza-cli prints on.
+enum class Stream { Out, Error };
+
+// Where a run's output goes: the process's stdout and stderr, or buffers a
+// test reads back. Each write is whole, from whichever thread has it.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual void write(Stream stream, const QByteArray& bytes) = 0;
+    // Whether lines that redraw themselves (progress, the live slots) belong there.
+    virtual bool isTerminal(Stream stream) const = 0;
+};
+
+// stdout and stderr, each write flushed.
+class ProcessStreams : public OutputSink {
+public:
+    void write(Stream stream, const QByteArray& bytes) override;
+    bool isTerminal(Stream stream) const override;
+};
+
+// The sink of one run, set for its length.
+class ScopedOutputSink {
+public:
+    explicit ScopedOutputSink(OutputSink& sink);
+    ~ScopedOutputSink();
+    ScopedOutputSink(const ScopedOutputSink&) = delete;
+    ScopedOutputSink& operator=(const ScopedOutputSink&) = delete;
+
+private:
+    OutputSink* previous_;
+};
+
+// The sink every print below goes to: the process's streams unless a run set one.
+OutputSink& outputSink();
+
 // Lines kept at the foot of the terminal (the loop's live line per slot):
 // every print below takes them away first and puts them back after.
 class TerminalFoot {
@@ -27,8 +62,12 @@ public:
 // One at a time, on the main thread; nullptr ends it.
 void setTerminalFoot(TerminalFoot* foot);
 
-// Straight to stdout, flushed.
+// To the sink's stdout.
 void printOut(const QByteArray& bytes);
+
+// To the sink's stderr as it is, past the terminal's foot: the lines that
+// draw the foot, and a trace that goes to standard error.
+void printRawError(const QByteArray& bytes);
 
 // To the file that -o names, replaced whole, else (no name) to stdout; a file
 // that cannot be written is said on stderr.

@@ -1,14 +1,13 @@
 #include "cli/ProgressLine.h"
 
-#include <QStringList>
+#include "cli/Output.h"
 
-#include <cstdio>
-#include <unistd.h>
+#include <QStringList>
 
 namespace ardenza::cli {
 
 ProgressLine::ProgressLine(int ports, bool wanted)
-    : active_(wanted && ::isatty(STDERR_FILENO) == 1), counts_(ports)
+    : active_(wanted && outputSink().isTerminal(Stream::Error)), counts_(ports)
 {
 }
 
@@ -25,8 +24,7 @@ void ProgressLine::update(int port, int done, int total)
     QStringList parts;
     for (const Count& count : counts_)
         parts.append(QStringLiteral("%1/%2").arg(count.done).arg(count.total));
-    std::fprintf(stderr, "\r\033[Ktransactions per port: %s", qPrintable(parts.join(QLatin1String("  "))));
-    std::fflush(stderr);
+    printRawError("\r\033[Ktransactions per port: " + parts.join(QLatin1String("  ")).toLocal8Bit());
     shown_ = true;
 }
 
@@ -34,8 +32,7 @@ void ProgressLine::clear()
 {
     if (!shown_)
         return;
-    std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
+    printRawError("\r\033[K");
     shown_ = false;
 }
 

@@ -4,13 +4,13 @@
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
 #include "cli/RecordsSetup.h"
-#include "records/CriteriaParser.h"
-#include "records/ModuleRecord.h"
-#include "records/RecordFormat.h"
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
-#include "records/RecordSummary.h"
-#include "records/SpoolForwarding.h"
+#include "records/model/ModuleRecord.h"
+#include "records/model/RecordFormat.h"
+#include "records/model/RecordSummary.h"
+#include "records/query/CriteriaParser.h"
+#include "records/spool/SpoolForwarding.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
 
 #include <QDateTime>
 #include <QFileInfo>

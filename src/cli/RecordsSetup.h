@@ -2,8 +2,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
-#include "records/StoreError.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
+#include "records/store/StoreError.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "station/FixtureSnapshot.h"
 
-#include "records/NamedValues.h"
+#include "records/model/NamedValues.h"
 
 #include <array>
 

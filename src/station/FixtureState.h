@@ -2,7 +2,7 @@
 
 #include "station/FixtureSnapshot.h"
 
-#include "records/ModuleRecord.h"
+#include "records/model/ModuleRecord.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "station/JobRecorder.h"
 
-#include "records/RecordSchema.h"
-#include "records/RecordsWriter.h"
+#include "records/spool/RecordsWriter.h"
+#include "records/store/RecordSchema.h"
 
 #include <QEventLoop>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/LinkTrace.h"
-#include "records/StoreError.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
+#include "records/store/StoreError.h"
 #include "station/PortReport.h"
 #include "station/RecordContent.h"
 

@@ -1,6 +1,6 @@
 #include "station/PortReport.h"
 
-#include "records/NamedValues.h"
+#include "records/model/NamedValues.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "profile/ProfileReader.h"
-#include "records/ModuleRecord.h"
+#include "records/model/ModuleRecord.h"
 #include "station/PortReport.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/ModuleRecord.h"
-#include "records/RecordStore.h"
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
+#include "records/model/ModuleRecord.h"
+#include "records/store/RecordStore.h"
 
 #include <QList>
 #include <QtGlobal>

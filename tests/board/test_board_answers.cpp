@@ -8,7 +8,7 @@
 #include "board/StreamedReply.h"
 
 #include "records/QuerySamples.h"
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>

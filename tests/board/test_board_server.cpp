@@ -7,8 +7,8 @@
 #include "station/FixtureState.h"
 
 #include "records/QuerySamples.h"
-#include "records/RecordFormat.h"
-#include "records/RecordSchema.h"
+#include "records/model/RecordFormat.h"
+#include "records/store/RecordSchema.h"
 #include "support/PostgresServer.h"
 
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 #include "board/RecordsView.h"
 #include "support/PostgresServer.h"
 
-#include "records/RecordFormat.h"
-#include "records/RecordSchema.h"
+#include "records/model/RecordFormat.h"
+#include "records/store/RecordSchema.h"
 
 #include <QJsonArray>
 #include <QSqlDatabase>

@@ -2,7 +2,7 @@
 
 #include "CliRun.h"
 #include "ardenza/Version.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "sim/EmulatorProcess.h"
 #include "support/RecordSamples.h"
 

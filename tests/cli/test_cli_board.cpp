@@ -8,7 +8,7 @@
 #include "support/PostgresServer.h"
 #include "support/RecordSamples.h"
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
-// Every command of ardenza-cli as a user runs it, against ardenza-sim.
-#include "CliRun.h"
+// Every command of ardenza-cli as a user runs it, against ardenza-sim: in this
+// process, but where another user or a terminal needs a program.
+#include "CliInProcess.h"
 #include "ardenza/Version.h"
 #include "sim/EmulatorProcess.h"
 
@@ -63,11 +64,11 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     const QString device = startSim();
     const QString profile = folder_.write("line.qcf", profileText());
 
-    const CliResult before = runCli({"--json", "diff", profile, "-p", device});
+    const CliResult before = runInProcess({"--json", "diff", profile, "-p", device});
     QVERIFY2(before.exitCode == 1, qPrintable(before.describe()));
     QCOMPARE(namesWhere(before.json()["ports"][0].toObject(), "result", "differs").size(), 13);
 
-    const CliResult applied = runCli({"--json", "apply", profile, "-p", device});
+    const CliResult applied = runInProcess({"--json", "apply", profile, "-p", device});
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.describe()));
     QJsonParseError parse{};
     const QJsonObject document = QJsonDocument::fromJson(applied.out, &parse).object();
@@ -99,11 +100,11 @@ void CliCommandsTest::applyThenDiffThenRead_givesOneJsonDocumentEach()
     QCOMPARE(power["key"].toString(), "para_02");
     QCOMPARE(power["meaning"].toString(), "+2dBm Narrow");
 
-    const CliResult after = runCli({"--json", "-b", "19200", "diff", profile, "-p", device});
+    const CliResult after = runInProcess({"--json", "-b", "19200", "diff", profile, "-p", device});
     QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
     QCOMPARE(namesWhere(after.json()["ports"][0].toObject(), "result", "same").size(), 13);
 
-    const CliResult read = runCli({"-b", "19200", "read", "--format", "json", "-p", device});
+    const CliResult read = runInProcess({"-b", "19200", "read", "--format", "json", "-p", device});
     QCOMPARE(column(read.json()["ports"][0].toObject(), "value"), profileValues);
 }
 
@@ -142,7 +143,7 @@ void CliCommandsTest::applyWrites()
 
     // The module talks at the 19200 baud of its Data Rate, as the profile has it.
     const CliResult applied =
-        runCli(QStringList{"--json", "-b", "19200", "apply", profile, "-p", device} + arguments);
+        runInProcess(QStringList{"--json", "-b", "19200", "apply", profile, "-p", device} + arguments);
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.describe()));
     const QJsonObject port = applied.json()["ports"][0].toObject();
     QCOMPARE(namesWhere(port, "written", true), written);
@@ -155,7 +156,7 @@ void CliCommandsTest::applyWrites()
 void CliCommandsTest::readShowsValuesWithTheWindowsTexts()
 {
     const QString device = startSim({"--registers", "0x02=6,0x04=0,0x03=5,0x0D=2,0x0B=7"});
-    const CliResult read = runCli({"-b", "115200", "read", "-p", device}); // Data Rate 5
+    const CliResult read = runInProcess({"-b", "115200", "read", "-p", device}); // Data Rate 5
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     const QString out = QString::fromUtf8(read.out);
     QVERIFY(out.startsWith(QStringLiteral("== %1, 115200 baud: ok").arg(device)));
@@ -188,26 +189,26 @@ void CliCommandsTest::setTakesNamesAndCaptions()
     QFETCH(QString, readName);
     QFETCH(int, value);
     const QString device = startSim();
-    const CliResult set = runCli({"set", assignment, "-p", device});
+    const CliResult set = runInProcess({"set", assignment, "-p", device});
     QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
     QVERIFY(set.out.contains(" written\n"));
     // A Data Rate written makes the module talk at its speed.
-    const CliResult got = runCli({"--json", "-b", "auto", "get", readName, "-p", device});
+    const CliResult got = runInProcess({"--json", "-b", "auto", "get", readName, "-p", device});
     QCOMPARE(got.json()["ports"][0]["registers"][0]["value"].toInt(), value);
 }
 
 void CliCommandsTest::dryRunPrintsTheFramesAndOpensNothing()
 {
     const QString profile = folder_.write("line.qcf", profileText());
-    const CliResult dry =
-        runCli({"apply", profile, "--dry-run", "--set", "network-mode=Normal", "-p", "/dev/ardenza-missing"});
+    const CliResult dry = runInProcess(
+        {"apply", profile, "--dry-run", "--set", "network-mode=Normal", "-p", "/dev/ardenza-missing"});
     QVERIFY2(dry.exitCode == 0, qPrintable(dry.describe()));
     const QString out = QString::fromUtf8(dry.out);
     QVERIFY2(out.contains(QRegularExpression("tx-timeout +0x05 +30 +FF 02 05 1E\n")), qPrintable(out));
     QVERIFY2(out.contains(QRegularExpression("network-mode +0x04 +128 +FF 03 04 FE 00\n")), qPrintable(out));
     QCOMPARE(out.count(QStringLiteral(" FF 0")), 13);
 
-    const CliResult json = runCli({"--json", "apply", profile, "--dry-run"});
+    const CliResult json = runInProcess({"--json", "apply", profile, "--dry-run"});
     const QJsonArray frames = json.json()["frames"].toArray();
     QCOMPARE(frames.size(), 13);
     QCOMPARE(frames[2]["frame"].toString(), "FF 02 05 1E");
@@ -219,7 +220,7 @@ void CliCommandsTest::traceHasEveryOpeningFrameAndReply_groupedPerPort()
     const QStringList devices = startEmulator(sim_, {"--count", "2"});
     const QString traceFile = folder_.path("trace.txt");
     const CliResult got =
-        runCli({"--trace", traceFile, "get", "mtu", "power", "-p", devices[0], "-p", devices[1]});
+        runInProcess({"--trace", traceFile, "get", "mtu", "power", "-p", devices[0], "-p", devices[1]});
     QVERIFY2(got.exitCode == 0, qPrintable(got.describe()));
     QFile file(traceFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -238,7 +239,7 @@ void CliCommandsTest::traceHasEveryOpeningFrameAndReply_groupedPerPort()
                      qPrintable(line));
         }
 
-    const CliResult toStderr = runCli({"--trace", "-", "get", "mtu", "-p", devices[0]});
+    const CliResult toStderr = runInProcess({"--trace", "-", "get", "mtu", "-p", devices[0]});
     QVERIFY(toStderr.err.contains("< 06 09 40"));
     QVERIFY(!toStderr.out.contains("< 06"));
 }
@@ -249,8 +250,7 @@ void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
     QProcessEnvironment environment = cliEnvironment();
     environment.insert("ARDENZA_COM3", device);
     const auto entryFor = [&] {
-        CliProcess ports({"--json", "ports"}, {}, environment);
-        const CliResult result = ports.finish();
+        const CliResult result = runInProcess({"--json", "ports"}, environment);
         for (const QJsonValue& entry : result.json()["ports"].toArray())
             if (entry["device"].toString() == device)
                 return entry.toObject();
@@ -275,8 +275,7 @@ void CliCommandsTest::portsListsCommappedDevicesAndWhoHoldsThem()
     QCOMPARE(blocking["program"].toString(), "port_holder");
     QCOMPARE(blocking["pid"].toInteger(), holderPid);
 
-    CliProcess table({"ports"}, {}, environment);
-    const QString out = QString::fromUtf8(table.finish().out);
+    const QString out = QString::fromUtf8(runInProcess({"ports"}, environment).out);
     QVERIFY2(
         out.contains(QRegularExpression(
             QStringLiteral("COM3 +%1 +- +- +- +- +- +- +- +no\n").arg(QRegularExpression::escape(device)))),
@@ -348,7 +347,8 @@ void CliCommandsTest::doctor()
         holding.start(program, {device});
         QVERIFY(holding.waitForReadyRead(10000));
     }
-    const CliResult result = runCli({"--json", "doctor", port}, nobody ? asNobody() : QStringList());
+    const CliResult result =
+        runHereUnlessWrapped({"--json", "doctor", port}, nobody ? asNobody() : QStringList());
     holding.closeWriteChannel();
     holding.waitForFinished(10000);
 
@@ -371,7 +371,7 @@ void CliCommandsTest::doctor()
 void CliCommandsTest::progressShows_onlyOnATerminal()
 {
     const QString device = startSim();
-    const CliResult piped = runCli({"read", "-p", device});
+    const CliResult piped = runInProcess({"read", "-p", device});
     QCOMPARE(piped.err, QByteArray());
     // script gives the program a terminal of its own and copies what it writes.
     QProcess terminal;
@@ -387,8 +387,8 @@ void CliCommandsTest::progressShows_onlyOnATerminal()
 
 void CliCommandsTest::versionHelpAndManualPage()
 {
-    QCOMPARE(runCli({"--version"}).out, QByteArray("ardenza-cli " ARDENZA_VERSION "\n"));
-    const CliResult help = runCli({"--help"});
+    QCOMPARE(runInProcess({"--version"}).out, QByteArray("ardenza-cli " ARDENZA_VERSION "\n"));
+    const CliResult help = runInProcess({"--help"});
     QCOMPARE(help.exitCode, 0);
     const QByteArray exitStatus =
         "Exit status:\n"
@@ -449,7 +449,7 @@ void CliCommandsTest::commandHelpIsItsOwn()
 {
     QFETCH(QStringList, command);
     QFETCH(QByteArray, ownOption);
-    const CliResult help = runCli(command + QStringList{"--help"});
+    const CliResult help = runInProcess(command + QStringList{"--help"});
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.contains(ownOption), help.out.constData());
     QVERIFY2(

@@ -1,7 +1,7 @@
 // Every exit code of ardenza-cli, one row per cause, against real ardenza-sim
-// processes.
-#include "CliRun.h"
-#include "records/RecordStore.h"
+// processes; in this process but where another user or no terminal needs a program.
+#include "CliInProcess.h"
+#include "records/store/RecordStore.h"
 #include "sim/EmulatorProcess.h"
 #include "support/SqliteConnection.h"
 
@@ -193,7 +193,7 @@ void CliExitCodesTest::exitCode()
         : setup == Setup::UnitIdNotUtf8
             ? QStringList{"sh", "-c", "exec \"$0\" \"$@\" --unit \"$(printf 'SN-\\377')\""}
             : QStringList();
-    const CliResult result = runCli(arguments, wrapper);
+    const CliResult result = runHereUnlessWrapped(arguments, wrapper);
     if (setup == Setup::PortHeldByAnother) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
@@ -248,8 +248,8 @@ void CliExitCodesTest::failedOpening_jobAndDoctorAgree()
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     }
-    const CliResult job = runCli({"read", "-p", device}, wrapper);
-    const CliResult doctor = runCli({"doctor", device}, wrapper);
+    const CliResult job = runHereUnlessWrapped({"read", "-p", device}, wrapper);
+    const CliResult doctor = runHereUnlessWrapped({"doctor", device}, wrapper);
     if (setup == Setup::PortHeldByAnother) {
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));

@@ -1,6 +1,6 @@
 // A module that answers late, against the real ardenza-cli: replies on both
 // sides of the reply limit, never one register's value taken for another's.
-#include "CliRun.h"
+#include "CliInProcess.h"
 #include "registers/Catalogue.h"
 #include "sim/EmulatorProcess.h"
 
@@ -78,7 +78,7 @@ void CliLateRepliesTest::everyValueIsItsOwnRegistersOrNone()
     const QString device = startEmulator(sim_, {"--delay", delay, "--registers", startValues()}).first();
 
     const CliResult result =
-        runCli(QStringList{"--json", "--trace", "-"} + command + QStringList{"-p", device});
+        runInProcess(QStringList{"--json", "--trace", "-"} + command + QStringList{"-p", device});
     QVERIFY2(exitCodes.contains(result.exitCode), qPrintable(result.describe()));
     int values = 0;
     for (const QJsonValue entry : result.json()["ports"][0]["registers"].toArray()) {

@@ -1,7 +1,7 @@
 // A module's own line speed, against ardenza-sim modules that talk only at
 // the speed of their Data Rate: found by -b auto and named by doctor, and
 // followed when a profile changes it, once and in production mode.
-#include "CliRun.h"
+#include "CliInProcess.h"
 #include "sim/EmulatorProcess.h"
 #include "support/TestFolder.h"
 #include "support/TestProfiles.h"
@@ -56,14 +56,14 @@ void CliLineSpeedTest::autoAndDoctorFindTheModulesSpeed()
     QFETCH(int, dataRate);
     const QString device = startSim({"--uart-speed", QString::number(speed)});
 
-    const CliResult found = runCli({"--json", "-b", "auto", "get", "data-rate", "-p", device});
+    const CliResult found = runInProcess({"--json", "-b", "auto", "get", "data-rate", "-p", device});
     QVERIFY2(found.exitCode == 0, qPrintable(found.describe()));
     const QJsonObject port = found.json()["ports"][0].toObject();
     QCOMPARE(port["speed"].toInt(), speed);
     QCOMPARE(port["speed_now"].toInt(), speed);
     QCOMPARE(port["registers"][0]["value"].toInt(), dataRate);
 
-    const CliResult doctor = runCli({"doctor", device});
+    const CliResult doctor = runInProcess({"doctor", device});
     if (speed == 2400) {
         QVERIFY2(doctor.exitCode == 0, qPrintable(doctor.describe()));
         QVERIFY2(doctor.out.contains("ok      module: a module answers at 2400 baud"),
@@ -79,7 +79,7 @@ void CliLineSpeedTest::autoAndDoctorFindTheModulesSpeed()
                                     .toUtf8()),
             doctor.out.constData());
     }
-    const CliResult searched = runCli({"-b", "auto", "doctor", device});
+    const CliResult searched = runInProcess({"-b", "auto", "doctor", device});
     QVERIFY2(searched.exitCode == 0, qPrintable(searched.describe()));
     QVERIFY2(
         searched.out.contains(QStringLiteral("ok      module: a module answers at %1 baud (-b auto finds it)")
@@ -91,7 +91,7 @@ void CliLineSpeedTest::autoAndDoctorFindTheModulesSpeed()
 void CliLineSpeedTest::noSpeedAnswers_eachIsNamed()
 {
     const QString device = startSim({"--fault", "no-reply"});
-    const CliResult result = runCli({"-b", "auto", "get", "mtu", "-p", device});
+    const CliResult result = runInProcess({"-b", "auto", "get", "mtu", "-p", device});
     QVERIFY2(result.exitCode == 69, qPrintable(result.describe()));
     QVERIFY2(result.out.contains(
                  QStringLiteral("== %1, no speed answers: no-reply: no module answers at 2400, 9600, "
@@ -116,7 +116,7 @@ void CliLineSpeedTest::profileThatChangesDataRate_isFollowedAndRecorded()
     QFETCH(int, speedNow);
     const QString device = startSim({});
     const QString profile = folder_.write("line.qcf", profileText({{"para_03", dataRate.constData()}}));
-    const CliResult applied = runCli({"--json", "--records", store(), "apply", profile, "-p", device});
+    const CliResult applied = runInProcess({"--json", "--records", store(), "apply", profile, "-p", device});
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.describe()));
     const QJsonObject port = applied.json()["ports"][0].toObject();
     QCOMPARE(port["status"].toString(), "ok");
@@ -130,15 +130,15 @@ void CliLineSpeedTest::profileThatChangesDataRate_isFollowedAndRecorded()
 
     QList<int> expected = profileValues;
     expected[12] = dataRate.toInt();
-    const CliResult read = runCli({"--json", "-b", QString::number(speedNow), "read", "-p", device});
+    const CliResult read = runInProcess({"--json", "-b", QString::number(speedNow), "read", "-p", device});
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     QList<int> values;
     for (const QJsonValue& entry : read.json()["ports"][0]["registers"].toArray())
         values.append(entry["value"].toInt());
     QCOMPARE(values, expected);
 
-    const CliResult shown =
-        runCli({"--records", store(), "records", "show", port["record_id"].toString(), "--format", "json"});
+    const CliResult shown = runInProcess(
+        {"--records", store(), "records", "show", port["record_id"].toString(), "--format", "json"});
     QVERIFY2(shown.exitCode == 0, qPrintable(shown.describe()));
     const QJsonObject record = shown.json()["record"].toObject();
     QCOMPARE(record["line_speed"].toInt(), speedNow);
@@ -180,7 +180,7 @@ void CliLineSpeedTest::loopOfModulesThatChangeSpeed_oneRecordEach()
     }
     QCOMPARE(lines.last()["ports"][0]["modules"].toInt(), 3);
 
-    const CliResult listed = runCli({"--records", store(), "records", "--format", "json"});
+    const CliResult listed = runInProcess({"--records", store(), "records", "--format", "json"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.describe()));
     const QJsonArray records = listed.json()["records"].toArray();
     QCOMPARE(records.size(), 3);
@@ -228,7 +228,7 @@ void CliLineSpeedTest::speedTheAdapterCannotReach_saidAndNothingWritten()
              qPrintable(result.describe()));
 
     // The module holds what it held.
-    const CliResult read = runCli({"--json", "-b", uartSpeed, "get", "mtu", "data-rate", "-p", device});
+    const CliResult read = runInProcess({"--json", "-b", uartSpeed, "get", "mtu", "data-rate", "-p", device});
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     QCOMPARE(read.json()["ports"][0]["registers"][0]["value"].toInt(), 64);
     QCOMPARE(read.json()["ports"][0]["registers"][1]["value"].toInt(), uartSpeed == "2400" ? 0 : 7);

@@ -1,7 +1,7 @@
 // ardenza-cli on several ports at once, interrupted, and in production mode
 // with modules that come and go and what each slot waits for, against
 // ardenza-sim; the hint after a job met no reply.
-#include "CliRun.h"
+#include "CliInProcess.h"
 #include "sim/EmulatorProcess.h"
 #include "sim/PseudoTerminal.h"
 #include "support/ProcessCpu.h"
@@ -69,7 +69,7 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
     for (const QString& device : order)
         arguments << "-p" << device;
 
-    const CliResult json = runCli(QStringList{"--json"} + arguments);
+    const CliResult json = runInProcess(QStringList{"--json"} + arguments);
     QVERIFY2(json.exitCode == 69, qPrintable(json.describe()));
     const QJsonArray ports = json.json()["ports"].toArray();
     QCOMPARE(ports.size(), 4);
@@ -83,7 +83,7 @@ void CliProductionTest::fourPortsAtOnce_oneFailing_reportedInTheOrderGiven()
 
     // Again as tables: one block per port, in the order given, none mixed into another, then their
     // total. The JSON run left three modules at the profile's 19200 baud, where none is looked for.
-    const CliResult tables = runCli(arguments);
+    const CliResult tables = runInProcess(arguments);
     QCOMPARE(tables.exitCode, 69);
     QStringList lines = QString::fromUtf8(tables.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.takeLast(), "total: 4 ports: 4 no-reply");
@@ -145,7 +145,7 @@ void CliProductionTest::interruptedApply_saysWhatWasWrittenAndClosesThePort()
 
     // The module holds exactly what the report says was written, and the
     // port is free again.
-    const CliResult after = runCli({"--json", "read", "-p", device});
+    const CliResult after = runInProcess({"--json", "read", "-p", device});
     QVERIFY2(after.exitCode == 0, qPrintable(after.describe()));
     const QJsonArray reported = port["registers"].toArray();
     const QJsonArray held = after.json()["ports"][0]["registers"].toArray();
@@ -356,12 +356,12 @@ void CliProductionTest::noReply_endsWithWhatDoctorWouldFind()
     QFETCH(QString, control);
     QFETCH(QString, hint);
     const QString device = startSims({}).first();
-    const CliResult set = runCli({"--records", "none", "set", "data-rate=19.200", "-p", device});
+    const CliResult set = runInProcess({"--records", "none", "set", "data-rate=19.200", "-p", device});
     QVERIFY2(set.exitCode == 0, qPrintable(set.describe()));
     if (!control.isEmpty())
         sim_.control(control);
 
-    const CliResult read = runCli({"--records", "none", "read", "-p", device});
+    const CliResult read = runInProcess({"--records", "none", "read", "-p", device});
 
     QVERIFY2(read.exitCode == 69, qPrintable(read.describe()));
     QVERIFY2(
@@ -447,7 +447,7 @@ void CliProductionTest::apply_endsWithThePortsTotal()
     for (const QString& port : ports)
         arguments << "-p" << (port.startsWith('@') ? devices[port.mid(1).toInt() - 1] : port);
 
-    const CliResult result = runCli(arguments);
+    const CliResult result = runInProcess(arguments);
 
     const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(!lines.isEmpty(), qPrintable(result.describe()));

@@ -85,9 +85,9 @@ FACTS = [
     ("docs/production-line.md", r"listed record \(the last ([\d,]+)\)", number,
      "src/board/WrittenRecords.h", r"MostKept = (\d+);", number),
     ("docs/records.md", r"the tables of this version are version (\d+)", number,
-     "src/records/RecordSchema.h", r"constexpr int Version = (\d+);", number),
+     "src/records/store/RecordSchema.h", r"constexpr int Version = (\d+);", number),
     ("docs/records.md", r"which version (\d+) may still write", number,
-     "src/records/RecordSchema.h", r"constexpr int WritableFrom = (\d+);", number),
+     "src/records/store/RecordSchema.h", r"constexpr int WritableFrom = (\d+);", number),
 ]
 
 # The exit statuses: every code the program has is in the page's table, and

@@ -2,12 +2,12 @@
 
 #include "support/RecordSamples.h"
 
-#include "records/RecordFilter.h"
-#include "records/RecordStore.h"
-#include "records/RecordSummary.h"
-#include "records/SqlDialect.h"
-#include "records/SummaryStatement.h"
-#include "records/ZoneOffsets.h"
+#include "records/model/RecordSummary.h"
+#include "records/query/RecordFilter.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
+#include "records/store/SummaryStatement.h"
+#include "records/store/ZoneOffsets.h"
 
 #include <QMetaType>
 #include <QStringList>

@@ -3,7 +3,7 @@
 //   record_writer STORE SPOOL STATION FIRST COUNT   (COUNT 0: for ever)
 #include "support/RecordSamples.h"
 
-#include "records/RecordsWriter.h"
+#include "records/spool/RecordsWriter.h"
 
 #include <QCoreApplication>
 

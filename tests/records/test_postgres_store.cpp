@@ -5,14 +5,17 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordKeeper.h"
-#include "records/RecordsWriter.h"
+#include "records/spool/RecordKeeper.h"
+#include "records/spool/RecordsWriter.h"
+#include "records/store/SqlDialect.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QTest>
+
+#include <dlfcn.h>
 
 using namespace ardenza::records;
 using ardenza::testing::everyRecord;
@@ -44,6 +47,7 @@ class TestPostgresStore : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void open_clientLibraryIsTheDrivers(); // first: no store opened before it
     void insert_records_readBackWholeAndOnce();
     void serverStopped_recordsSpooled_forwardedExactlyOnceWhenBack();
     void twoWriterProcesses_onAnEmptyDatabase_everyRecordOnce();
@@ -88,6 +92,21 @@ RecordStore& TestPostgresStore::queryStore()
                 qFatal("%s", qPrintable(error.message));
     }
     return *queryStore_;
+}
+
+// The server's notices are hooked in the libpq that the driver loaded, by
+// the name the dialect gives it: a wrong name would let them through.
+void TestPostgresStore::open_clientLibraryIsTheDrivers()
+{
+    const QString library = dialectOf(StoreKind::Postgresql).clientLibrary;
+    QVERIFY(!::dlopen(qPrintable(library), RTLD_LAZY | RTLD_NOLOAD)); // the program does not link it
+    RecordStore store(location(freshDatabase(QStringLiteral("client"))));
+    StoreError error;
+    QVERIFY2(store.open(&error), qPrintable(error.message));
+    void* loaded = ::dlopen(qPrintable(library), RTLD_LAZY | RTLD_NOLOAD);
+    QVERIFY(loaded);
+    QVERIFY(::dlsym(loaded, "PQsetNoticeProcessor"));
+    ::dlclose(loaded);
 }
 
 void TestPostgresStore::insert_records_readBackWholeAndOnce()

@@ -1,4 +1,4 @@
-#include "records/CriteriaParser.h"
+#include "records/query/CriteriaParser.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "records/RecordFormat.h"
+#include "records/model/RecordFormat.h"
 
 #include <QDateTime>
 #include <QJsonArray>

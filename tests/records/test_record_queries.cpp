@@ -2,8 +2,8 @@
 #include "support/QueryPlan.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordStore.h"
-#include "records/SqlDialect.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>

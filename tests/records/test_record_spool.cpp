@@ -3,9 +3,9 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/DamagedSpoolReader.h"
-#include "records/RecordKeeper.h"
-#include "records/RecordsWriter.h"
+#include "records/spool/DamagedSpoolReader.h"
+#include "records/spool/RecordKeeper.h"
+#include "records/spool/RecordsWriter.h"
 
 #include <QFutureSynchronizer>
 #include <QRandomGenerator>

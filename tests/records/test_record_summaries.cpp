@@ -5,8 +5,8 @@
 #include "support/SummaryReference.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordStore.h"
-#include "records/SqlDialect.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -4,13 +4,15 @@
 #include "support/SqliteConnection.h"
 #include "support/TestFolder.h"
 
-#include "records/RecordSchema.h"
-#include "records/RecordStore.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/RecordStore.h"
+#include "records/store/SqlDialect.h"
 
 #include <QSqlQuery>
 
 #include <QTest>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace ardenza::records;
@@ -28,6 +30,7 @@ private slots:
     void insert_textsWithQuotesAndScript_keptVerbatim();
     void firstUse_makesTablesIndexesAndWalLog();
     void firstUse_folderOnlyMadeWhenOurs();
+    void open_loadsNoPostgresClient();
     void open_notADatabase_refusedAndFileUnchanged_data();
     void open_notADatabase_refusedAndFileUnchanged();
     void open_newerSchema_refusedAndFileUnchanged();
@@ -192,6 +195,17 @@ void TestSqliteStore::firstUse_makesTablesIndexesAndWalLog()
     QCOMPARE(
         own.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name")),
         (QStringList{"ardenza_retests_on_delete", "ardenza_retests_on_insert", "ardenza_retests_on_void"}));
+}
+
+// libpq and the TLS and Kerberos libraries it brings were most of a
+// program's start; a station that keeps its records in SQLite needs none.
+void TestSqliteStore::open_loadsNoPostgresClient()
+{
+    const TestFolder folder;
+    RecordStore store(sqliteAt(folder.path("records.sqlite")));
+    StoreError error;
+    QVERIFY2(store.open(&error), qPrintable(error.message));
+    QVERIFY(!::dlopen(qPrintable(dialectOf(StoreKind::Postgresql).clientLibrary), RTLD_LAZY | RTLD_NOLOAD));
 }
 
 void TestSqliteStore::firstUse_folderOnlyMadeWhenOurs()

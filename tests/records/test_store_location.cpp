@@ -1,4 +1,4 @@
-#include "records/StoreLocation.h"
+#include "records/connection/StoreLocation.h"
 
 #include <QDir>
 #include <QRegularExpression>

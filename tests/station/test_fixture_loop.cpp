@@ -7,7 +7,7 @@
 #include "station/JobRunner.h"
 #include "station/ScannedUnits.h"
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"
 #include "support/RecordSamples.h"

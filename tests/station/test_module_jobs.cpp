@@ -5,7 +5,7 @@
 #include "station/JobRecorder.h"
 #include "station/JobRunner.h"
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 #include "registers/RegisterNames.h"
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/RecordFilter.h"
+#include "records/query/RecordFilter.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

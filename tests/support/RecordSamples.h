@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/ModuleRecord.h"
-#include "records/RecordStore.h"
+#include "records/model/ModuleRecord.h"
+#include "records/store/RecordStore.h"
 
 #include <QTest>
 

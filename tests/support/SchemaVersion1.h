@@ -2,7 +2,7 @@
 
 #include "support/RecordSamples.h"
 
-#include "records/RecordStore.h"
+#include "records/store/RecordStore.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "records/ModuleRecord.h"
-#include "records/RecordFilter.h"
-#include "records/RecordSchema.h"
-#include "records/SqlDialect.h"
+#include "records/model/ModuleRecord.h"
+#include "records/query/RecordFilter.h"
+#include "records/store/RecordSchema.h"
+#include "records/store/SqlDialect.h"
 
 #include <QStringList>
 

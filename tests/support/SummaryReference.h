@@ -1,8 +1,8 @@
 #pragma once
 
-#include "records/ModuleRecord.h"
-#include "records/RecordFilter.h"
-#include "records/RecordSummary.h"
+#include "records/model/ModuleRecord.h"
+#include "records/model/RecordSummary.h"
+#include "records/query/RecordFilter.h"
 
 #include <QDateTime>
 #include <QHash>
