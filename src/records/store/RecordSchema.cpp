@@ -244,16 +244,6 @@ QString counted(const char* alias)
              QLatin1String(column::Id));
 }
 
-// A trigger that keeps the retests: it fires after the event on the table,
-// for the unit the expression gives.
-struct RetestTrigger {
-    const char* name;
-    const char* event;
-    const QString& table;
-    QString unit;
-    QString body;
-};
-
 // A record is a retest when its unit has an earlier one that counts. A
 // record that arrives late, earlier than its unit's first, makes that first
 // a retest; removing or voiding one that counts may make later ones firsts.
@@ -309,6 +299,8 @@ QString retestTriggerName(const RetestTrigger& trigger)
     return QStringLiteral("%1_on_%2").arg(RetestTable, QLatin1String(trigger.name));
 }
 
+} // namespace
+
 QStringList voidTracking()
 {
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, voided_by TEXT NOT NULL, "
@@ -316,45 +308,45 @@ QStringList voidTracking()
                 .arg(VoidTable, QLatin1String(column::RecordId))};
 }
 
-// The retests' table and the triggers that keep it on every insert,
-// removal and void of a record. Made again over older ones.
-QStringList retestTracking(const SqlDialect& dialect)
+QStringList recordListTable(const QString& table)
 {
-    QStringList statements;
-    for (const QString& table : {RetestTable, RepeatTable})
-        statements
-            << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT "
-                              "NULL)")
-                   .arg(table)
-            // Named alike on both stores, where a primary key's index is not.
-            << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_record ON %1 (record_id)").arg(table)
-            << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)")
-                   .arg(table);
-    for (const RetestTrigger& trigger : retestTriggers()) {
-        const QString name = retestTriggerName(trigger);
-        statements.append(triggerRemoval(dialect, name, trigger.table));
-        if (dialect.kind == StoreKind::Sqlite) {
-            statements.append(
-                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN %4 <> '' BEGIN %5 END")
-                    .arg(name, QLatin1String(trigger.event), trigger.table, trigger.unit, trigger.body));
-            continue;
-        }
-        // SQLite writes one transaction at a time; PostgreSQL's stations write
-        // at once, and two records of one unit must not miss each other.
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (record_id TEXT NOT NULL, started_ms BIGINT NOT NULL)")
+            .arg(table),
+        // Named alike on both stores, where a primary key's index is not.
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1_record ON %1 (record_id)").arg(table),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_started ON %1 (started_ms, record_id)").arg(table)};
+}
+
+QStringList triggerCreation(const SqlDialect& dialect, const RetestTrigger& trigger)
+{
+    const QString name = retestTriggerName(trigger);
+    QStringList statements{triggerRemoval(dialect, name, trigger.table)};
+    if (dialect.kind == StoreKind::Sqlite) {
         statements.append(
-            QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
-                           "$$ BEGIN IF %2 <> '' THEN PERFORM pg_advisory_xact_lock(720418, "
-                           "hashtext(%2)); %3 END IF; RETURN NULL; END $$")
-                .arg(name, trigger.unit, trigger.body));
-        // Dropped and made again: CREATE OR REPLACE TRIGGER is PostgreSQL 14's.
-        statements.append(
-            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
-                .arg(name, QLatin1String(trigger.event), trigger.table));
+            QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN %4 <> '' BEGIN %5 END")
+                .arg(name, QLatin1String(trigger.event), trigger.table, trigger.unit, trigger.body));
+        return statements;
     }
+    // SQLite writes one transaction at a time; PostgreSQL's stations write
+    // at once, and two records of one unit must not miss each other.
+    statements.append(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "$$ BEGIN IF %2 <> '' THEN PERFORM pg_advisory_xact_lock(720418, "
+                                     "hashtext(%2)); %3 END IF; RETURN NULL; END $$")
+                          .arg(name, trigger.unit, trigger.body));
+    // Dropped and made again: CREATE OR REPLACE TRIGGER is PostgreSQL 14's.
+    statements.append(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                          .arg(name, QLatin1String(trigger.event), trigger.table));
     return statements;
 }
 
-} // namespace
+QStringList retestTriggerCreation(const SqlDialect& dialect)
+{
+    QStringList statements;
+    for (const RetestTrigger& trigger : retestTriggers())
+        statements += triggerCreation(dialect, trigger);
+    return statements;
+}
 
 QString retestMarking()
 {
@@ -417,52 +409,20 @@ QStringList creationStatements(const SqlDialect& dialect)
                index.arg(RecordTable, QStringLiteral("run"),
                          joined({column::RunId, column::StartedMs, column::Id})),
            } +
-           voidTracking() + retestTracking(dialect);
+           voidTracking() + recordListTable(RetestTable) + recordListTable(RepeatTable) +
+           retestTriggerCreation(dialect);
 }
 
-QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect)
+QString versionUpdate()
 {
-    struct Added {
-        int version; // the version that has it first
-        const char* column;
-        const char* oldRows; // what the records made before it hold; none: its type's default
-    };
-    // Records of version 1 knew neither the adapter's timer nor the line's
-    // speed; those before 4 were never trial runs.
-    constexpr std::array<Added, 4> added{{{2, "adapter_driver", "''"},
-                                          {2, "latency_timer_ms", "NULL"},
-                                          {2, "line_speed", "0"},
-                                          {4, column::Trial, nullptr}}};
-    QStringList statements;
-    for (const Added& column : added) {
-        if (column.version <= from)
-            continue;
-        const auto field =
-            std::find_if(recordFields.begin(), recordFields.end(),
-                         [&](const Column<ModuleRecord>& f) { return qstrcmp(f.name, column.column) == 0; });
-        const QString type = columnType(*field, dialect);
-        statements.append(
-            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
-                .arg(RecordTable, QLatin1String(column.column), type) +
-            (column.oldRows ? QStringLiteral(" DEFAULT ") + QLatin1String(column.oldRows) : QString()));
-    }
-    // Triggers of older versions made again, as this version keeps the retests.
-    if (from < Version)
-        statements += voidTracking() + retestTracking(dialect);
-    if (from < 3)
-        statements.append(retestMarking());
-    if (from < 4)
-        statements.append(repeatMarking());
-    // Programs that know no writable_from read only the version.
-    if (!keepsWritableFrom)
-        statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")
-                              .arg(VersionTable, QLatin1String(column::WritableFrom)));
-    statements.append(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE id = 1")
-                          .arg(VersionTable, QLatin1String(column::Version))
-                          .arg(Version)
-                          .arg(QLatin1String(column::WritableFrom))
-                          .arg(WritableFrom));
-    return statements;
+    return QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE id = 1")
+        .arg(VersionTable, QLatin1String(column::Version), QLatin1String(column::WritableFrom));
+}
+
+QString writableFromAddition()
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 INTEGER")
+        .arg(VersionTable, QLatin1String(column::WritableFrom));
 }
 
 QString versionQuery(bool keepsWritableFrom)

@@ -57,14 +57,35 @@ inline constexpr char Version[] = "version";    // of the schema
 inline constexpr char WritableFrom[] = "writable_from";
 } // namespace column
 
-// Tables and indexes, each made only where it is missing.
+// Tables and indexes of this version, each made only where it is missing:
+// what the upgrade steps (SchemaSteps.h) leave.
 QStringList creationStatements(const SqlDialect& dialect);
 // Gives the version and writable_from (a store without one: its version), or no row.
 QString versionQuery(bool keepsWritableFrom = true);
-// What brings tables of version from (1 or more) to Version, and one that
-// keeps no writable_from to keeping it; the version's own row last.
-QStringList migrationStatements(int from, bool keepsWritableFrom, const SqlDialect& dialect);
 QString versionInsertion(); // bound values: Version, WritableFrom
+QString versionUpdate();    // bound values: the version and writable_from the store is at now
+// For the version table of a program that kept no writable_from; its row
+// reads as its own version until a step sets one.
+QString writableFromAddition();
+
+// Who voided which record.
+QStringList voidTracking();
+// A table of record ids with their starts, as the retests and the repeats are kept.
+QStringList recordListTable(const QString& table);
+// A trigger that keeps the retests: it fires after the event on the table,
+// for the unit the expression gives, when the unit is not empty.
+struct RetestTrigger {
+    const char* name; // the trigger is RetestTable_on_name
+    const char* event;
+    QString table;
+    QString unit;
+    QString body;
+};
+// The trigger, made again over an older one of its name.
+QStringList triggerCreation(const SqlDialect& dialect, const RetestTrigger& trigger);
+// This version's triggers that keep the retests and the repeats on every
+// insert, removal and void of a record.
+QStringList retestTriggerCreation(const SqlDialect& dialect);
 // Every record already stored that is a retest, into the retests; for
 // tables that had none.
 QString retestMarking();

@@ -1,6 +1,7 @@
 #include "records/store/RecordStore.h"
 
 #include "records/store/RecordSchema.h"
+#include "records/store/SchemaSteps.h"
 #include "records/store/StatementText.h"
 #include "records/store/SummaryStatement.h"
 
@@ -150,7 +151,7 @@ bool RecordStore::checkSchema(StoreError* error)
     if (stored->version > schema::Version ||
         (stored->version == schema::Version && stored->keepsWritableFrom))
         return true;
-    return migrate(error);
+    return migrate(*stored, error);
 }
 
 bool RecordStore::writable(const StoredVersion& stored, StoreError* error) const
@@ -166,26 +167,63 @@ bool RecordStore::writable(const StoredVersion& stored, StoreError* error) const
                 error);
 }
 
-bool RecordStore::migrate(StoreError* error)
+bool RecordStore::migrate(const StoredVersion& stored, StoreError* error)
+{
+    if (!stored.keepsWritableFrom && !addWritableFrom(error))
+        return false;
+    for (const schema::Step& step : schema::upgradeSteps())
+        if (step.version > stored.version && !upgrade(step, error))
+            return false;
+    return true;
+}
+
+bool RecordStore::addWritableFrom(StoreError* error)
 {
     return transact(
         [&] {
             QSqlQuery query(database());
             if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
                 return false;
-            // Another program may have brought it up meanwhile.
+            // Another program may have added it meanwhile.
+            const std::optional<StoredVersion> stored = storedVersion(error);
+            return stored &&
+                   (stored->keepsWritableFrom || exec(query, {schema::writableFromAddition(), {}}, error));
+        },
+        error);
+}
+
+bool RecordStore::upgrade(const schema::Step& step, StoreError* error)
+{
+    int before = 0;
+    QString reason;
+    const bool done = transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            // Another program may have taken this step meanwhile, or more.
             const std::optional<StoredVersion> stored = storedVersion(error);
             if (!stored || !writable(*stored, error))
                 return false;
-            if (stored->version >= schema::Version && stored->keepsWritableFrom)
+            before = stored->version;
+            if (stored->version >= step.version)
                 return true;
-            for (const QString& statement :
-                 schema::migrationStatements(stored->version, stored->keepsWritableFrom, dialect_))
-                if (!exec(query, {statement, {}}, error))
+            for (const QString& statement : step.statements(dialect_))
+                if (!query.exec(statement)) {
+                    reason = reasonOf(query.lastError());
                     return false;
-            return true;
+                }
+            return exec(query, {schema::versionUpdate(), {step.version, step.writableFrom}}, error);
         },
         error);
+    if (done || reason.isEmpty())
+        return done;
+    return fail(StoreFailure::Unavailable,
+                QStringLiteral("cannot be brought to schema version %1: %2; it was left at version %3")
+                    .arg(step.version)
+                    .arg(reason)
+                    .arg(before),
+                error);
 }
 
 std::optional<RecordStore::StoredVersion> RecordStore::storedVersion(StoreError* error)
@@ -454,6 +492,22 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
     std::sort(rows.begin(), rows.end(),
               [](const SummaryRow& a, const SummaryRow& b) { return a.group < b.group; });
     return rows;
+}
+
+std::optional<QStringList> RecordStore::stations(const RecordFilter& filter, StoreError* error)
+{
+    QStringList stations;
+    const bool done = attempt(
+        [&] {
+            stations.clear();
+            return forEachRow(
+                stationsStatement(filter),
+                [&](const QSqlQuery& row) { stations.append(row.value(0).toString()); }, error);
+        },
+        error);
+    if (!done)
+        return std::nullopt;
+    return stations;
 }
 
 bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error)

@@ -32,7 +32,8 @@ namespace ardenza::records {
 
 namespace schema {
 class RecordReader;
-}
+struct Step;
+} // namespace schema
 
 // A row of a list, read only as far as its reader asks.
 class ListedRow {
@@ -100,6 +101,8 @@ public:
     // time order), hours and days those of the zone; the limit does not apply.
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
                                              const QTimeZone& zone, StoreError* error);
+    // The stations of the records the filter chooses, trial and void ones among them.
+    std::optional<QStringList> stations(const RecordFilter& filter, StoreError* error);
 
     // The earliest start among the records with these ids, as the insert
     // channel tells them; none when none of them is stored. False on an error.
@@ -129,8 +132,12 @@ private:
     // The same, read now in the open transaction.
     bool writableNow(StoreError* error);
     bool createTables(StoreError* error);
-    // Tables of an older version take the new columns, in one transaction.
-    bool migrate(StoreError* error);
+    // Tables of an older version brought to this one a step at a time.
+    bool migrate(const StoredVersion& stored, StoreError* error);
+    bool addWritableFrom(StoreError* error);
+    // One step in its transaction; refused with the version it was left at
+    // when one of its statements fails.
+    bool upgrade(const schema::Step& step, StoreError* error);
     // PostgreSQL: one round trip, through a statement the server keeps for
     // this connection only. Qt's own prepared statements are freed by the
     // driver, with a warning when the server has gone; the server frees
