@@ -67,7 +67,7 @@ FACTS = [
      "src/board/EventHub.h", r"maxClients = ([^;]+);", expression),
     ("docs/board.md", r"sent nothing while (\d+) KiB wait", lambda t: number(t) * KIB,
      "src/board/EventHub.h", r"highWaterBytes = ([^;]+);", expression),
-    ("docs/board.md", r"is dropped within (\d+) s of the last byte it took", lambda t: number(t) * 1000,
+    ("docs/board.md", r"is dropped within (\d+) s of\s+its last read", lambda t: number(t) * 1000,
      "src/board/EventHub.h", r"stallTimeoutMs = ([^;]+);", expression),
     ("docs/board.md", r"masked and whole \(at most (\d+) bytes\)", number,
      "src/board/WebSocketFrame.h", r"MaxClientFrameBytes = ([^;]+);",
