@@ -1,5 +1,6 @@
 #include "records/store/RecordStore.h"
 
+#include "records/connection/StoreConnection.h"
 #include "records/store/RecordSchema.h"
 #include "records/store/SchemaSteps.h"
 #include "records/store/StatementText.h"
