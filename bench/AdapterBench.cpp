@@ -74,13 +74,13 @@ double openingChecksSeconds(const QString& device)
     if (!port.open(QIODevice::ReadWrite))
         fail(QStringLiteral("cannot open %1").arg(device));
     const int fd = int(port.handle());
-    const QString tty = ttyFolderOf(device);
+    const QString tty = link::ttyFolderOf(device);
     QList<double> samples;
     for (int run = 0; run < CheckRuns; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const LatencyLowering lowering = lowerAdapterLatency(fd, tty);
-        const std::optional<qint32> speed = terminalSpeed(fd);
+        const link::LatencyLowering lowering = link::lowerAdapterLatency(fd, tty);
+        const std::optional<qint32> speed = link::terminalSpeed(fd);
         samples << double(clock.nsecsElapsed()) / 1e9;
         if (lowering.latencyTimerAfterMs || speed != FastSpeed)
             fail(QStringLiteral("a pty has no timer and keeps its speed"));
@@ -91,8 +91,8 @@ double openingChecksSeconds(const QString& device)
 // The window's 39 transactions of an apply+verify, an opening each.
 double windowApplySeconds(const QString& device)
 {
-    ModuleLink link;
-    const PortSettings port{device, FastSpeed};
+    link::ModuleLink link;
+    const link::PortSettings port{device, FastSpeed};
     return applyVerifySeconds(WindowRuns, [&](quint8 address, std::optional<quint8> value) {
         return value ? link.writeRegister(port, address, *value) : link.readRegister(port, address);
     });
@@ -124,10 +124,12 @@ void realAdapters(const QString& simProgram, const QString& cliProgram, const QS
     }
     // 2400, 9600, 19200, 38400 and 57600 come before it, each waiting a limit and a late reply's guard.
     double allowed = median(known);
-    for (const qint32 speed : speedSearchOrder) {
+    for (const qint32 speed : registers::speedSearchOrder) {
         if (speed == FastSpeed)
             break;
-        allowed += (ReplyTimeLimitMs + lateReplyGuardMs(ReplyTimeLimitMs, speed, ReadReplyLength)) / 1e3;
+        allowed += (registers::ReplyTimeLimitMs +
+                    link::lateReplyGuardMs(registers::ReplyTimeLimitMs, speed, link::ReadReplyLength)) /
+                   1e3;
     }
     printRow("get -b auto at 115200 vs -b 115200 + 5 waits", ms(median(searched)), ms(allowed),
              times(median(searched) / allowed), "target <= 1.01x");
@@ -137,7 +139,7 @@ void realAdapters(const QString& simProgram, const QString& cliProgram, const QS
             {QStringLiteral("--speed-fixed"), QStringLiteral("--wire-speed"), QString::number(FastSpeed)});
     const double checks = openingChecksSeconds(fixed.devicePath());
     const double window = windowApplySeconds(fixed.devicePath());
-    const double openings = 3.0 * RegisterCount;
+    const double openings = 3.0 * registers::RegisterCount;
     printRow("opening: adapter timer and line speed looked up", ms(checks), QString(), QString(), "");
     printRow("  window's 39 openings vs the same less those", ms(window), ms(window - openings * checks),
              times(window / (window - openings * checks)), "target <= 1.02x");

@@ -19,9 +19,9 @@ template <typename Transact> double applyVerifySeconds(int runs, Transact transa
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        for (int panel = 0; panel < RegisterCount; ++panel) {
-            const quint8 address = registerEntry(panel).address;
-            const TransactionResult read = transact(address, std::nullopt);
+        for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+            const quint8 address = registers::registerEntry(panel).address;
+            const link::TransactionResult read = transact(address, std::nullopt);
             if (!read.value || !transact(address, read.value).acknowledged() ||
                 !transact(address, std::nullopt).acknowledged())
                 fail(QStringLiteral("a transaction went unanswered"));

@@ -19,19 +19,20 @@ constexpr int LookRuns = 1'000'000;
 constexpr int ApplyRuns = 11;
 constexpr int LateRuns = 3;
 constexpr qint32 FastSpeed = 115200;
-constexpr int ApplyTransactions = 3 * RegisterCount; // read, write, read back
+constexpr int ApplyTransactions = 3 * registers::RegisterCount; // read, write, read back
 
 // The guard's part of one transaction that got its whole reply: the look
 // before the frame and the reply's count after it.
 double guardLookSeconds()
 {
-    LateReplyGuard guard;
+    link::LateReplyGuard guard;
     qint64 guarded = 0;
     QElapsedTimer clock;
     clock.start();
     for (int run = 0; run < LookRuns; ++run) {
         guarded += guard.remainingMs();
-        guard.afterReply(ReadReplyLength, ReadReplyLength, ReplyTimeLimitMs, FastSpeed);
+        guard.afterReply(link::ReadReplyLength, link::ReadReplyLength, registers::ReplyTimeLimitMs,
+                         FastSpeed);
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9 / LookRuns;
     if (guarded != 0)
@@ -55,15 +56,15 @@ void lateReplyGuard(const QString& simProgram)
             {QStringLiteral("--speed-fixed"), QStringLiteral("--wire-speed"), QString::number(FastSpeed)},
             &error))
         fail(error);
-    const PortSettings port{module.devicePath(), FastSpeed};
+    const link::PortSettings port{module.devicePath(), FastSpeed};
 
     const double looks = guardLookSeconds();
     printRow("late-reply guard: its look per transaction",
              QStringLiteral("%1 ns").arg(looks * 1e9, 0, 'f', 1), QString(), QString(), "");
-    SessionOpening opening = openSession(port);
+    link::SessionOpening opening = link::openSession(port);
     if (!opening.session)
         fail(opening.failure.systemText);
-    LinkSession& session = *opening.session;
+    link::LinkSession& session = *opening.session;
     printCost("  a session's 39 vs the same less the looks",
               applyVerifySeconds(ApplyRuns,
                                  [&](quint8 address, std::optional<quint8> value) {
@@ -72,7 +73,7 @@ void lateReplyGuard(const QString& simProgram)
                                  }),
               looks);
     opening.session.reset(); // the window opens the port itself
-    ModuleLink link;
+    link::ModuleLink link;
     printCost("  the window's 39 vs the same less the looks",
               applyVerifySeconds(ApplyRuns,
                                  [&](quint8 address, std::optional<quint8> value) {
@@ -85,7 +86,8 @@ void lateReplyGuard(const QString& simProgram)
     sim::EmulatorProcess silent(simProgram);
     if (!silent.start({QStringLiteral("--fault"), QStringLiteral("no-reply")}, &error))
         fail(error);
-    SessionOpening silentOpening = openSession({silent.devicePath(), FactoryLineSpeed});
+    link::SessionOpening silentOpening =
+        link::openSession({silent.devicePath(), registers::FactoryLineSpeed});
     if (!silentOpening.session)
         fail(silentOpening.failure.systemText);
     QList<double> after;
@@ -96,7 +98,7 @@ void lateReplyGuard(const QString& simProgram)
         silentOpening.session->readRegister(0x00);
         after << double(clock.nsecsElapsed()) / 1e9;
     }
-    const double limit = ReplyTimeLimitMs / 1e3;
+    const double limit = registers::ReplyTimeLimitMs / 1e3;
     printRow("  a read after a no-reply, 2400, vs the limit", ms(median(after)), ms(limit),
              times(median(after) / limit), "(the guard: 213 ms before the frame)");
 }

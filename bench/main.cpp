@@ -53,15 +53,15 @@ constexpr int FastApplyPairs = 15;
 constexpr int ManyModules = 8;
 
 // Any box means the bench measured something other than it meant to.
-class NoBoxes : public UserDialogs {
+class NoBoxes : public panels::UserDialogs {
 public:
-    MessageAnswer showMessage(const MessageRequest& request) override
+    panels::MessageAnswer showMessage(const panels::MessageRequest& request) override
     {
         std::fprintf(stderr, "ardenza-bench: unexpected box \"%s\" (%s)\n", qPrintable(request.text),
                      qPrintable(request.details));
         std::exit(1);
     }
-    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<QString> chooseFile(const panels::FileDialogRequest&) override { return std::nullopt; }
 };
 
 double cpuSeconds()
@@ -78,7 +78,7 @@ void startEmulator(EmulatorProcess& emulator, const QStringList& arguments, int 
     QString error;
     if (!emulator.start(QStringList{QStringLiteral("--speed-fixed")} + arguments, &error))
         fail(error);
-    qputenv(qPrintable(comEnvironmentName(comNumber)), emulator.devicePath().toLocal8Bit());
+    qputenv(qPrintable(registers::comEnvironmentName(comNumber)), emulator.devicePath().toLocal8Bit());
 }
 
 // Median time to take and drop a Qt lock file in the given folder.
@@ -110,8 +110,8 @@ void roundTrips(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
     startEmulator(emulator, {}, 1);
-    ModuleLink link;
-    const PortSettings port{emulator.devicePath(), 115200};
+    link::ModuleLink link;
+    const link::PortSettings port{emulator.devicePath(), 115200};
     QList<double> linked;
     QList<double> bare;
     QList<double> bareLocked;
@@ -122,14 +122,14 @@ void roundTrips(const QString& simProgram)
             fail(QStringLiteral("readRegister got no value"));
         linked << double(clock.nsecsElapsed()) / 1e9;
         clock.start();
-        if (bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
+        if (bench::bareReadRoundTrip(emulator.devicePath(), 0x09, registers::ReplyTimeLimitMs) != 64)
             fail(QStringLiteral("the bare round trip got no value"));
         bare << double(clock.nsecsElapsed()) / 1e9;
         clock.start();
         {
             QLockFile lock(serialPortLockPath(emulator.devicePath()));
             if (!lock.tryLock(0) ||
-                bench::bareReadRoundTrip(emulator.devicePath(), 0x09, ReplyTimeLimitMs) != 64)
+                bench::bareReadRoundTrip(emulator.devicePath(), 0x09, registers::ReplyTimeLimitMs) != 64)
                 fail(QStringLiteral("the bare round trip with its lock file got no value"));
         }
         bareLocked << double(clock.nsecsElapsed()) / 1e9;
@@ -154,8 +154,8 @@ void silentTransactions(const QString& simProgram)
 {
     EmulatorProcess emulator(simProgram);
     startEmulator(emulator, {QStringLiteral("--fault"), QStringLiteral("no-reply")}, 1);
-    ModuleLink link;
-    const PortSettings port{emulator.devicePath(), 115200};
+    link::ModuleLink link;
+    const link::PortSettings port{emulator.devicePath(), 115200};
     QElapsedTimer wall;
     const double cpuBefore = cpuSeconds();
     wall.start();
@@ -170,13 +170,13 @@ void silentTransactions(const QString& simProgram)
 }
 
 // The panels' 13 readRegister calls straight on the link, to tell the window's share.
-double thirteenReads(ModuleLink& link, const PortSettings& port)
+double thirteenReads(link::ModuleLink& link, const link::PortSettings& port)
 {
     QElapsedTimer clock;
     clock.start();
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (!link.readRegister(port, registerEntry(panel).address).value)
-            fail(QStringLiteral("register %1 was not read").arg(registerEntry(panel).address));
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (!link.readRegister(port, registers::registerEntry(panel).address).value)
+            fail(QStringLiteral("register %1 was not read").arg(registers::registerEntry(panel).address));
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -186,12 +186,12 @@ double thirteenBareReads(const QString& device)
 {
     QElapsedTimer clock;
     clock.start();
-    for (int panel = 0; panel < RegisterCount; ++panel) {
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
         QLockFile lock(serialPortLockPath(device));
-        if (!lock.tryLock(0) ||
-            bench::bareReadRoundTrip(device, registerEntry(panel).address, ReplyTimeLimitMs) < 0)
-            fail(
-                QStringLiteral("register %1 was not read on bare termios").arg(registerEntry(panel).address));
+        if (!lock.tryLock(0) || bench::bareReadRoundTrip(device, registers::registerEntry(panel).address,
+                                                         registers::ReplyTimeLimitMs) < 0)
+            fail(QStringLiteral("register %1 was not read on bare termios")
+                     .arg(registers::registerEntry(panel).address));
     }
     return double(clock.nsecsElapsed()) / 1e9;
 }
@@ -211,8 +211,8 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
         {2400, 0, SlowReadAllRuns, "Read All at 2400 baud vs its line time", "target <= 1.05x", ""},
         {115200, 5, FastReadAllRuns, "Read All at 115200 baud vs its line time", "(no target)",
          "target <= 1.25x"}};
-    ArdenzaApp app(dialogs);
-    MainWindow& window = app.window();
+    app::ArdenzaApp app(dialogs);
+    app::MainWindow& window = app.window();
     window.show();
     auto* comList = window.findChild<QComboBox*>(QStringLiteral("CMB_COM"));
     auto* baudList = window.findChild<QComboBox*>(QStringLiteral("CMB_BAUD"));
@@ -222,13 +222,13 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
         startEmulator(emulator, {QStringLiteral("--wire-speed"), QString::number(speed.baud)}, 1);
         comList->setCurrentIndex(0);
         baudList->setCurrentIndex(speed.baudPosition);
-        ModuleLink link;
+        link::ModuleLink link;
         QList<double> runs;
         QList<double> linkRuns;
         QList<double> bareRuns;
         // Interleaved, so that a busy moment of the machine falls on both alike.
         for (int run = 0; run < speed.runs; ++run) {
-            for (int panel = 0; panel < RegisterCount; ++panel)
+            for (int panel = 0; panel < registers::RegisterCount; ++panel)
                 window.setReadBackText(panel, QStringLiteral("Unknown"));
             // The bench's own change is painted before the clock starts.
             QApplication::processEvents();
@@ -236,13 +236,14 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
             clock.start();
             readAllButton->click();
             runs << double(clock.nsecsElapsed()) / 1e9;
-            for (int panel = 0; panel < RegisterCount; ++panel)
+            for (int panel = 0; panel < registers::RegisterCount; ++panel)
                 if (window.readBackText(panel) == QLatin1String("Unknown"))
                     fail(QStringLiteral("panel %1 was not read").arg(panel));
             linkRuns << thirteenReads(link, {emulator.devicePath(), speed.baud});
             bareRuns << thirteenBareReads(emulator.devicePath());
         }
-        const double lineSeconds = double(RegisterCount * BytesPerPanel * BitsPerByte) / speed.baud;
+        const double lineSeconds =
+            double(registers::RegisterCount * BytesPerPanel * registers::BitsPerByte) / speed.baud;
         printRow(speed.figure, ms(median(runs)), ms(lineSeconds), times(median(runs) / lineSeconds),
                  speed.target);
         const double linkOnly = median(linkRuns);
@@ -259,14 +260,14 @@ void readAll(const QString& simProgram, NoBoxes& dialogs)
 // against a survey of QSerialPortInfo every time.
 void comNumberResolution()
 {
-    constexpr int portNumber = ComPortCount;
-    qunsetenv(qPrintable(comEnvironmentName(portNumber)));
+    constexpr int portNumber = registers::ComPortCount;
+    qunsetenv(qPrintable(registers::comEnvironmentName(portNumber)));
     QList<double> resolved;
     QList<double> surveyed;
     QElapsedTimer clock;
     for (int i = 0; i < RoundTrips / 10; ++i) {
         clock.start();
-        comDevicePath(portNumber);
+        link::comDevicePath(portNumber);
         resolved << double(clock.nsecsElapsed()) / 1e9;
         clock.start();
         QSerialPortInfo::availablePorts();
@@ -278,15 +279,15 @@ void comNumberResolution()
 
 // Two sets of register values, by panel, that differ in every register, so
 // that every apply of one after the other writes all thirteen.
-const std::array<std::array<quint8, RegisterCount>, 2> everyRegisterDiffers{{
+const std::array<std::array<quint8, registers::RegisterCount>, 2> everyRegisterDiffers{{
     {1, 2, 30, 48, 4, 1, 0, 0, 0, 0, 5, 0, 2},
     {0, 0, 16, 64, 0, 0, 1, 1, 1, 1, 3, 128, 0},
 }};
 
-station::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
+station::JobPlan applyPlan(const std::array<quint8, registers::RegisterCount>& values)
 {
     station::JobPlan plan{.kind = station::JobKind::Apply};
-    for (int panel = 0; panel < RegisterCount; ++panel) {
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
         plan.registers.append(panel);
         plan.expected.at(std::size_t(panel)) = values.at(std::size_t(panel));
     }
@@ -295,20 +296,22 @@ station::JobPlan applyPlan(const std::array<quint8, RegisterCount>& values)
 
 // The line time of an apply that writes every register: each register's
 // read, write and read-back, frames and replies.
-double applyLineSeconds(const std::array<quint8, RegisterCount>& values, qint32 baud)
+double applyLineSeconds(const std::array<quint8, registers::RegisterCount>& values, qint32 baud)
 {
     qsizetype bytes = 0;
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        bytes += 2 * BytesPerPanel +
-                 encodeWriteFrame(registerEntry(panel).address, values.at(std::size_t(panel))).size() +
-                 WriteReplyLength;
-    return double(bytes) * BitsPerByte / baud;
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        bytes +=
+            2 * BytesPerPanel +
+            link::encodeWriteFrame(registers::registerEntry(panel).address, values.at(std::size_t(panel)))
+                .size() +
+            link::WriteReplyLength;
+    return double(bytes) * registers::BitsPerByte / baud;
 }
 
 // One apply on every device at once, as ardenza-cli runs it: a thread and
 // a session per port. Its wall time.
 double applyOnSessions(const QStringList& devices, qint32 baud,
-                       const std::array<quint8, RegisterCount>& values)
+                       const std::array<quint8, registers::RegisterCount>& values)
 {
     QList<station::PortReport> ports;
     for (const QString& device : devices)
@@ -323,7 +326,7 @@ double applyOnSessions(const QStringList& devices, qint32 baud,
             std::count_if(report.registers.begin(), report.registers.end(),
                           [](const station::RegisterRecord& r) {
                               return r.result == station::RegisterResult::Written;
-                          }) != RegisterCount)
+                          }) != registers::RegisterCount)
             fail(QStringLiteral("the apply on %1 did not write every register: %2")
                      .arg(report.device, report.message));
     return seconds;
@@ -331,42 +334,45 @@ double applyOnSessions(const QStringList& devices, qint32 baud,
 
 // The same 39 transactions the window's way: an opening for each.
 double applyPerTransaction(const QString& device, qint32 baud,
-                           const std::array<quint8, RegisterCount>& values)
+                           const std::array<quint8, registers::RegisterCount>& values)
 {
-    ModuleLink link;
-    const PortSettings port{device, baud};
+    link::ModuleLink link;
+    const link::PortSettings port{device, baud};
     QElapsedTimer clock;
     clock.start();
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (!link.readRegister(port, registerEntry(panel).address).acknowledged())
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (!link.readRegister(port, registers::registerEntry(panel).address).acknowledged())
             fail(QStringLiteral("a read went unanswered"));
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (!link.writeRegister(port, registerEntry(panel).address, values.at(std::size_t(panel)))
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (!link.writeRegister(port, registers::registerEntry(panel).address, values.at(std::size_t(panel)))
                  .acknowledged())
             fail(QStringLiteral("a write went unanswered"));
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (link.readRegister(port, registerEntry(panel).address).value != values.at(std::size_t(panel)))
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (link.readRegister(port, registers::registerEntry(panel).address).value !=
+            values.at(std::size_t(panel)))
             fail(QStringLiteral("a read-back differs"));
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
 // The same transactions on bare termios, one opening.
-double applyBare(const QString& device, qint32 baud, const std::array<quint8, RegisterCount>& values)
+double applyBare(const QString& device, qint32 baud,
+                 const std::array<quint8, registers::RegisterCount>& values)
 {
     QList<QByteArray> frames;
     QList<int> replyLengths;
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        frames << encodeReadFrame(registerEntry(panel).address);
-        replyLengths << ReadReplyLength;
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+        frames << link::encodeReadFrame(registers::registerEntry(panel).address);
+        replyLengths << link::ReadReplyLength;
     }
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        frames << encodeWriteFrame(registerEntry(panel).address, values.at(std::size_t(panel)));
-        replyLengths << WriteReplyLength;
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+        frames << link::encodeWriteFrame(registers::registerEntry(panel).address,
+                                         values.at(std::size_t(panel)));
+        replyLengths << link::WriteReplyLength;
     }
-    frames += frames.mid(0, RegisterCount);
-    replyLengths += replyLengths.mid(0, RegisterCount);
+    frames += frames.mid(0, registers::RegisterCount);
+    replyLengths += replyLengths.mid(0, registers::RegisterCount);
     const std::optional<double> seconds =
-        bench::bareTransactions(device, baud, frames, replyLengths, ReplyTimeLimitMs);
+        bench::bareTransactions(device, baud, frames, replyLengths, registers::ReplyTimeLimitMs);
     if (!seconds)
         fail(QStringLiteral("a bare transaction went unanswered"));
     return *seconds;
@@ -399,7 +405,8 @@ QStringList writeProfiles(const QTemporaryDir& folder)
     for (const auto& values : everyRegisterDiffers) {
         QStringList problems;
         QFile file(folder.filePath(QStringLiteral("%1.qcf").arg(profiles.size())));
-        if (!file.open(QIODevice::WriteOnly) || file.write(*ProfileWriter::bytesFor(values, &problems)) < 0)
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(*profile::ProfileWriter::bytesFor(values, &problems)) < 0)
             fail(QStringLiteral("cannot write %1").arg(file.fileName()));
         profiles.append(file.fileName());
     }

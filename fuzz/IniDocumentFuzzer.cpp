@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-using ardenza::IniDocument;
 using ardenza::fuzz::require;
+using ardenza::profile::IniDocument;
 
 namespace {
 

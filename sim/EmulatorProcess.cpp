@@ -33,7 +33,8 @@ bool EmulatorProcess::start(const QStringList& arguments, QString* error)
                 continue;
             }
             // The ready lines name the devices of the first line in order.
-            const QString prefix = comEnvironmentName(int(devicePaths_.size()) + 1) + QLatin1Char('=');
+            const QString prefix =
+                registers::comEnvironmentName(int(devicePaths_.size()) + 1) + QLatin1Char('=');
             if (line.startsWith(prefix))
                 devicePaths_.append(line.mid(prefix.size()));
             if (!devicePaths_.isEmpty() && devicePaths_.size() == firstLine_.split(QLatin1Char(' ')).size())

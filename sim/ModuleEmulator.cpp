@@ -14,7 +14,7 @@ constexpr qint64 NsPerMs = 1'000'000;
 
 qint64 byteTimeNs(qint32 wireSpeed)
 {
-    return wireSpeed > 0 ? BitsPerByte * 1'000'000'000LL / wireSpeed : 0;
+    return wireSpeed > 0 ? registers::BitsPerByte * 1'000'000'000LL / wireSpeed : 0;
 }
 
 } // namespace
@@ -31,9 +31,10 @@ void ModuleEmulator::loadStartValues()
     registers_ = RegisterBank();
     for (auto value = options_.startValues.constBegin(); value != options_.startValues.constEnd(); ++value)
         registers_.setValue(value.key(), value.value());
-    if (const std::optional<int> dataRate = dataRateOf(options_.uartSpeed))
-        registers_.setValue(DataRateAddress, quint8(*dataRate));
-    moduleSpeed_ = dataRateSpeed(registers_.value(DataRateAddress)).value_or(FactoryLineSpeed);
+    if (const std::optional<int> dataRate = registers::dataRateOf(options_.uartSpeed))
+        registers_.setValue(registers::DataRateAddress, quint8(*dataRate));
+    moduleSpeed_ = registers::dataRateSpeed(registers_.value(registers::DataRateAddress))
+                       .value_or(registers::FactoryLineSpeed);
     for (int address : options_.stuckRegisters)
         registers_.setStuck(address);
     for (int address : options_.refusingRegisters)
@@ -113,11 +114,12 @@ void ModuleEmulator::takeFrame(const QByteArray& frame)
         return;
     }
 
-    const quint8 dataRate = registers_.value(DataRateAddress);
+    const quint8 dataRate = registers_.value(registers::DataRateAddress);
     const QByteArray reply = applyFault(options_.fault, registers_.answer(frame));
-    if (registers_.value(DataRateAddress) != dataRate) {
+    if (registers_.value(registers::DataRateAddress) != dataRate) {
         // The acknowledge still goes out at the old speed; what comes next is at the new one.
-        moduleSpeed_ = dataRateSpeed(registers_.value(DataRateAddress)).value_or(moduleSpeed_);
+        moduleSpeed_ =
+            registers::dataRateSpeed(registers_.value(registers::DataRateAddress)).value_or(moduleSpeed_);
         log("--", {}, QStringLiteral("now talks at %1 baud").arg(moduleSpeed_));
     }
     if (losesReplyTo(frame)) {

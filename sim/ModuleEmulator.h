@@ -79,7 +79,7 @@ private:
     QList<PendingReply> outgoing_;
     PreciseAlarm sendAlarm_;
     bool present_ = true;
-    qint32 moduleSpeed_ = FactoryLineSpeed;
+    qint32 moduleSpeed_ = registers::FactoryLineSpeed;
 };
 
 } // namespace ardenza::sim

@@ -62,7 +62,7 @@ void PseudoTerminal::close()
 
 qint32 PseudoTerminal::lineSpeed() const
 {
-    return terminalSpeed(masterFd_).value_or(0);
+    return link::terminalSpeed(masterFd_).value_or(0);
 }
 
 } // namespace ardenza::sim

@@ -38,12 +38,13 @@ int numberOption(const QCommandLineParser& parser, const QString& name, int mini
 // The registers a module holds after Load of the profile and Write All.
 QMap<int, quint8> profileValues(const QString& path)
 {
-    const ardenza::ProfileReading reading = ardenza::ProfileReader::read(path);
+    const ardenza::profile::ProfileReading reading = ardenza::profile::ProfileReader::read(path);
     if (!reading.profile)
         fail(reading.problems.join(QLatin1String("\n")));
     QMap<int, quint8> values;
-    for (int panel = 0; panel < ardenza::RegisterCount; ++panel)
-        values.insert(ardenza::registerEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
+    for (int panel = 0; panel < ardenza::registers::RegisterCount; ++panel)
+        values.insert(ardenza::registers::registerEntry(panel).address,
+                      reading.profile->values.at(std::size_t(panel)));
     return values;
 }
 
@@ -75,7 +76,7 @@ Setup parseOptions(const QCoreApplication& application)
             "\"vanish [N]\" pulls the adapter. A module put in starts as the first did: at --uart-speed, "
             "else\n"
             "at its Data Rate register's speed.")
-            .arg(ardenza::comEnvironmentName(1)));
+            .arg(ardenza::registers::comEnvironmentName(1)));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("verbose"), QStringLiteral("Print every frame and reply in hex on stderr.")},
@@ -137,9 +138,9 @@ Setup parseOptions(const QCoreApplication& application)
     options.wireSpeed = numberOption(parser, QStringLiteral("wire-speed"), 1);
     options.adapterLatencyMs = numberOption(parser, QStringLiteral("adapter-latency"), 0);
     options.uartSpeed = numberOption(parser, QStringLiteral("uart-speed"), 1);
-    if (options.uartSpeed != 0 && !ardenza::dataRateOf(options.uartSpeed)) {
+    if (options.uartSpeed != 0 && !ardenza::registers::dataRateOf(options.uartSpeed)) {
         QStringList speeds;
-        for (const qint32 speed : ardenza::moduleLineSpeeds)
+        for (const qint32 speed : ardenza::registers::moduleLineSpeeds)
             speeds.append(QString::number(speed));
         fail(QStringLiteral("--uart-speed: a module talks at %1 baud, not %2")
                  .arg(speeds.join(QLatin1String(", ")))
@@ -206,7 +207,7 @@ int main(int argc, char* argv[])
 
     QString ready = devices.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int instance = 0; instance < devices.size(); ++instance)
-        ready += ardenza::comEnvironmentName(instance + 1) + QLatin1Char('=') + devices[instance] +
+        ready += ardenza::registers::comEnvironmentName(instance + 1) + QLatin1Char('=') + devices[instance] +
                  QLatin1Char('\n');
     std::fputs(qPrintable(ready), stdout);
     std::fflush(stdout);

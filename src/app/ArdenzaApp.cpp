@@ -1,8 +1,8 @@
 #include "app/ArdenzaApp.h"
 
-namespace ardenza {
+namespace ardenza::app {
 
-ArdenzaApp::ArdenzaApp(UserDialogs& dialogs, PresentPorts present)
+ArdenzaApp::ArdenzaApp(panels::UserDialogs& dialogs, link::PresentPorts present)
     : window_(std::move(present)), panelCommands_(window_, link_, dialogs), fileCommands_(window_, dialogs)
 {
     QObject::connect(&window_, &MainWindow::writeClicked, &window_,
@@ -17,4 +17,4 @@ ArdenzaApp::ArdenzaApp(UserDialogs& dialogs, PresentPorts present)
     QObject::connect(&window_, &MainWindow::closing, &window_, [this] { link_.closeDown(); });
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
 const QColor navy(0, 0, 128);
@@ -113,4 +113,4 @@ QPixmap drawLogo()
     return pixmap;
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

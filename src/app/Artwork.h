@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 // The program's own pictures, drawn here rather than shipped as files.
-namespace ardenza {
+namespace ardenza::app {
 
 inline constexpr QSize LogoSize{204, 75};
 
@@ -20,4 +20,4 @@ QImage toClassicColours(QImage image);
 // "- Version" label that the window lays over it.
 QPixmap drawLogo();
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -2,11 +2,11 @@
 
 #include "wording/PortWords.h"
 
-namespace ardenza {
+namespace ardenza::app {
 
-QStringList portDetails(const SerialPortDescription& port)
+QStringList portDetails(const link::SerialPortDescription& port)
 {
-    QStringList lines{portKindText(port.kind)};
+    QStringList lines{wording::portKindText(port.kind)};
     QStringList made;
     for (const QString& part : {port.description, port.manufacturer})
         if (!part.isEmpty() && !made.contains(part))
@@ -14,8 +14,8 @@ QStringList portDetails(const SerialPortDescription& port)
     if (!made.isEmpty())
         lines.append(made.join(QStringLiteral(", ")));
     if (port.vendorId && port.productId)
-        lines.append(
-            QStringLiteral("VID:PID %1:%2").arg(usbIdText(port.vendorId), usbIdText(port.productId)));
+        lines.append(QStringLiteral("VID:PID %1:%2")
+                         .arg(wording::usbIdText(port.vendorId), wording::usbIdText(port.productId)));
     if (!port.serialNumber.isEmpty())
         lines.append(QStringLiteral("serial number %1").arg(port.serialNumber));
     if (!port.byPathName.isEmpty())
@@ -25,16 +25,16 @@ QStringList portDetails(const SerialPortDescription& port)
     return lines;
 }
 
-QString comPortToolTip(const ComPortTarget& target)
+QString comPortToolTip(const link::ComPortTarget& target)
 {
     if (target.device.isEmpty())
-        return QStringLiteral("No device: %1").arg(presentPortsText(target.presentCount));
+        return QStringLiteral("No device: %1").arg(wording::presentPortsText(target.presentCount));
     QStringList lines{target.device};
     if (target.fromEnvironment)
-        lines.front() += QStringLiteral(" (set by %1)").arg(comEnvironmentName(target.portNumber));
+        lines.front() += QStringLiteral(" (set by %1)").arg(registers::comEnvironmentName(target.portNumber));
     if (target.port)
         lines += portDetails(*target.port);
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

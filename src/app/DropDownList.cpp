@@ -1,6 +1,6 @@
 #include "app/DropDownList.h"
 
-namespace ardenza {
+namespace ardenza::app {
 
 void DropDownList::showPopup()
 {
@@ -8,4 +8,4 @@ void DropDownList::showPopup()
     QComboBox::showPopup();
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-namespace ardenza {
+namespace ardenza::app {
 
 // A pick-only list that tells when it is about to drop down, so that its
 // items can be brought up to date first.
@@ -17,4 +17,4 @@ signals:
     void aboutToDropDown();
 };
 
-} // namespace ardenza
+} // namespace ardenza::app

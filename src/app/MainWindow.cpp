@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
 QString indexedName(const char* set, int index)
@@ -66,7 +66,7 @@ List* pickOnlyList(const QString& name, const layout::Twips& where, QWidget* par
 
 } // namespace
 
-MainWindow::MainWindow(PresentPorts present, QWidget* parent)
+MainWindow::MainWindow(link::PresentPorts present, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       comPorts_(std::move(present))
@@ -87,7 +87,7 @@ MainWindow::MainWindow(PresentPorts present, QWidget* parent)
     dialogFont.setLetterSpacing(QFont::PercentageSpacing, 96);
     setFont(dialogFont);
 
-    for (int panel = 0; panel < RegisterCount; ++panel)
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
         buildPanel(panel);
     buildSettingsFrame();
     runStartUpSequence();
@@ -97,18 +97,18 @@ MainWindow::MainWindow(PresentPorts present, QWidget* parent)
 
 void MainWindow::buildPanel(int panel)
 {
-    const CatalogueEntry& entry = registerEntry(panel);
+    const registers::CatalogueEntry& entry = registers::registerEntry(panel);
     PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
     controls.frame = place(new QGroupBox(QString::fromUtf8(entry.title), this), indexedName("Frame", panel),
                            layout::panelFrame(panel));
     switch (entry.kind) {
-    case EditorKind::Numeric:
+    case registers::EditorKind::Numeric:
         buildNumericEditor(panel, controls);
         break;
-    case EditorKind::Option:
+    case registers::EditorKind::Option:
         buildOptionEditor(panel, controls);
         break;
-    case EditorKind::List:
+    case registers::EditorKind::List:
         buildListEditor(panel, controls);
         break;
     }
@@ -128,8 +128,8 @@ void MainWindow::addCommandsAndReadBack(int panel, PanelControls& controls, cons
 
 void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 {
-    const CatalogueEntry& entry = registerEntry(panel);
-    const FieldRange& range = entry.fieldRange;
+    const registers::CatalogueEntry& entry = registers::registerEntry(panel);
+    const registers::FieldRange& range = entry.fieldRange;
     const layout::NumericPanel& places = layout::numericPanel;
     QWidget* frame = controls.frame;
 
@@ -144,7 +144,7 @@ void MainWindow::buildNumericEditor(int panel, PanelControls& controls)
 
 void MainWindow::buildOptionEditor(int panel, PanelControls& controls)
 {
-    const CatalogueEntry& entry = registerEntry(panel);
+    const registers::CatalogueEntry& entry = registers::registerEntry(panel);
     QWidget* frame = controls.frame;
     const int count = static_cast<int>(entry.optionCaptions.size());
 
@@ -204,34 +204,34 @@ void MainWindow::buildSettingsFrame()
 void MainWindow::runStartUpSequence()
 {
     comList_->clear();
-    for (int port = 1; port <= ComPortCount; ++port)
-        comList_->addItem(comPortCaption(port), port);
+    for (int port = 1; port <= registers::ComPortCount; ++port)
+        comList_->addItem(registers::comPortCaption(port), port);
     comList_->setCurrentIndex(0);
     showComPortTargets();
 
     baudList_->clear();
-    for (const LineSpeed& speed : lineSpeeds)
+    for (const registers::LineSpeed& speed : registers::lineSpeeds)
         baudList_->addItem(QString::fromLatin1(speed.caption), speed.speed);
     baudList_->setCurrentIndex(0);
 
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        const CatalogueEntry& entry = registerEntry(panel);
-        if (entry.kind != EditorKind::List)
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+        const registers::CatalogueEntry& entry = registers::registerEntry(panel);
+        if (entry.kind != registers::EditorKind::List)
             continue;
         QComboBox* list = panels_[static_cast<std::size_t>(panel)].list;
         list->clear();
-        for (const ListItem& item : entry.listItems)
+        for (const registers::ListItem& item : entry.listItems)
             list->addItem(QString::fromUtf8(item.caption));
         list->setCurrentIndex(entry.startSelection);
     }
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (registerEntry(panel).kind == EditorKind::Option)
-            setSelectedIndex(panel, registerEntry(panel).startSelection);
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (registers::registerEntry(panel).kind == registers::EditorKind::Option)
+            setSelectedIndex(panel, registers::registerEntry(panel).startSelection);
 }
 
 void MainWindow::setFocusOrder()
 {
-    constexpr std::array<int, RegisterCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
+    constexpr std::array<int, registers::RegisterCount> panelOrder{0, 1, 3, 4, 5, 2, 6, 7, 8, 9, 10, 11, 12};
     QList<QWidget*> chain;
     for (int panel : panelOrder) {
         const PanelControls& controls = panels_[static_cast<std::size_t>(panel)];
@@ -254,20 +254,23 @@ void MainWindow::setFocusOrder()
 
 void MainWindow::showComPortTargets()
 {
-    const QList<ComPortTarget> targets = comPorts_.renumber(ComPortCount);
-    for (int item = 0; item < ComPortCount; ++item)
+    const QList<link::ComPortTarget> targets = comPorts_.renumber(registers::ComPortCount);
+    for (int item = 0; item < registers::ComPortCount; ++item)
         comList_->setItemData(item, comPortToolTip(targets[item]), Qt::ToolTipRole);
 }
 
-ChosenPort MainWindow::chosenPort()
+panels::ChosenPort MainWindow::chosenPort()
 {
     // No COM item stands for port 0, which names no device; no speed item
     // keeps the speed of the previous opening.
     const int portNumber = comList_->currentData().toInt();
     if (const QVariant speed = baudList_->currentData(); speed.isValid())
         lineSpeed_ = speed.toInt();
-    const ComPortTarget target = comPorts_.target(portNumber);
-    return {comPortCaption(portNumber), {target.device, lineSpeed_}, target.removed, target.presentCount};
+    const link::ComPortTarget target = comPorts_.target(portNumber);
+    return {registers::comPortCaption(portNumber),
+            {target.device, lineSpeed_},
+            target.removed,
+            target.presentCount};
 }
 
 QString MainWindow::fieldText(int panel) const
@@ -356,4 +359,4 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -14,7 +14,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-namespace ardenza {
+namespace ardenza::app {
 
 class DropDownList;
 class NumericField;
@@ -22,13 +22,13 @@ class NumericField;
 // The program's one window: thirteen register panels built from the register
 // catalogue and the Settings frame. It holds no behaviour of the commands; it
 // reports clicks and lets the commands see and change its editors.
-class MainWindow : public QWidget, public PanelView {
+class MainWindow : public QWidget, public panels::PanelView {
     Q_OBJECT
 public:
     // present: where the COM numbers find the ports; tests give a survey of their own.
-    explicit MainWindow(PresentPorts present = presentSerialPorts, QWidget* parent = nullptr);
+    explicit MainWindow(link::PresentPorts present = link::presentSerialPorts, QWidget* parent = nullptr);
 
-    ChosenPort chosenPort() override;
+    panels::ChosenPort chosenPort() override;
 
     QString fieldText(int panel) const override;
     void setFieldText(int panel, const QString& text) override;
@@ -75,13 +75,13 @@ private:
     void parkCommandFocus();
     void returnCommandFocus();
 
-    std::array<PanelControls, RegisterCount> panels_;
-    PinnedComPorts comPorts_;
+    std::array<PanelControls, registers::RegisterCount> panels_;
+    link::PinnedComPorts comPorts_;
     DropDownList* comList_ = nullptr;
     QComboBox* baudList_ = nullptr;
     std::array<QPushButton*, 4> wholeSetCommands_{};
-    qint32 lineSpeed_ = InitialLineSpeed;
+    qint32 lineSpeed_ = registers::InitialLineSpeed;
     QWidget* parkedFocus_ = nullptr; // the command button that had the focus when the commands were locked
 };
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
 bool isEditingChord(QKeyEvent* event)
@@ -21,7 +21,8 @@ bool isEditingChord(QKeyEvent* event)
 
 } // namespace
 
-NumericField::NumericField(const FieldRange& range, QWidget* parent) : QLineEdit(parent), range_(range)
+NumericField::NumericField(const registers::FieldRange& range, QWidget* parent)
+    : QLineEdit(parent), range_(range)
 {
     setMaxLength(std::numeric_limits<int>::max());
 }
@@ -60,4 +61,4 @@ void NumericField::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-namespace ardenza {
+namespace ardenza::app {
 
 // A line edit that lets only digits be typed, by keys or through an input
 // method, and pulls its text into range when it loses the focus. Backspace,
@@ -13,7 +13,7 @@ namespace ardenza {
 class NumericField : public QLineEdit {
     Q_OBJECT
 public:
-    NumericField(const FieldRange& range, QWidget* parent = nullptr);
+    NumericField(const registers::FieldRange& range, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -21,7 +21,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    FieldRange range_;
+    registers::FieldRange range_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
 bool isDigits(const QString& text)
@@ -31,16 +31,16 @@ bool commitPasses(const QString& commit)
     return commit.isEmpty() || isDigits(commit);
 }
 
-QString textAfterFocusLoss(const QString& text, const FieldRange& range)
+QString textAfterFocusLoss(const QString& text, const registers::FieldRange& range)
 {
     QString result = text;
-    if (fieldValue(result) > range.maximum)
+    if (registers::fieldValue(result) > range.maximum)
         result = QString::number(range.maximum);
-    if (fieldValue(result) < 0)
+    if (registers::fieldValue(result) < 0)
         result = QStringLiteral("0");
     if (range.emptyBecomesZero && result.isEmpty())
         result = QStringLiteral("0");
     return result;
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

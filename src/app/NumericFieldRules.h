@@ -7,7 +7,7 @@
 // The two rules that keep a numeric field's text usable: which typed text
 // passes, and how the text is pulled into its range when the field loses
 // the focus.
-namespace ardenza {
+namespace ardenza::app {
 
 // Whether a key's text may reach the field: digits do; a text that is
 // empty or made of control characters inserts nothing and keeps the key's
@@ -20,6 +20,6 @@ bool keyTextPasses(const QString& text);
 bool commitPasses(const QString& commit);
 
 // The text the field takes at focus loss; strict comparisons on the field value.
-QString textAfterFocusLoss(const QString& text, const FieldRange& range);
+QString textAfterFocusLoss(const QString& text, const registers::FieldRange& range);
 
-} // namespace ardenza
+} // namespace ardenza::app

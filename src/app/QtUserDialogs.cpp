@@ -5,30 +5,30 @@
 #include <QMessageBox>
 #include <QSettings>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
-QMessageBox::Icon boxIcon(MessageIcon icon)
+QMessageBox::Icon boxIcon(panels::MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information:
+    case panels::MessageIcon::Information:
         return QMessageBox::Information;
-    case MessageIcon::Warning:
+    case panels::MessageIcon::Warning:
         return QMessageBox::Warning;
-    case MessageIcon::Error:
+    case panels::MessageIcon::Error:
         return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton boxButton(MessageAnswer answer)
+QMessageBox::StandardButton boxButton(panels::MessageAnswer answer)
 {
     switch (answer) {
-    case MessageAnswer::Ok:
+    case panels::MessageAnswer::Ok:
         return QMessageBox::Ok;
-    case MessageAnswer::Yes:
+    case panels::MessageAnswer::Yes:
         return QMessageBox::Yes;
-    case MessageAnswer::No:
+    case panels::MessageAnswer::No:
         return QMessageBox::No;
     }
     return QMessageBox::NoButton;
@@ -46,27 +46,28 @@ QtUserDialogs::QtUserDialogs()
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-MessageAnswer QtUserDialogs::showMessage(const MessageRequest& request)
+panels::MessageAnswer QtUserDialogs::showMessage(const panels::MessageRequest& request)
 {
-    const QMessageBox::StandardButtons buttons =
-        request.buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    const QMessageBox::StandardButtons buttons = request.buttons == panels::MessageButtons::YesNo
+                                                     ? QMessageBox::Yes | QMessageBox::No
+                                                     : QMessageBox::Ok;
     QMessageBox box(boxIcon(request.icon), request.title, request.text, buttons, parent_);
     box.setInformativeText(request.details);
     box.setDefaultButton(boxButton(request.defaultAnswer));
     switch (box.exec()) {
     case QMessageBox::Yes:
-        return MessageAnswer::Yes;
+        return panels::MessageAnswer::Yes;
     case QMessageBox::No:
-        return MessageAnswer::No;
+        return panels::MessageAnswer::No;
     default:
-        return MessageAnswer::Ok;
+        return panels::MessageAnswer::Ok;
     }
 }
 
 // A dialog of its own each time, made to start where the last one ended. A
 // dialog kept hidden instead would keep its name field's completion, which
 // can still pop up after the dialog has closed and take the next click.
-std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& request)
+std::optional<QString> QtUserDialogs::chooseFile(const panels::FileDialogRequest& request)
 {
     QFileDialog dialog(parent_);
     // Any name typed into it comes back, so that Load itself can tell that it
@@ -75,8 +76,8 @@ std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& reques
     // refuses a name that names no file, and the two share what they show.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(request.mode == FileDialogMode::Open ? QFileDialog::AcceptOpen
-                                                              : QFileDialog::AcceptSave);
+    dialog.setAcceptMode(request.mode == panels::FileDialogMode::Open ? QFileDialog::AcceptOpen
+                                                                      : QFileDialog::AcceptSave);
     dialog.setNameFilter(request.filter);
     if (!fileDialogState_.isEmpty())
         dialog.restoreState(fileDialogState_);
@@ -95,4 +96,4 @@ std::optional<QString> QtUserDialogs::chooseFile(const FileDialogRequest& reques
     return paths.constFirst();
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace ardenza {
+namespace ardenza::app {
 
 // Real message boxes and file dialogs, modal to the main window.
 //
@@ -15,14 +15,14 @@ namespace ardenza {
 // dialog starts where the one before it ended, at the file it showed or, with
 // no name, in its folder, with the same view, history and sidebar. Nothing of
 // it is kept between runs.
-class QtUserDialogs : public UserDialogs {
+class QtUserDialogs : public panels::UserDialogs {
 public:
     QtUserDialogs();
 
     void setParentWindow(QWidget* window) { parent_ = window; }
 
-    MessageAnswer showMessage(const MessageRequest& request) override;
-    std::optional<QString> chooseFile(const FileDialogRequest& request) override;
+    panels::MessageAnswer showMessage(const panels::MessageRequest& request) override;
+    std::optional<QString> chooseFile(const panels::FileDialogRequest& request) override;
 
 private:
     QPointer<QWidget> parent_;
@@ -30,4 +30,4 @@ private:
     QString fileDialogEnd_; // the file, or the folder, the last dialog showed
 };
 
-} // namespace ardenza
+} // namespace ardenza::app

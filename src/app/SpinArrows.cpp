@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::app {
 namespace {
 
 QToolButton* makeArrow(Qt::ArrowType arrow, const char* name, const QString& panelTitle, QWidget* parent)
@@ -44,8 +44,8 @@ void SpinArrows::resizeEvent(QResizeEvent*)
 
 int SpinArrows::startValue() const
 {
-    const double value = std::clamp(fieldValue(buddy_.text()), 0.0, double(maximum_));
-    return numericRegisterValue(value).value_or(0);
+    const double value = std::clamp(registers::fieldValue(buddy_.text()), 0.0, double(maximum_));
+    return registers::numericRegisterValue(value).value_or(0);
 }
 
 void SpinArrows::step(int delta)
@@ -56,4 +56,4 @@ void SpinArrows::step(int delta)
         buddy_.setText(QString::number(to));
 }
 
-} // namespace ardenza
+} // namespace ardenza::app

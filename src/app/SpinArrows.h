@@ -5,7 +5,7 @@
 class QLineEdit;
 class QToolButton;
 
-namespace ardenza {
+namespace ardenza::app {
 
 // The spin arrows beside a numeric field. A click steps from the value the
 // field shows (pulled into the bounds), so the arrows always continue from
@@ -33,4 +33,4 @@ private:
     QToolButton* down_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::app

@@ -8,7 +8,7 @@
 
 // Where every control of the window sits, in twips (15 twips are one pixel at
 // 96 dpi), relative to the top-left of its container: the window or a frame.
-namespace ardenza::layout {
+namespace ardenza::app::layout {
 
 struct Twips {
     int left, top, width, height;
@@ -25,7 +25,7 @@ constexpr Twips panelFrame(int panel)
     struct Cell {
         int row, column;
     };
-    constexpr std::array<Cell, RegisterCount> cells{{
+    constexpr std::array<Cell, registers::RegisterCount> cells{{
         {0, 0},
         {0, 1},
         {1, 0},
@@ -91,4 +91,4 @@ inline constexpr SettingsFrame settingsFrame{
     {{{3360, 960, 1095, 375}, {4440, 960, 1095, 375}, {5520, 960, 1095, 375}, {6600, 960, 1335, 375}}},
 };
 
-} // namespace ardenza::layout
+} // namespace ardenza::app::layout

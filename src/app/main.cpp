@@ -9,8 +9,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ardenza-config"));
     QApplication::setDesktopFileName(QStringLiteral("ardenza-config"));
 
-    ardenza::QtUserDialogs dialogs;
-    ardenza::ArdenzaApp app(dialogs);
+    ardenza::app::QtUserDialogs dialogs;
+    ardenza::app::ArdenzaApp app(dialogs);
     dialogs.setParentWindow(&app.window());
     app.window().show();
     return QApplication::exec();

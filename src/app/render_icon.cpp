@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: size '%s' is not a number of pixels from 1 to 1024\n", argv[0], argv[1]);
         return 2;
     }
-    if (!ardenza::drawIcon(size).save(QString::fromLocal8Bit(argv[2]))) {
+    if (!ardenza::app::drawIcon(size).save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], argv[2]);
         return 1;
     }

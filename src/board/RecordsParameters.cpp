@@ -31,24 +31,36 @@ constexpr std::array<Parameter, 7> parameters{{
 
 constexpr Parameter Grouping{"by", Criterion::Grouping};
 
+// Taken by every question.
+constexpr std::array<Parameter, 2> inclusions{{
+    {"include-trial", Criterion::IncludeTrial},
+    {"include-void", Criterion::IncludeVoid},
+}};
+
 QList<Parameter> parametersOf(RecordsQuestion question)
 {
+    QList<Parameter> taken;
     switch (question) {
     case RecordsQuestion::List:
-        return {parameters.begin(), parameters.end()};
+        taken = {parameters.begin(), parameters.end()};
+        break;
     case RecordsQuestion::Csv:
-        return {parameters.begin(), parameters.end() - 1};
+        taken = {parameters.begin(), parameters.end() - 1};
+        break;
     case RecordsQuestion::Summary:
-        return {parameters[0], parameters[1], parameters[2], Grouping};
+        taken = {parameters[0], parameters[1], parameters[2], Grouping};
+        break;
     }
-    return {};
+    return taken << QList<Parameter>{inclusions.begin(), inclusions.end()};
 }
 
 QString parameterNamed(Criterion criterion)
 {
-    for (const Parameter& parameter : parameters)
-        if (parameter.criterion == criterion)
-            return QLatin1String(parameter.name);
+    for (const auto& named : {QList<Parameter>{parameters.begin(), parameters.end()},
+                              QList<Parameter>{inclusions.begin(), inclusions.end()}})
+        for (const Parameter& parameter : named)
+            if (parameter.criterion == criterion)
+                return QLatin1String(parameter.name);
     return QLatin1String(Grouping.name);
 }
 

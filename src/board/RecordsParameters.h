@@ -15,13 +15,15 @@
 //   station, unit, status (passed, differs, failed, interrupted), limit
 //   before        where the last page ended, as its "next" said (lists only)
 //   by            hour, day, station, slot or profile (summaries only)
+//   include-trial, include-void  yes to count trial runs and void records
+//                 in, as --include-trial and --include-void do (every question)
 // An empty parameter is no condition, as an empty field of the page's form.
 namespace ardenza::board {
 
 enum class RecordsQuestion {
     List,    // newest DefaultLimit unless limited, at most MaxLimit
     Csv,     // every record that matches unless limited
-    Summary, // since, until, station and by only
+    Summary, // since, until, station, by and the inclusions only
 };
 
 struct RecordsParameters {

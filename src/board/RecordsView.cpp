@@ -163,14 +163,15 @@ std::optional<QList<records::SummaryRow>> RecordsView::summaryRows(const QUrlQue
 {
     const bool byTime = criteria.grouping == records::SummaryGrouping::Hour ||
                         criteria.grouping == records::SummaryGrouping::Day;
+    const bool byStation = criteria.grouping == records::SummaryGrouping::Station;
     bool marked = true;
-    if (byTime && store_.location().kind == records::StoreKind::Sqlite) {
+    if ((byTime || byStation) && store_.location().kind == records::StoreKind::Sqlite) {
         // The records stored from now on are looked up from here.
         const std::lock_guard lock(kept_->markMutex);
         std::optional<qint64> none;
         marked = kept_->storedMark || store_.earliestStartSince(&kept_->storedMark, &none, error);
     }
-    if (!byTime || !marked)
+    if (!(byTime || byStation) || !marked)
         return store_.summary(criteria.filter, criteria.grouping, zone_, error);
     // Everything the figures depend on but the time.
     QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
@@ -181,6 +182,9 @@ std::optional<QList<records::SummaryRow>> RecordsView::summaryRows(const QUrlQue
     QStringList question{records::groupingName(criteria.grouping)};
     for (const auto& [name, value] : items)
         question.append(name + QLatin1Char('=') + value);
+    if (byStation)
+        return kept_->groups.byStation(store_, question.join(QLatin1Char('&')), criteria.filter, zone_,
+                                       error);
     return kept_->groups.summary(store_, question.join(QLatin1Char('&')), criteria.filter, criteria.grouping,
                                  zone_, error);
 }

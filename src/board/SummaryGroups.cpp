@@ -36,6 +36,13 @@ QString groupName(qint64 startMs, records::SummaryGrouping grouping, const QTime
                                                      : at.toString(QStringLiteral("yyyy-MM-dd HH:00"));
 }
 
+void inGroupOrder(QList<records::SummaryRow>& rows)
+{
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const records::SummaryRow& a, const records::SummaryRow& b) { return a.group < b.group; });
+}
+
 } // namespace
 
 QList<SummaryGroups::Group> SummaryGroups::groupsOf(qint64 sinceMs, qint64 untilMs,
@@ -96,9 +103,7 @@ SummaryGroups::summary(records::RecordStore& store, const QString& question,
         }
         first = last + 1;
     }
-    std::stable_sort(
-        rows.begin(), rows.end(),
-        [](const records::SummaryRow& a, const records::SummaryRow& b) { return a.group < b.group; });
+    inGroupOrder(rows);
     const std::lock_guard lock(mutex_);
     // A group that a change came into while it was read may lack the new records.
     const qint64 changedFrom = changedSince(generation);
@@ -115,6 +120,64 @@ SummaryGroups::summary(records::RecordStore& store, const QString& question,
             ++keptCount_;
         kept.insert(group.key(), group.value());
     }
+    return rows;
+}
+
+std::optional<QList<records::SummaryRow>> SummaryGroups::byStation(records::RecordStore& store,
+                                                                   const QString& question,
+                                                                   const records::RecordFilter& filter,
+                                                                   const QTimeZone& zone,
+                                                                   records::StoreError* error)
+{
+    std::optional<KeptStations> kept;
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        generation = generation_;
+        const auto found = stations_.constFind(question);
+        if (found != stations_.cend() && found->sinceMs == *filter.sinceMs &&
+            found->untilMs <= *filter.untilMs && changedSince(found->generation) >= found->untilMs)
+            kept = *found;
+    }
+    const std::optional<QList<records::SummaryRow>> rows =
+        kept ? refreshed(store, *kept, filter, zone, error)
+             : store.summary(filter, records::SummaryGrouping::Station, zone, error);
+    if (!rows)
+        return std::nullopt;
+    const std::lock_guard lock(mutex_);
+    if (!stations_.contains(question) && stations_.size() >= MostStationQuestions)
+        stations_.clear();
+    // A change that came meanwhile is after this generation: the next question sees it.
+    stations_.insert(question, {*filter.sinceMs, *filter.untilMs, generation, *rows});
+    return rows;
+}
+
+std::optional<QList<records::SummaryRow>> SummaryGroups::refreshed(records::RecordStore& store,
+                                                                   const KeptStations& kept,
+                                                                   const records::RecordFilter& filter,
+                                                                   const QTimeZone& zone,
+                                                                   records::StoreError* error)
+{
+    // A record newer than all the kept ones changes its own station's
+    // figures only: it makes no earlier record a retest, and no other
+    // station's unit passes at it.
+    records::RecordFilter added = filter;
+    added.sinceMs = kept.untilMs;
+    const std::optional<QStringList> changed = store.stations(added, error);
+    if (!changed)
+        return std::nullopt;
+    QList<records::SummaryRow> rows = kept.rows;
+    for (const QString& station : *changed) {
+        records::RecordFilter one = filter;
+        one.station = station;
+        const std::optional<QList<records::SummaryRow>> read =
+            store.summary(one, records::SummaryGrouping::Station, zone, error);
+        if (!read)
+            return std::nullopt;
+        rows.removeIf([&station](const records::SummaryRow& row) { return row.group == station; });
+        rows.append(*read);
+    }
+    inGroupOrder(rows);
     return rows;
 }
 
@@ -157,6 +220,7 @@ void SummaryGroups::forgetAll()
     noteChange(LLONG_MIN);
     kept_.clear();
     keptCount_ = 0;
+    stations_.clear();
 }
 
 } // namespace ardenza::board

@@ -19,13 +19,18 @@
 // record makes its later ones retests, which changes later groups' first
 // passes); only the groups that the span cuts, at its ends (today's among
 // them), are read every time. So moving since by a second reads one group
-// again, not the span. Shared by the threads that ask the store.
+// again, not the span. A summary by station is kept whole: asked again with
+// the same since and a later until, only the stations with records from the
+// last until on are read again, unless a change came before that until
+// (a late record, a void), when all are. Shared by the threads that ask the
+// store.
 namespace ardenza::board {
 
 class SummaryGroups {
 public:
     static constexpr int MostKept = 50000;  // groups of every question together, a few MB
     static constexpr int MostChanges = 256; // remembered for the groups being read meanwhile
+    static constexpr int MostStationQuestions = 64;
 
     // The rows of the summary of filter's since to until (both given), in
     // the order of their names; nothing on the store's error. question
@@ -34,6 +39,10 @@ public:
                                                       const records::RecordFilter& filter,
                                                       records::SummaryGrouping grouping,
                                                       const QTimeZone& zone, records::StoreError* error);
+    // The same for a summary by station.
+    std::optional<QList<records::SummaryRow>> byStation(records::RecordStore& store, const QString& question,
+                                                        const records::RecordFilter& filter,
+                                                        const QTimeZone& zone, records::StoreError* error);
     // A record came whose start is this: its group and every later one are read again.
     void changedFrom(qint64 startMs);
     // Records came, which ones is not known.
@@ -50,7 +59,17 @@ private:
         qint64 endMs;
         std::optional<records::SummaryRow> row; // none: the group has no records
     };
+    struct KeptStations {
+        qint64 sinceMs;
+        qint64 untilMs;
+        quint64 generation; // as the read began
+        QList<records::SummaryRow> rows;
+    };
 
+    // The kept rows with those of the stations that have records from its until on read again.
+    static std::optional<QList<records::SummaryRow>>
+    refreshed(records::RecordStore& store, const KeptStations& kept, const records::RecordFilter& filter,
+              const QTimeZone& zone, records::StoreError* error);
     static QList<Group> groupsOf(qint64 sinceMs, qint64 untilMs, records::SummaryGrouping grouping,
                                  const QTimeZone& zone);
 
@@ -65,6 +84,7 @@ private:
     QMap<quint64, qint64> changes_;
     QHash<QString, QMap<qint64, Kept>> kept_;
     int keptCount_ = 0;
+    QHash<QString, KeptStations> stations_; // by question
 };
 
 } // namespace ardenza::board

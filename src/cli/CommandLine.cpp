@@ -22,9 +22,10 @@ namespace {
 QString dataRateSpeeds()
 {
     QStringList speeds;
-    for (const qint32 speed : moduleLineSpeeds)
-        speeds.append(QString::number(speed) +
-                      (speed == FactoryLineSpeed ? QStringLiteral(" (a fresh module)") : QString()));
+    for (const qint32 speed : registers::moduleLineSpeeds)
+        speeds.append(QString::number(speed) + (speed == registers::FactoryLineSpeed
+                                                    ? QStringLiteral(" (a fresh module)")
+                                                    : QString()));
     return qtText(orList(speeds));
 }
 
@@ -67,7 +68,8 @@ QString footer()
         "TIME is an ISO 8601 date (2026-12-16: --since from its start, --until to its end) or date and time "
         "(2026-12-16T08:30, 2026-12-16 08:30:15, 2026-12-16T07:30:00Z, 2026-12-16T08:30+01:00); without Z or "
         "an offset it is local time.");
-    return text.arg(registerNameList(), dataRateSpeeds(), QString::number(speedSearchOrder.front()),
+    return text.arg(registers::registerNameList(), dataRateSpeeds(),
+                    QString::number(registers::speedSearchOrder.front()),
                     records::StoreLocation::defaultStoreText(), records::StoreLocation::urlForms(),
                     records::StoreLocation::spoolFolderText());
 }
@@ -98,7 +100,7 @@ std::string defaultNote(const std::string& what, int value)
 std::vector<std::string> lineSpeedChoices()
 {
     std::vector<std::string> choices;
-    for (const qint32 speed : moduleLineSpeeds)
+    for (const qint32 speed : registers::moduleLineSpeeds)
         choices.push_back(std::to_string(speed));
     choices.push_back("auto");
     return choices;
@@ -141,20 +143,21 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
            "-b,--baud",
            [&request](const std::string& baud) {
                request.autoSpeed = baud == "auto";
-               request.lineSpeed = request.autoSpeed ? speedSearchOrder.front() : qint32(std::stoi(baud));
+               request.lineSpeed =
+                   request.autoSpeed ? registers::speedSearchOrder.front() : qint32(std::stoi(baud));
            },
            defaultNote("Line speed, 8N1; auto: each job first finds the speed the module answers at, " +
-                           std::to_string(speedSearchOrder.front()) + " first",
-                       FactoryLineSpeed))
+                           std::to_string(registers::speedSearchOrder.front()) + " first",
+                       registers::FactoryLineSpeed))
         ->type_name("BAUD|auto")
         // The choices with blanks between them, so that the man page can break the line.
         ->check(CLI::IsMember(lineSpeedChoices()).description(joinedChoices(lineSpeedChoices())));
     app.add_option("--timeout", request.timeoutMs,
-                   defaultNote("Reply time limit per transaction", ReplyTimeLimitMs))
+                   defaultNote("Reply time limit per transaction", registers::ReplyTimeLimitMs))
         ->type_name("MS")
         ->check(CLI::Range(1, 60000).description(""));
     app.add_option("--retries", request.retries,
-                   defaultNote("Repeats of a transaction without a good reply", DefaultRetries))
+                   defaultNote("Repeats of a transaction without a good reply", registers::DefaultRetries))
         ->type_name("N")
         ->check(CLI::Range(0, 100).description(""));
     app.add_flag("--json", request.json, "One JSON document on stdout, nothing else");

@@ -48,11 +48,11 @@ struct RecordsOptions {
 
 struct Request {
     Command command = Command::Read;
-    QStringList ports;                   // -p, in the order given
-    qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed: the first speed tried
-    bool autoSpeed = false;              // -b auto: each job first finds the module's speed
-    int timeoutMs = ReplyTimeLimitMs;
-    int retries = DefaultRetries;
+    QStringList ports;                              // -p, in the order given
+    qint32 lineSpeed = registers::FactoryLineSpeed; // with autoSpeed: the first speed tried
+    bool autoSpeed = false;                         // -b auto: each job first finds the module's speed
+    int timeoutMs = registers::ReplyTimeLimitMs;
+    int retries = registers::DefaultRetries;
     bool json = false;
     QString trace; // empty: none; "-": standard error
     Verbosity verbosity = Verbosity::Normal;

@@ -43,7 +43,7 @@ QString presentPorts()
     QStringList devices;
     for (const SurveyedPort& surveyed : PortSurvey::ports())
         devices.append(surveyed.port.device);
-    return devices.isEmpty() ? presentPortsText(0)
+    return devices.isEmpty() ? wording::presentPortsText(0)
                              : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
 }
 
@@ -107,10 +107,10 @@ DoctorReport Doctor::examine(const QString& port) const
 void Doctor::describeAdapter(DoctorReport& report) const
 {
     // The tty of the device's own name, as the link lowers its timer.
-    const QString tty = ttyFolderOf(report.device);
-    if (!QFileInfo::exists(tty) || !isAdapter(ttyKind(tty)))
+    const QString tty = link::ttyFolderOf(report.device);
+    if (!QFileInfo::exists(tty) || !link::isAdapter(link::ttyKind(tty)))
         return;
-    const AdapterTiming timing = adapterTiming(tty);
+    const link::AdapterTiming timing = link::adapterTiming(tty);
     QString detail = timing.driver.isEmpty() ? QStringLiteral("no driver is named")
                                              : QStringLiteral("driver %1").arg(timing.driver);
     if (!timing.latencyTimerMs)
@@ -206,15 +206,16 @@ bool Doctor::checkHolders(DoctorReport& report) const
 
 void Doctor::checkOpeningAndModule(DoctorReport& report) const
 {
-    const SessionOpening opening = openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
+    const link::SessionOpening opening =
+        link::openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
     if (!opening.session) {
         fail(report, exitCodeOf(station::portStatusOf(opening.failure.cause)), QStringLiteral("opening"),
-             openFailureReason(opening.failure),
+             wording::openFailureReason(opening.failure),
              QStringLiteral("the system said: %1").arg(opening.failure.systemText));
         return;
     }
     pass(report, QStringLiteral("opening"), QStringLiteral("opens at %1 baud, 8N1").arg(lineSpeed_));
-    LinkSession& session = *opening.session;
+    link::LinkSession& session = *opening.session;
     const std::atomic<bool> noStop = false;
     if (autoSpeed_) {
         const station::SpeedSearch search = station::findModuleSpeed(session, lineSpeed_, noStop);
@@ -227,7 +228,8 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
                  QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
         return;
     }
-    const TransactionResult result = session.readRegister(registerEntry(ProbeRegister).address);
+    const link::TransactionResult result =
+        session.readRegister(registers::registerEntry(registers::ProbeRegister).address);
     if (result.acknowledged()) {
         pass(report, QStringLiteral("module"), QStringLiteral("a module answers at %1 baud").arg(lineSpeed_));
         return;

@@ -31,7 +31,7 @@ ExitCode runDoctorCommand(const Request& request)
         for (const SurveyedPort& surveyed : PortSurvey::ports())
             ports.append(surveyed.port.device);
     if (ports.isEmpty()) {
-        printError(presentPortsText(0));
+        printError(wording::presentPortsText(0));
         return exitCodeOf(station::PortStatus::NotPresent);
     }
     // A name that can name no port, or names several, stops doctor before it opens any.

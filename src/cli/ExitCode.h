@@ -59,9 +59,11 @@ private:
 struct ExitCodeMeaning {
     ExitCode code;
     QString meaning;
+    // What the command line's reference page says instead, where it says more.
+    QString reference = {};
 };
 
-// Every code with its meaning, for --help and the manual page.
+// Every code with its meaning, for --help, the manual page and the reference page.
 const QList<ExitCodeMeaning>& exitCodeMeanings();
 
 } // namespace ardenza::cli

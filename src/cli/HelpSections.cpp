@@ -8,13 +8,15 @@
 namespace ardenza::cli {
 namespace {
 
-QString severityOrder()
+// The --json between the quotes given, `` for Markdown.
+QString severityOrder(QLatin1String quote = QLatin1String(""))
 {
     QStringList order;
     for (std::size_t rank = PortExitCodeCount - 1; rank > 0; --rank)
         order.append(QString::number(int(exitCodesBySeverity.at(rank))));
-    return QStringLiteral("With several ports the most severe code wins (%1); --json gives each port's own.")
-        .arg(order.join(QLatin1String(" > ")));
+    return QStringLiteral(
+               "With several ports the most severe code wins (%1); %2--json%2 gives each port's own.")
+        .arg(order.join(QLatin1String(" > ")), quote);
 }
 
 // Text as roff shows it: a backslash and a hyphen as themselves, no line
@@ -51,6 +53,16 @@ QString manualSections()
         text += QStringLiteral(".TP\n\\fB%1\\fR\n%2\n")
                     .arg(roff(QLatin1String(example.commandLine)), roff(QLatin1String(example.what)));
     return text;
+}
+
+QString exitStatusTable()
+{
+    QString text = QStringLiteral("| Code | Meaning |\n|---|---|\n");
+    for (const ExitCodeMeaning& meaning : exitCodeMeanings())
+        text += QStringLiteral("| %1 | %2 |\n")
+                    .arg(int(meaning.code))
+                    .arg(meaning.reference.isEmpty() ? meaning.meaning : meaning.reference);
+    return text + QLatin1Char('\n') + severityOrder(QLatin1String("`")) + QLatin1Char('\n');
 }
 
 } // namespace ardenza::cli

@@ -73,11 +73,12 @@ ExitCode printDryRun(const Request& request, const station::PlannedJob& job)
     QJsonArray frames;
     for (int index : job.plan.registers) {
         const quint8 value = *job.plan.expected.at(std::size_t(index));
-        const QString frame =
-            QString::fromLatin1(encodeWriteFrame(registerEntry(index).address, value).toHex(' ').toUpper());
-        rows.append({registerName(index), registerAddress(index), QString::number(value), frame});
-        frames.append(QJsonObject{{QStringLiteral("name"), registerName(index)},
-                                  {QStringLiteral("address"), registerAddress(index)},
+        const QString frame = QString::fromLatin1(
+            link::encodeWriteFrame(registers::registerEntry(index).address, value).toHex(' ').toUpper());
+        rows.append({registers::registerName(index), registers::registerAddress(index),
+                     QString::number(value), frame});
+        frames.append(QJsonObject{{QStringLiteral("name"), registers::registerName(index)},
+                                  {QStringLiteral("address"), registers::registerAddress(index)},
                                   {QStringLiteral("value"), int(value)},
                                   {QStringLiteral("frame"), frame}});
     }

@@ -15,11 +15,11 @@ namespace {
 // read --format qcf: the module's registers as a profile the window loads.
 ExitCode writeProfile(const Request& request, const station::PortReport& report)
 {
-    std::array<quint8, RegisterCount> values{};
+    std::array<quint8, registers::RegisterCount> values{};
     for (const station::RegisterRecord& record : report.registers)
         values.at(std::size_t(record.index)) = *record.before;
     QStringList problems;
-    const std::optional<QByteArray> bytes = ProfileWriter::bytesFor(values, &problems);
+    const std::optional<QByteArray> bytes = profile::ProfileWriter::bytesFor(values, &problems);
     if (!bytes) {
         for (const QString& problem : problems)
             printError(QStringLiteral("%1: %2").arg(report.port, problem));

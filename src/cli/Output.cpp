@@ -77,7 +77,7 @@ bool writeOutput(const QString& file, const QByteArray& bytes)
         printOut(bytes);
         return true;
     }
-    if (ProfileFile::replace(file, bytes))
+    if (profile::ProfileFile::replace(file, bytes))
         return true;
     printError(QStringLiteral("cannot write %1").arg(file));
     return false;

@@ -42,10 +42,10 @@ std::optional<QString> unnameable(const QString& given)
 }
 
 // "/dev/ttyUSB0 (serial A10K1234)", one for each device.
-QString candidates(const QList<SerialPortDescription>& ports)
+QString candidates(const QList<link::SerialPortDescription>& ports)
 {
     QStringList named;
-    for (const SerialPortDescription& port : ports)
+    for (const link::SerialPortDescription& port : ports)
         named.append(port.serialNumber.isEmpty()
                          ? QStringLiteral("%1 (no serial number)").arg(port.device)
                          : QStringLiteral("%1 (serial %2)").arg(port.device, port.serialNumber));
@@ -54,15 +54,15 @@ QString candidates(const QList<SerialPortDescription>& ports)
 
 } // namespace
 
-PortResolver::PortResolver(SurveyFolders folders, EnvironmentLookup environment)
+PortResolver::PortResolver(link::SurveyFolders folders, link::EnvironmentLookup environment)
     : folders_(std::move(folders)), environment_(std::move(environment))
 {
 }
 
-const QList<SerialPortDescription>& PortResolver::presentPorts() const
+const QList<link::SerialPortDescription>& PortResolver::presentPorts() const
 {
     if (!present_)
-        present_ = surveySerialPorts(folders_);
+        present_ = link::surveySerialPorts(folders_);
     return *present_;
 }
 
@@ -80,10 +80,10 @@ ResolvedPort PortResolver::byUsbIdentity(const QString& given) const
         return badUsage(
             QStringLiteral("%1: write usb:VID:PID[:SERIAL] with four hex digits each").arg(given));
     const bool serialGiven = match.hasCaptured(3);
-    QList<SerialPortDescription> matching;
-    for (const SerialPortDescription& port : presentPorts())
-        if (port.vendorId && usbIdText(port.vendorId) == match.captured(1).toLower() && port.productId &&
-            usbIdText(port.productId) == match.captured(2).toLower() &&
+    QList<link::SerialPortDescription> matching;
+    for (const link::SerialPortDescription& port : presentPorts())
+        if (port.vendorId && wording::usbIdText(port.vendorId) == match.captured(1).toLower() &&
+            port.productId && wording::usbIdText(port.productId) == match.captured(2).toLower() &&
             (!serialGiven || port.serialNumber == match.captured(3)))
             matching.append(port);
     if (matching.isEmpty())
@@ -101,7 +101,7 @@ ResolvedPort PortResolver::byUsbIdentity(const QString& given) const
 
 ResolvedPort PortResolver::byComNumber(const QString& given, int number) const
 {
-    const QString path = comDevicePath(
+    const QString path = link::comDevicePath(
         number, [this] { return presentPorts(); }, environment_);
     if (path.isEmpty())
         return notFound(QStringLiteral("%1 names no device").arg(given));
@@ -112,7 +112,7 @@ ResolvedPort PortResolver::byComNumber(const QString& given, int number) const
 // each as it is spelt there.
 ResolvedPort PortResolver::byName(const QString& given) const
 {
-    for (const SerialPortDescription& port : presentPorts())
+    for (const link::SerialPortDescription& port : presentPorts())
         if (given == port.byIdName || given == port.byPathName)
             return found(port.device);
     const QString node = folders_.devices + QLatin1Char('/') + given;
@@ -140,10 +140,10 @@ ResolvedPort PortResolver::resolve(const QString& given) const
 std::optional<station::UsbIdentity> PortResolver::usbIdentity(const QString& device) const
 {
     // The device's own tty folder knows; the other ports need not be looked at.
-    const std::optional<SerialPortDescription> port = surveySerialPort(device, folders_);
+    const std::optional<link::SerialPortDescription> port = link::surveySerialPort(device, folders_);
     if (port && port->vendorId && port->productId)
-        return station::UsbIdentity{usbIdText(port->vendorId), usbIdText(port->productId), port->serialNumber,
-                                    port->description, port->manufacturer};
+        return station::UsbIdentity{wording::usbIdText(port->vendorId), wording::usbIdText(port->productId),
+                                    port->serialNumber, port->description, port->manufacturer};
     return std::nullopt;
 }
 

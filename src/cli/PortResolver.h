@@ -29,7 +29,8 @@ struct ResolvedPort {
 class PortResolver {
 public:
     // The machine's own folders and environment, or a test's.
-    explicit PortResolver(SurveyFolders folders = {}, EnvironmentLookup environment = processEnvironment);
+    explicit PortResolver(link::SurveyFolders folders = {},
+                          link::EnvironmentLookup environment = link::processEnvironment);
 
     ResolvedPort resolve(const QString& given) const;
     // Every -p in order, as reports to be filled in: a port that names no
@@ -38,7 +39,7 @@ public:
     Outcome<QList<station::PortReport>> resolveAll(const QStringList& given, qint32 lineSpeed) const;
 
 private:
-    const QList<SerialPortDescription>& presentPorts() const;
+    const QList<link::SerialPortDescription>& presentPorts() const;
     ResolvedPort found(const QString& path) const;
     ResolvedPort byUsbIdentity(const QString& given) const;
     ResolvedPort byComNumber(const QString& given, int number) const;
@@ -46,9 +47,9 @@ private:
     // What the system knows of a USB adapter behind the device; nothing for others.
     std::optional<station::UsbIdentity> usbIdentity(const QString& device) const;
 
-    SurveyFolders folders_;
-    EnvironmentLookup environment_;
-    mutable std::optional<QList<SerialPortDescription>> present_; // surveyed once, when first needed
+    link::SurveyFolders folders_;
+    link::EnvironmentLookup environment_;
+    mutable std::optional<QList<link::SerialPortDescription>> present_; // surveyed once, when first needed
 };
 
 } // namespace ardenza::cli

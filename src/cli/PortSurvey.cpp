@@ -20,19 +20,19 @@ QJsonValue textOrNull(const QString& text)
 
 QList<SurveyedPort> PortSurvey::ports()
 {
-    const QList<SerialPortDescription> present = comPortOrder(presentSerialPorts());
+    const QList<link::SerialPortDescription> present = link::comPortOrder(link::presentSerialPorts());
     QList<SurveyedPort> ports;
-    for (const SerialPortDescription& port : present)
+    for (const link::SerialPortDescription& port : present)
         ports.append({port});
-    for (int number = 1; number <= ComPortCount; ++number) {
-        const ComPortTarget target = comPortTarget(number, present, processEnvironment);
+    for (int number = 1; number <= registers::ComPortCount; ++number) {
+        const link::ComPortTarget target = link::comPortTarget(number, present, link::processEnvironment);
         if (target.device.isEmpty())
             continue;
         const QString device = target.port ? target.port->device : canonicalPath(target.device);
         auto known = std::find_if(ports.begin(), ports.end(),
                                   [&](const SurveyedPort& p) { return p.port.device == device; });
         if (known == ports.end() && QFileInfo::exists(device))
-            known = ports.insert(ports.end(), {SerialPortDescription{.device = device}});
+            known = ports.insert(ports.end(), {link::SerialPortDescription{.device = device}});
         if (known != ports.end())
             known->comNumbers.append(number);
     }
@@ -44,24 +44,25 @@ QList<SurveyedPort> PortSurvey::ports()
 QString PortSurvey::text(const QList<SurveyedPort>& ports)
 {
     if (ports.isEmpty())
-        return presentPortsText(0) + QLatin1Char('\n');
+        return wording::presentPortsText(0) + QLatin1Char('\n');
     QList<QStringList> rows{{QStringLiteral("COM"), QStringLiteral("device"), QStringLiteral("by-path"),
                              QStringLiteral("by-id"), QStringLiteral("description"),
                              QStringLiteral("VID:PID"), QStringLiteral("serial"), QStringLiteral("driver"),
                              QStringLiteral("latency"), QStringLiteral("busy")}};
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
     for (const SurveyedPort& surveyed : ports) {
-        const SerialPortDescription& port = surveyed.port;
+        const link::SerialPortDescription& port = surveyed.port;
         QStringList numbers;
         for (int number : surveyed.comNumbers)
-            numbers.append(comPortToken(number));
+            numbers.append(registers::comPortToken(number));
         QStringList holders;
         for (const PortHolder& holder : surveyed.holders)
             if (holder.blocking)
                 holders.append(QStringLiteral("%1 (%2)").arg(holder.program).arg(holder.pid));
         rows.append({orDash(numbers.join(QLatin1Char(','))), port.device, orDash(port.byPathName),
                      orDash(port.byIdName), orDash(port.description),
-                     port.vendorId ? usbIdText(port.vendorId) + QLatin1Char(':') + usbIdText(port.productId)
+                     port.vendorId ? wording::usbIdText(port.vendorId) + QLatin1Char(':') +
+                                         wording::usbIdText(port.productId)
                                    : QStringLiteral("-"),
                      orDash(port.serialNumber), orDash(port.timing.driver),
                      port.timing.latencyTimerMs ? QStringLiteral("%1 ms").arg(*port.timing.latencyTimerMs)
@@ -75,7 +76,7 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
 {
     QJsonArray array;
     for (const SurveyedPort& surveyed : ports) {
-        const SerialPortDescription& port = surveyed.port;
+        const link::SerialPortDescription& port = surveyed.port;
         QJsonArray numbers;
         for (int number : surveyed.comNumbers)
             numbers.append(number);
@@ -90,11 +91,11 @@ QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
             {QStringLiteral("com"), numbers},
             {QStringLiteral("by_path"), textOrNull(port.byPathName)},
             {QStringLiteral("by_id"), textOrNull(port.byIdName)},
-            {QStringLiteral("kind"), portKindText(port.kind)},
+            {QStringLiteral("kind"), wording::portKindText(port.kind)},
             {QStringLiteral("description"), textOrNull(port.description)},
             {QStringLiteral("manufacturer"), textOrNull(port.manufacturer)},
-            {QStringLiteral("vid"), textOrNull(usbIdText(port.vendorId))},
-            {QStringLiteral("pid"), textOrNull(usbIdText(port.productId))},
+            {QStringLiteral("vid"), textOrNull(wording::usbIdText(port.vendorId))},
+            {QStringLiteral("pid"), textOrNull(wording::usbIdText(port.productId))},
             {QStringLiteral("serial"), textOrNull(port.serialNumber)},
             {QStringLiteral("driver"), textOrNull(port.timing.driver)},
             {QStringLiteral("latency_timer_ms"), port.timing.latencyTimerMs

@@ -13,7 +13,7 @@
 namespace ardenza::cli {
 
 struct SurveyedPort {
-    SerialPortDescription port;
+    link::SerialPortDescription port;
     QList<int> comNumbers; // COM n that name it, as the window maps them
     QList<PortHolder> holders;
 };

@@ -63,6 +63,10 @@ QString optionOf(records::Criterion criterion)
         return QStringLiteral("--before");
     case Criterion::Grouping:
         return QStringLiteral("--by");
+    case Criterion::IncludeTrial:
+        return QStringLiteral("--include-trial");
+    case Criterion::IncludeVoid:
+        return QStringLiteral("--include-void");
     }
     return {};
 }

@@ -17,10 +17,10 @@ QString valueText(int index, std::optional<quint8> value)
 {
     if (!value)
         return QStringLiteral("-");
-    if (registerEntry(index).kind == EditorKind::Numeric)
+    if (registers::registerEntry(index).kind == registers::EditorKind::Numeric)
         return QString::number(*value);
     return QStringLiteral("%1 (%2)").arg(*value).arg(
-        valueMeaning(index, *value).value_or(QStringLiteral("?")));
+        registers::valueMeaning(index, *value).value_or(QStringLiteral("?")));
 }
 
 QJsonValue jsonValue(std::optional<quint8> value)
@@ -44,7 +44,7 @@ QStringList writtenRegisters(const station::PortReport& report)
     QStringList names;
     for (const station::RegisterRecord& record : report.registers)
         if (record.written)
-            names.append(registerName(record.index));
+            names.append(registers::registerName(record.index));
     return names;
 }
 
@@ -55,7 +55,8 @@ QString milliseconds(double ms)
 
 } // namespace
 
-ReportFormatter::ReportFormatter(QString commandName, station::JobKind kind, std::optional<Profile> profile)
+ReportFormatter::ReportFormatter(QString commandName, station::JobKind kind,
+                                 std::optional<profile::Profile> profile)
     : commandName_(std::move(commandName)), kind_(kind), profile_(std::move(profile))
 {
 }
@@ -137,11 +138,11 @@ QStringList ReportFormatter::columns() const
 QStringList ReportFormatter::cells(const station::RegisterRecord& record) const
 {
     const int index = record.index;
-    QStringList row{registerName(index), registerAddress(index)};
+    QStringList row{registers::registerName(index), registers::registerAddress(index)};
     switch (kind_) {
     case station::JobKind::Read:
         row << (record.before ? QString::number(*record.before) : QStringLiteral("-"))
-            << (record.before ? valueMeaning(index, *record.before).value_or(QStringLiteral("?"))
+            << (record.before ? registers::valueMeaning(index, *record.before).value_or(QStringLiteral("?"))
                               : QStringLiteral("-"));
         return row;
     case station::JobKind::Set:
@@ -228,11 +229,12 @@ QJsonObject ReportFormatter::portJson(const station::PortReport& report) const
     QJsonArray registers;
     for (const station::RegisterRecord& record : report.registers) {
         const std::optional<quint8> value = record.value();
-        const std::optional<QString> meaning = value ? valueMeaning(record.index, *value) : std::nullopt;
+        const std::optional<QString> meaning =
+            value ? registers::valueMeaning(record.index, *value) : std::nullopt;
         registers.append(QJsonObject{
-            {QStringLiteral("name"), registerName(record.index)},
-            {QStringLiteral("address"), registerAddress(record.index)},
-            {QStringLiteral("key"), registerKey(record.index)},
+            {QStringLiteral("name"), registers::registerName(record.index)},
+            {QStringLiteral("address"), registers::registerAddress(record.index)},
+            {QStringLiteral("key"), registers::registerKey(record.index)},
             {QStringLiteral("expected"), jsonValue(record.expected)},
             {QStringLiteral("before"), jsonValue(record.before)},
             {QStringLiteral("after"), jsonValue(record.after)},

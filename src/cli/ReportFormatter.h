@@ -24,7 +24,7 @@ struct LoopTally {
 
 class ReportFormatter {
 public:
-    ReportFormatter(QString commandName, station::JobKind kind, std::optional<Profile> profile);
+    ReportFormatter(QString commandName, station::JobKind kind, std::optional<profile::Profile> profile);
 
     QString portText(const station::PortReport& report) const;
     QString moduleLine(const station::PortReport& report) const;
@@ -50,7 +50,7 @@ private:
 
     QString commandName_;
     station::JobKind kind_;
-    std::optional<Profile> profile_;
+    std::optional<profile::Profile> profile_;
 };
 
 } // namespace ardenza::cli

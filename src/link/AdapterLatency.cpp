@@ -6,7 +6,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-namespace ardenza {
+namespace ardenza::link {
 namespace {
 
 std::optional<int> numberIn(const QString& file)
@@ -50,4 +50,4 @@ LatencyLowering lowerAdapterLatency(int fd, const QString& ttyFolder)
     return lowering;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

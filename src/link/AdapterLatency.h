@@ -8,7 +8,7 @@
 // what it received until 62 bytes have gathered or its timer runs out, 16 ms
 // unless lowered, so a reply of a few bytes waits for the timer. Whoever has
 // the port open may lower it to 1 ms with ASYNC_LOW_LATENCY, no root needed.
-namespace ardenza {
+namespace ardenza::link {
 
 inline constexpr char LowLatencyDriver[] = "ftdi_sio";
 
@@ -37,4 +37,4 @@ struct LatencyLowering {
 // flag (a pty is no serial driver) changes nothing.
 LatencyLowering lowerAdapterLatency(int fd, const QString& ttyFolder);
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::link {
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -102,7 +102,7 @@ ComPortTarget comPortTarget(int portNumber, const QList<SerialPortDescription>& 
     ComPortTarget target{.portNumber = portNumber, .presentCount = int(present.size())};
     if (portNumber < 1)
         return target;
-    const QString chosen = environment(comEnvironmentName(portNumber));
+    const QString chosen = environment(registers::comEnvironmentName(portNumber));
     if (!chosen.isEmpty()) {
         target.device = chosen;
         target.fromEnvironment = true;
@@ -173,4 +173,4 @@ QString comDevicePath(int portNumber, const PresentPorts& present, const Environ
     return comPortTarget(portNumber, present(), environment).device;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -12,7 +12,7 @@
 #include <optional>
 
 // How COM n names a Linux device.
-namespace ardenza {
+namespace ardenza::link {
 
 // The value of an environment variable, empty when it is not set.
 using EnvironmentLookup = std::function<QString(const QString& name)>;
@@ -72,4 +72,4 @@ private:
 QString comDevicePath(int portNumber, const PresentPorts& present = presentSerialPorts,
                       const EnvironmentLookup& environment = processEnvironment);
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -6,7 +6,7 @@
 
 #include <poll.h>
 
-namespace ardenza {
+namespace ardenza::link {
 
 HangUpWatch::HangUpWatch(QSerialPort& port, std::function<void()> hungUp)
     : fd_(int(port.handle())), hungUp_(std::move(hungUp))
@@ -27,4 +27,4 @@ bool HangUpWatch::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

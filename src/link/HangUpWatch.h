@@ -6,7 +6,7 @@
 
 class QSerialPort;
 
-namespace ardenza {
+namespace ardenza::link {
 
 // Tells once when an open tty hangs up: its USB adapter pulled, a pty's other
 // side closed. Qt's port then reads nothing and reports no error, while its
@@ -26,4 +26,4 @@ private:
     std::function<void()> hungUp_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -2,11 +2,11 @@
 
 #include "registers/LineDefaults.h"
 
-namespace ardenza {
+namespace ardenza::link {
 
 int lateReplyGuardMs(int replyTimeLimitMs, qint32 lineSpeed, int replyLength)
 {
-    const qint64 bits = qint64(BitsPerByte) * replyLength * 1000;
+    const qint64 bits = qint64(registers::BitsPerByte) * replyLength * 1000;
     // Rounded up: the guard never ends before the reply's last byte could.
     const qint64 wireMs = lineSpeed > 0 ? (bits + lineSpeed - 1) / lineSpeed : 0;
     return replyTimeLimitMs + int(wireMs);
@@ -18,4 +18,4 @@ void LateReplyGuard::afterReply(qsizetype received, int wanted, int replyTimeLim
         until_ = QDeadlineTimer(lateReplyGuardMs(replyTimeLimitMs, lineSpeed, wanted), Qt::PreciseTimer);
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

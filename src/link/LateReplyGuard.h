@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QtGlobal>
 
-namespace ardenza {
+namespace ardenza::link {
 
 // A module may answer after the reply limit (one waking from its sleep mode,
 // a slow adapter); that reply belongs to no later transaction. After a
@@ -29,4 +29,4 @@ private:
     QDeadlineTimer until_; // expired: down
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

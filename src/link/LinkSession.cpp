@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ardenza {
+namespace ardenza::link {
 namespace {
 
 OpenFailureCause causeOf(const OpenFailure& failure)
@@ -257,4 +257,4 @@ void LinkSession::close()
     trace_.closed();
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -17,10 +17,10 @@
 
 class QEventLoop;
 
-namespace ardenza {
+namespace ardenza::link {
 
 struct SessionOptions {
-    int replyTimeLimitMs = ReplyTimeLimitMs;
+    int replyTimeLimitMs = registers::ReplyTimeLimitMs;
     TraceSink trace; // empty: the ardenza.link category
     // Until then a late reply to an earlier opening's transaction may still
     // come; the first frame waits, dropping what arrives (see LateReplyGuard.h).
@@ -109,4 +109,4 @@ private:
     bool abandoned_ = false;
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -1,6 +1,6 @@
 #include "link/LinkTrace.h"
 
-namespace ardenza {
+namespace ardenza::link {
 
 Q_LOGGING_CATEGORY(linkLog, "ardenza.link", QtWarningMsg)
 
@@ -82,4 +82,4 @@ void LinkTrace::write(const QString& event)
         qCDebug(linkLog).noquote() << line;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

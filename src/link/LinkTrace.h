@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace ardenza {
+namespace ardenza::link {
 
 // Switched on with QT_LOGGING_RULES="ardenza.link.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(linkLog)
@@ -44,4 +44,4 @@ private:
     QElapsedTimer sinceOpening_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

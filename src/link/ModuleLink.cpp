@@ -1,6 +1,6 @@
 #include "link/ModuleLink.h"
 
-namespace ardenza {
+namespace ardenza::link {
 
 template <typename Transaction>
 TransactionResult ModuleLink::inOwnSession(const PortSettings& port, Transaction transaction)
@@ -38,4 +38,4 @@ void ModuleLink::closeDown()
         current_->abandon();
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -2,7 +2,7 @@
 
 #include "link/LinkSession.h"
 
-namespace ardenza {
+namespace ardenza::link {
 
 // The window's link: every register access is a session of one transaction
 // (open, send, wait, take, close), opened with the port as it is chosen at
@@ -27,4 +27,4 @@ private:
     QDeadlineTimer lateRepliesUntil_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-namespace ardenza {
+namespace ardenza::link {
 namespace {
 
 constexpr char FrameStart = char(0xFF);
@@ -53,4 +53,4 @@ TransactionResult judgeReadReply(const QByteArray& reply)
     return result;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

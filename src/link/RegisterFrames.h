@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 // The module's frames and how its replies are judged, free of any port.
-namespace ardenza {
+namespace ardenza::link {
 
 inline constexpr int WriteReplyLength = 1;
 inline constexpr int ReadReplyLength = 3;
@@ -26,4 +26,4 @@ TransactionResult judgeWriteReply(const QByteArray& reply);
 // bytes. The second byte is not examined.
 TransactionResult judgeReadReply(const QByteArray& reply);
 
-} // namespace ardenza
+} // namespace ardenza::link

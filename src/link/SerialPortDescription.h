@@ -7,7 +7,7 @@
 #include <optional>
 
 // What the system knows of one serial port that is present.
-namespace ardenza {
+namespace ardenza::link {
 
 enum class SerialPortKind {
     UsbSerial, // a USB-serial adapter (the kernel's usb-serial drivers, /dev/ttyUSB*)
@@ -33,4 +33,4 @@ struct SerialPortDescription {
     AdapterTiming timing; // USB adapters: the driver and its latency timer
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

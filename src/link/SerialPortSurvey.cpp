@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace ardenza {
+namespace ardenza::link {
 namespace {
 
 constexpr QDir::Filters AnyEntry = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
@@ -188,4 +188,4 @@ QList<SerialPortDescription> CachedSurvey::ports()
     return ports_;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -10,7 +10,7 @@
 #include <optional>
 
 // Which serial ports the machine has at this moment, and what it knows of them.
-namespace ardenza {
+namespace ardenza::link {
 
 inline constexpr char TtyClassFolder[] = "/sys/class/tty";
 inline constexpr char DeviceFolder[] = "/dev";
@@ -72,4 +72,4 @@ private:
     QList<SerialPortDescription> ports_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

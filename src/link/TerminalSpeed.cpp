@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace ardenza {
+namespace ardenza::link {
 
 std::optional<qint32> terminalSpeed(int fd)
 {
@@ -21,4 +21,4 @@ bool isSpeedReached(qint32 asked, qint32 set)
     return std::llabs(qint64(set) - asked) * 50 <= asked;
 }
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace ardenza {
+namespace ardenza::link {
 
 // The output speed a terminal's line is set to, in baud, as the kernel
 // keeps it (an odd speed such as 31250 too); nothing when fd is no terminal.
@@ -14,4 +14,4 @@ std::optional<qint32> terminalSpeed(int fd);
 // A UART still takes bytes from a line within about 2 % of its own speed.
 bool isSpeedReached(qint32 asked, qint32 set);
 
-} // namespace ardenza
+} // namespace ardenza::link

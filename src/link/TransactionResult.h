@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace ardenza {
+namespace ardenza::link {
 Q_NAMESPACE
 
 enum class TransactionOutcome {
@@ -44,4 +44,4 @@ struct TransactionResult {
     bool acknowledged() const { return outcome == TransactionOutcome::Acknowledged; }
 };
 
-} // namespace ardenza
+} // namespace ardenza::link

@@ -5,7 +5,7 @@
 #include "registers/ProfileKeys.h"
 #include "registers/ValueForms.h"
 
-namespace ardenza {
+namespace ardenza::panels {
 namespace {
 
 const QString ReadFailedText = QStringLiteral("Fehler beim Lesen der INI-Datei");
@@ -13,7 +13,7 @@ const QString WriteFailedText = QStringLiteral("Fehler beim Schreiben der INI-Da
 
 } // namespace
 
-ConfigFileCommands::ConfigFileCommands(PanelEditors& editors, UserDialogs& dialogs)
+ConfigFileCommands::ConfigFileCommands(registers::PanelEditors& editors, UserDialogs& dialogs)
     : editors_(editors), dialogs_(dialogs)
 {
 }
@@ -23,7 +23,7 @@ void ConfigFileCommands::saveToFile()
     const std::optional<QString> path = chooseFile(FileDialogMode::Save);
     if (!path)
         return;
-    if (ProfileFile::exists(*path)) {
+    if (profile::ProfileFile::exists(*path)) {
         const MessageAnswer answer = dialogs_.showMessage({.text = QStringLiteral("File exist, overwrite?"),
                                                            .title = QStringLiteral("File exist!"),
                                                            .icon = MessageIcon::Information,
@@ -32,10 +32,10 @@ void ConfigFileCommands::saveToFile()
         if (answer != MessageAnswer::Yes)
             return;
     }
-    QList<ProfileEntry> entries;
-    for (const ProfileKey& key : profileKeys())
-        entries.append({key.section, key.key, savedValueText(editors_, key.registerIndex)});
-    for (const bool stored : ProfileValues::writeProfileValues(*path, entries))
+    QList<profile::ProfileEntry> entries;
+    for (const registers::ProfileKey& key : registers::profileKeys())
+        entries.append({key.section, key.key, registers::savedValueText(editors_, key.registerIndex)});
+    for (const bool stored : profile::ProfileValues::writeProfileValues(*path, entries))
         if (!stored)
             warn(WriteFailedText);
 }
@@ -45,7 +45,7 @@ void ConfigFileCommands::loadFromFile()
     const std::optional<QString> path = chooseFile(FileDialogMode::Open);
     if (!path)
         return;
-    if (!ProfileFile::exists(*path)) {
+    if (!profile::ProfileFile::exists(*path)) {
         dialogs_.showMessage({.text = QStringLiteral("File does not exist!"),
                               .title = QStringLiteral("Error!"),
                               .icon = MessageIcon::Error,
@@ -53,7 +53,7 @@ void ConfigFileCommands::loadFromFile()
                               .defaultAnswer = MessageAnswer::Ok});
         return;
     }
-    for (const ProfileKey& key : profileKeys())
+    for (const registers::ProfileKey& key : registers::profileKeys())
         applyLoadedValue(key.registerIndex, loadedValue(*path, key.section, key.key));
 }
 
@@ -68,15 +68,15 @@ std::optional<QString> ConfigFileCommands::chooseFile(FileDialogMode mode) const
 
 QString ConfigFileCommands::loadedValue(const QString& path, const QString& section, const QString& key) const
 {
-    const ProfileValue read = ProfileValues::readProfileValue(path, section, key);
+    const profile::ProfileValue read = profile::ProfileValues::readProfileValue(path, section, key);
     switch (read.status) {
-    case ProfileValue::Status::Found:
+    case profile::ProfileValue::Status::Found:
         return read.value;
-    case ProfileValue::Status::Empty:
+    case profile::ProfileValue::Status::Empty:
         warn(ReadFailedText);
         break;
-    case ProfileValue::Status::Missing:
-    case ProfileValue::Status::TakenForMissing:
+    case profile::ProfileValue::Status::Missing:
+    case profile::ProfileValue::Status::TakenForMissing:
         warn(ReadFailedText + QStringLiteral(" >") + key + u'<');
         break;
     }
@@ -86,12 +86,12 @@ QString ConfigFileCommands::loadedValue(const QString& path, const QString& sect
 // A value that names no button or list position leaves the editor as it is.
 void ConfigFileCommands::applyLoadedValue(int panel, const QString& value)
 {
-    const CatalogueEntry& entry = registerEntry(panel);
-    if (entry.kind == EditorKind::Numeric) {
+    const registers::CatalogueEntry& entry = registers::registerEntry(panel);
+    if (entry.kind == registers::EditorKind::Numeric) {
         editors_.setFieldText(panel, value);
         return;
     }
-    if (const std::optional<int> selection = loadedSelection(entry, value))
+    if (const std::optional<int> selection = registers::loadedSelection(entry, value))
         editors_.setSelectedIndex(panel, *selection);
 }
 
@@ -104,4 +104,4 @@ void ConfigFileCommands::warn(const QString& text) const
                           .defaultAnswer = MessageAnswer::Ok});
 }
 
-} // namespace ardenza
+} // namespace ardenza::panels

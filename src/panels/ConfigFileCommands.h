@@ -4,7 +4,7 @@
 #include "profile/ProfileValues.h"
 #include "registers/PanelEditors.h"
 
-namespace ardenza {
+namespace ardenza::panels {
 
 // Save to File and Load from File: the thirteen editors' values to and from a
 // configuration file. They work on the editors alone: no register access, no
@@ -12,7 +12,7 @@ namespace ardenza {
 // read or written gets its German warning, and the command goes on.
 class ConfigFileCommands {
 public:
-    ConfigFileCommands(PanelEditors& editors, UserDialogs& dialogs);
+    ConfigFileCommands(registers::PanelEditors& editors, UserDialogs& dialogs);
 
     void saveToFile();
     void loadFromFile();
@@ -24,8 +24,8 @@ private:
     void applyLoadedValue(int panel, const QString& value);
     void warn(const QString& text) const;
 
-    PanelEditors& editors_;
+    registers::PanelEditors& editors_;
     UserDialogs& dialogs_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::panels

@@ -4,17 +4,18 @@
 
 #include <QStringList>
 
-namespace ardenza {
+namespace ardenza::panels {
 
-QString openFailureText(const ChosenPort& port, const OpenFailure& failure)
+QString openFailureText(const ChosenPort& port, const link::OpenFailure& failure)
 {
     // Nothing was there to open: tell how many ports there are to choose from.
     if (failure.device.isEmpty())
-        return QStringLiteral("%1 names no device: %2.").arg(port.name, presentPortsText(port.presentCount));
-    return QStringLiteral("%1 (%2): %3.").arg(port.name, failure.device, openFailureReason(failure));
+        return QStringLiteral("%1 names no device: %2.")
+            .arg(port.name, wording::presentPortsText(port.presentCount));
+    return QStringLiteral("%1 (%2): %3.").arg(port.name, failure.device, wording::openFailureReason(failure));
 }
 
-QString removedPortText(const QString& portName, const SerialPortDescription& port)
+QString removedPortText(const QString& portName, const link::SerialPortDescription& port)
 {
     QStringList where;
     if (!port.byPathName.isEmpty())
@@ -22,8 +23,8 @@ QString removedPortText(const QString& portName, const SerialPortDescription& po
     where.append(QStringLiteral("was %1").arg(port.device));
     return QStringLiteral(
                "The %1 of %2 was removed (%3). Opening the COM port list numbers the ports present now.")
-        .arg(isAdapter(port.kind) ? QStringLiteral("adapter") : QStringLiteral("port"), portName,
+        .arg(link::isAdapter(port.kind) ? QStringLiteral("adapter") : QStringLiteral("port"), portName,
              where.join(QStringLiteral(", ")));
 }
 
-} // namespace ardenza
+} // namespace ardenza::panels

@@ -6,11 +6,11 @@
 
 // What the Read and Write buttons of the panels, Write All and Read All do.
 // Every panel goes through the same steps, driven by the register catalogue.
-namespace ardenza {
+namespace ardenza::panels {
 
 class PanelCommands {
 public:
-    PanelCommands(PanelView& view, ModuleLink& link, UserDialogs& dialogs);
+    PanelCommands(PanelView& view, link::ModuleLink& link, UserDialogs& dialogs);
 
     // Whether a transaction was made: none when the editor stands for no
     // register value 0..255 (a list without a selection, a field holding
@@ -24,14 +24,14 @@ public:
 private:
     void lockCommands();
     void unlockCommands();
-    void noteOpening(const TransactionResult& result, const ChosenPort& port);
+    void noteOpening(const link::TransactionResult& result, const ChosenPort& port);
 
     PanelView& view_;
-    ModuleLink& link_;
+    link::ModuleLink& link_;
     UserDialogs& dialogs_;
     // Whether the latest transaction's port did not open; a write refused
     // for its value leaves it as it was.
     bool portFailed_ = false;
 };
 
-} // namespace ardenza
+} // namespace ardenza::panels

@@ -10,18 +10,18 @@
 
 // What the commands may see and change of the window, so that the panel and
 // file commands hold no widgets and tests can drive them.
-namespace ardenza {
+namespace ardenza::panels {
 
 // The port chosen in the Settings frame, with the name the user knows it by.
 struct ChosenPort {
     QString name; // "COM 1"
-    PortSettings settings;
+    link::PortSettings settings;
     // The port that the name held until it was removed; the device is empty then.
-    std::optional<SerialPortDescription> removed;
+    std::optional<link::SerialPortDescription> removed;
     int presentCount = 0; // serial ports present when the name was looked up
 };
 
-class PanelView : public PanelEditors {
+class PanelView : public registers::PanelEditors {
 public:
     // Read at every opening, so a change takes effect at the next transaction.
     virtual ChosenPort chosenPort() = 0;
@@ -31,4 +31,4 @@ public:
     virtual void setCommandButtonsEnabled(bool enabled) = 0;
 };
 
-} // namespace ardenza
+} // namespace ardenza::panels

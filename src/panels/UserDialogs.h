@@ -6,7 +6,7 @@
 
 // The one way the program asks the user something. The window answers with
 // real dialogs; tests answer with a script.
-namespace ardenza {
+namespace ardenza::panels {
 
 enum class MessageIcon { Information, Warning, Error };
 enum class MessageButtons { Ok, YesNo };
@@ -42,4 +42,4 @@ public:
     virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
 };
 
-} // namespace ardenza
+} // namespace ardenza::panels

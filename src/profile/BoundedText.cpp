@@ -1,6 +1,6 @@
 #include "profile/BoundedText.h"
 
-namespace ardenza {
+namespace ardenza::profile {
 
 void BoundedText::append(char c)
 {
@@ -32,4 +32,4 @@ void BoundedText::clear()
     cut_ = false;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

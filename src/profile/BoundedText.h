@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 // A text that arrives a byte at a time, kept without its surrounding blanks
 // (spaces and tabs) and cut after a number of bytes, so that a text of any
@@ -34,4 +34,4 @@ private:
     bool cut_ = false;
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

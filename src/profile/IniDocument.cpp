@@ -3,7 +3,7 @@
 #include "profile/BoundedText.h"
 #include "profile/IniKeySearch.h"
 
-namespace ardenza {
+namespace ardenza::profile {
 namespace {
 
 QByteArrayView trimmed(QByteArrayView text)
@@ -94,4 +94,4 @@ bool IniDocument::setValue(QByteArrayView section, QByteArrayView key, QByteArra
     return true;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

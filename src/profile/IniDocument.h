@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 // The bytes of an INI-style profile file, with single-key lookup and
 // single-key change. A change touches only the one line it must: every other
@@ -35,4 +35,4 @@ private:
     QByteArray bytes_;
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

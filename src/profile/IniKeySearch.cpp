@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::profile {
 namespace {
 
 char asciiLower(char c)
@@ -48,4 +48,4 @@ bool IniKeySearch::take(const Line& line)
     return true;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

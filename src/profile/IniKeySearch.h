@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 // Looks for one key of one section in a profile's bytes as they come, and
 // for the place a new key of that section would go.
@@ -45,4 +45,4 @@ private:
     bool inFirstSection_ = false;
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

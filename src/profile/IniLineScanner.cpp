@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 IniLineScanner::IniLineScanner(qsizetype nameLimit, qsizetype valueLimit, LineHandler onLine)
     : name_(nameLimit), value_(valueLimit), onLine_(std::move(onLine))
@@ -132,4 +132,4 @@ void IniLineScanner::endLine(qint64 end, qint64 next)
     place_ = Place::LineStart;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

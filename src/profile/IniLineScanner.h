@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 // The lines of a profile file, from bytes that come in pieces of any size:
 // each line is handed on once its end, or the end of the input, is reached.
@@ -64,4 +64,4 @@ private:
     bool stopped_ = false;
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ardenza {
+namespace ardenza::profile {
 namespace {
 
 using ReadStatus = ProfileFile::ReadStatus;
@@ -198,4 +198,4 @@ bool ProfileFile::replace(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

@@ -13,7 +13,7 @@
 // device, a socket or a folder is never read and never replaced: reading a
 // FIFO can block for ever, a device can deliver bytes without end, and
 // renaming over a node would turn it into a plain file.
-namespace ardenza {
+namespace ardenza::profile {
 
 class ProfileFile {
 public:
@@ -60,4 +60,4 @@ public:
     static bool replace(const QString& path, const QByteArray& bytes);
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

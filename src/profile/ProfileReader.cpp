@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::profile {
 namespace {
 
 ProfileReading failed(const QString& problem)
@@ -41,10 +41,11 @@ bool isDecimalDigits(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QString range(const CatalogueEntry& entry)
+QString range(const registers::CatalogueEntry& entry)
 {
-    return entry.kind == EditorKind::Option ? QStringLiteral("0 to %1").arg(entry.optionCaptions.size() - 1)
-                                            : QStringLiteral("-1 to %1").arg(entry.listItems.size() - 1);
+    return entry.kind == registers::EditorKind::Option
+               ? QStringLiteral("0 to %1").arg(entry.optionCaptions.size() - 1)
+               : QStringLiteral("-1 to %1").arg(entry.listItems.size() - 1);
 }
 
 // Why Load took nothing for a key it warned about; nothing when it took a value.
@@ -64,29 +65,29 @@ std::optional<QString> whyNothingLoaded(ProfileValue::Status status)
 }
 
 // What is wrong with a value that Load took; nothing when it is sound.
-std::optional<QString> problemWith(int index, const QString& value, EditorState& editors)
+std::optional<QString> problemWith(int index, const QString& value, registers::EditorState& editors)
 {
-    const CatalogueEntry& entry = registerEntry(index);
-    if (entry.kind == EditorKind::Numeric) {
+    const registers::CatalogueEntry& entry = registers::registerEntry(index);
+    if (entry.kind == registers::EditorKind::Numeric) {
         editors.setFieldText(index, value);
-    } else if (const std::optional<int> selection = loadedSelection(entry, value)) {
+    } else if (const std::optional<int> selection = registers::loadedSelection(entry, value)) {
         editors.setSelectedIndex(index, *selection);
     } else {
         return QStringLiteral("names no %1 of %2 (%3); Load would skip it")
-            .arg(entry.kind == EditorKind::Option ? QStringLiteral("option")
-                                                  : QStringLiteral("list position"),
-                 registerName(index), range(entry));
+            .arg(entry.kind == registers::EditorKind::Option ? QStringLiteral("option")
+                                                             : QStringLiteral("list position"),
+                 registers::registerName(index), range(entry));
     }
-    const std::optional<quint8> sent = editorRegisterValue(editors, index);
+    const std::optional<quint8> sent = registers::editorRegisterValue(editors, index);
     if (!sent)
-        return entry.kind == EditorKind::Numeric
+        return entry.kind == registers::EditorKind::Numeric
                    ? QStringLiteral("outside 0..255; Write All would send nothing for %1")
-                         .arg(registerName(index))
+                         .arg(registers::registerName(index))
                    : QStringLiteral("selects no item; Write All would send nothing for %1")
-                         .arg(registerName(index));
+                         .arg(registers::registerName(index));
     // Load keeps any text and Write All rounds what it starts with; only a
     // plain number is taken, so "2.5" or "7 dB" cannot pass for what it is not.
-    if (entry.kind == EditorKind::Numeric && !isDecimalDigits(value))
+    if (entry.kind == registers::EditorKind::Numeric && !isDecimalDigits(value))
         return QStringLiteral("not a whole number 0..255 (Write All would send %1)").arg(*sent);
     return std::nullopt;
 }
@@ -103,8 +104,8 @@ ProfileReading ProfileReader::read(const QString& path)
 
     Profile profile{path, QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256), file.bytes};
     ProfileReading reading;
-    EditorState editors;
-    for (const ProfileKey& key : profileKeys()) {
+    registers::EditorState editors;
+    for (const registers::ProfileKey& key : registers::profileKeys()) {
         const ProfileValue read = ProfileValues::valueIn(file, path, key.section, key.key);
         const bool present = read.status != ProfileValue::Status::Missing;
         const QString named = present
@@ -120,7 +121,7 @@ ProfileReading ProfileReader::read(const QString& path)
             reading.problems.append(QStringLiteral("%1: %2: %3").arg(path, named, *problem));
         else
             profile.values.at(std::size_t(key.registerIndex)) =
-                *editorRegisterValue(editors, key.registerIndex);
+                *registers::editorRegisterValue(editors, key.registerIndex);
     }
     if (!reading.problems.isEmpty()) {
         reading.failure = ProfileFailure::BadValues;
@@ -130,4 +131,4 @@ ProfileReading ProfileReader::read(const QString& path)
     return reading;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

@@ -13,13 +13,13 @@
 // A configuration file read strictly: every value means what the window's
 // Load from File followed by Write All would send, and every key that Load
 // or Write All would skip silently is an error instead.
-namespace ardenza {
+namespace ardenza::profile {
 
 struct Profile {
     QString path;
-    QByteArray sha256;                          // of the bytes that were read
-    QByteArray bytes;                           // the file as it was read, for a record that stands alone
-    std::array<quint8, RegisterCount> values{}; // by register index
+    QByteArray sha256; // of the bytes that were read
+    QByteArray bytes;  // the file as it was read, for a record that stands alone
+    std::array<quint8, registers::RegisterCount> values{}; // by register index
 };
 
 enum class ProfileFailure {
@@ -40,4 +40,4 @@ public:
     static ProfileReading read(const QString& path);
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

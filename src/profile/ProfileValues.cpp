@@ -3,7 +3,7 @@
 #include "profile/IniDocument.h"
 #include "profile/IniKeySearch.h"
 
-namespace ardenza {
+namespace ardenza::profile {
 namespace {
 
 QString withoutSurroundingSpaces(const QString& text)
@@ -86,4 +86,4 @@ QList<bool> ProfileValues::writeProfileValues(const QString& path, const QList<P
     return stored;
 }
 
-} // namespace ardenza
+} // namespace ardenza::profile

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace ardenza {
+namespace ardenza::profile {
 
 // One key of a profile file and the value to store under it.
 struct ProfileEntry {
@@ -55,4 +55,4 @@ public:
     static QList<bool> writeProfileValues(const QString& path, const QList<ProfileEntry>& entries);
 };
 
-} // namespace ardenza
+} // namespace ardenza::profile

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 constexpr std::array<const char*, 3> sleepModeCaptions{"Wake", "Sleep", "Standby"};
@@ -148,4 +148,4 @@ bool isRegisterValue(qint16 value)
     return value >= 0 && value <= 255;
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

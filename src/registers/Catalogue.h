@@ -9,7 +9,7 @@
 
 // The module's thirteen registers as constant data. The window, the command
 // line, the emulator and the profile code all ask this table.
-namespace ardenza {
+namespace ardenza::registers {
 
 enum class EditorKind { Numeric, Option, List };
 
@@ -70,4 +70,4 @@ std::optional<qint16> numericRegisterValue(double fieldValue);
 // Only 0..255 has an encoding on the wire.
 bool isRegisterValue(qint16 value);
 
-} // namespace ardenza
+} // namespace ardenza::registers

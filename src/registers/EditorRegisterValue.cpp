@@ -3,7 +3,7 @@
 #include "registers/Catalogue.h"
 #include "registers/FieldValue.h"
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 std::optional<qint16> encodedValue(const PanelEditors& editors, int index)
@@ -30,4 +30,4 @@ std::optional<quint8> editorRegisterValue(const PanelEditors& editors, int index
     return std::nullopt;
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

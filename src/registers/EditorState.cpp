@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::registers {
 
 bool EditorState::setRegisterValue(int index, quint8 value)
 {
@@ -29,4 +29,4 @@ bool EditorState::setRegisterValue(int index, quint8 value)
     return false;
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

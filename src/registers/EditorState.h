@@ -9,7 +9,7 @@
 
 // The thirteen editors as plain values, so that a profile can be loaded
 // into them and written from them by the window's own rules.
-namespace ardenza {
+namespace ardenza::registers {
 
 class EditorState : public PanelEditors {
 public:
@@ -30,4 +30,4 @@ private:
     std::array<int, RegisterCount> selections_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-} // namespace ardenza
+} // namespace ardenza::registers

@@ -5,7 +5,7 @@
 #include <locale.h>
 #include <string>
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 bool isSkipped(QChar c)
@@ -100,4 +100,4 @@ double fieldValue(QStringView text)
     return strtod_l(number.c_str(), nullptr, cLocale);
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

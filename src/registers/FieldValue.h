@@ -2,7 +2,7 @@
 
 #include <QStringView>
 
-namespace ardenza {
+namespace ardenza::registers {
 
 // The number a numeric field's text stands for: a decimal number read from
 // the start of the text (sign, digits, point, exponent E/e), with blanks, tabs
@@ -11,4 +11,4 @@ namespace ardenza {
 // +/-infinity, so a huge run of digits compares above any maximum.
 double fieldValue(QStringView text);
 
-} // namespace ardenza
+} // namespace ardenza::registers

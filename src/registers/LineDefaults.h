@@ -8,7 +8,7 @@
 
 // How the PC talks to a module: the line speeds it speaks, the defaults of a
 // transaction, and how COM numbers are named.
-namespace ardenza {
+namespace ardenza::registers {
 
 struct LineSpeed {
     const char* caption;
@@ -89,4 +89,4 @@ inline QString comEnvironmentName(int portNumber)
     return QStringLiteral("ARDENZA_COM%1").arg(portNumber);
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

@@ -4,7 +4,7 @@
 
 // The thirteen editors as the commands see them: what a register's value
 // looks like before it becomes a frame or a profile line, free of widgets.
-namespace ardenza {
+namespace ardenza::registers {
 
 class PanelEditors {
 public:
@@ -18,4 +18,4 @@ public:
     virtual void setSelectedIndex(int panel, int index) = 0;
 };
 
-} // namespace ardenza
+} // namespace ardenza::registers

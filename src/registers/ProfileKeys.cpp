@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 QString sectionName(EditorKind kind)
@@ -50,4 +50,4 @@ const std::array<ProfileKey, RegisterCount>& profileKeys()
     return keys;
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

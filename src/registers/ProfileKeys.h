@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace ardenza {
+namespace ardenza::registers {
 
 // One key of a configuration file: where it lives and which register it holds.
 struct ProfileKey {
@@ -21,4 +21,4 @@ struct ProfileKey {
 // "para_" and the address in two upper-case hexadecimal digits.
 const std::array<ProfileKey, RegisterCount>& profileKeys();
 
-} // namespace ardenza
+} // namespace ardenza::registers

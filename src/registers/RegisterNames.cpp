@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 struct NamedValue {
@@ -117,4 +117,4 @@ QString acceptedValues(int index)
     return choices.join(QLatin1String(", "));
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

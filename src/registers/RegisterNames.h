@@ -10,7 +10,7 @@
 // register catalogue: a register by its short name ("tx-channel"), its
 // address ("0x00") or its profile key ("para_00"); a value by its number or,
 // for option and list registers, by a caption ("Enabled", "+7dBm Narrow").
-namespace ardenza {
+namespace ardenza::registers {
 
 // The register's index; nothing for a name no register has.
 std::optional<int> registerIndex(QStringView name);
@@ -35,4 +35,4 @@ std::optional<QString> valueMeaning(int index, quint8 value);
 // What the register accepts, e.g. "0..255" or "Disabled (0), Enabled (1)".
 QString acceptedValues(int index);
 
-} // namespace ardenza
+} // namespace ardenza::registers

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace ardenza {
+namespace ardenza::registers {
 namespace {
 
 // An optional minus sign and decimal digits, nothing else.
@@ -46,4 +46,4 @@ std::optional<int> loadedSelection(const CatalogueEntry& entry, const QString& v
     return std::nullopt;
 }
 
-} // namespace ardenza
+} // namespace ardenza::registers

@@ -9,7 +9,7 @@
 
 // The value forms of a configuration file, shared by Save, Load and
 // everything else that must read or write a profile exactly as they do.
-namespace ardenza {
+namespace ardenza::registers {
 
 // What Save writes for a register: a numeric field's text unchanged, an option
 // register's button index, a list's position (-1 for none).
@@ -20,4 +20,4 @@ QString savedValueText(const PanelEditors& editors, int index);
 // sign and decimal digits, or naming no button or position of the register.
 std::optional<int> loadedSelection(const CatalogueEntry& entry, const QString& value);
 
-} // namespace ardenza
+} // namespace ardenza::registers

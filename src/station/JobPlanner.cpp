@@ -9,7 +9,7 @@ namespace {
 
 QList<int> everyRegister()
 {
-    QList<int> registers(RegisterCount);
+    QList<int> registers(registers::RegisterCount);
     std::iota(registers.begin(), registers.end(), 0);
     return registers;
 }
@@ -23,10 +23,11 @@ Planned<QList<int>> namedRegisters(const QStringList& names)
 {
     QList<int> registers;
     for (const QString& name : names) {
-        const std::optional<int> index = registerIndex(name);
+        const std::optional<int> index = registers::registerIndex(name);
         if (!index)
-            return failed(PlanFailure::BadRequest,
-                          QStringLiteral("no register is named %1 (try %2)").arg(name, registerNameList()));
+            return failed(
+                PlanFailure::BadRequest,
+                QStringLiteral("no register is named %1 (try %2)").arg(name, registers::registerNameList()));
         if (registers.contains(*index))
             return failed(PlanFailure::BadRequest, QStringLiteral("%1 is asked for twice").arg(name));
         registers.append(*index);
@@ -42,16 +43,17 @@ Planned<QList<int>> takeAssignments(const QStringList& assignments, JobPlan& pla
         const qsizetype equals = assignment.indexOf(QLatin1Char('='));
         if (equals <= 0)
             return failed(PlanFailure::BadRequest, QStringLiteral("%1: write REG=VALUE").arg(assignment));
-        const std::optional<int> index = registerIndex(QStringView(assignment).first(equals));
+        const std::optional<int> index = registers::registerIndex(QStringView(assignment).first(equals));
         if (!index)
-            return failed(PlanFailure::BadRequest, QStringLiteral("no register is named %1 (try %2)")
-                                                       .arg(assignment.first(equals), registerNameList()));
+            return failed(PlanFailure::BadRequest,
+                          QStringLiteral("no register is named %1 (try %2)")
+                              .arg(assignment.first(equals), registers::registerNameList()));
         if (assigned.contains(*index))
             return failed(PlanFailure::BadRequest,
-                          QStringLiteral("%1 is given twice").arg(registerName(*index)));
+                          QStringLiteral("%1 is given twice").arg(registers::registerName(*index)));
         QString error;
         const std::optional<quint8> value =
-            registerValue(*index, QStringView(assignment).sliced(equals + 1), &error);
+            registers::registerValue(*index, QStringView(assignment).sliced(equals + 1), &error);
         if (!value)
             return failed(PlanFailure::BadValue, error);
         assigned.append(*index);
@@ -60,13 +62,13 @@ Planned<QList<int>> takeAssignments(const QStringList& assignments, JobPlan& pla
     return assigned;
 }
 
-Planned<Profile> readProfile(const QString& path)
+Planned<profile::Profile> readProfile(const QString& path)
 {
-    const ProfileReading reading = ProfileReader::read(path);
+    const profile::ProfileReading reading = profile::ProfileReader::read(path);
     if (reading.profile)
         return *reading.profile;
-    return PlanProblem{reading.failure == ProfileFailure::BadValues ? PlanFailure::BadValue
-                                                                    : PlanFailure::ProfileUnreadable,
+    return PlanProblem{reading.failure == profile::ProfileFailure::BadValues ? PlanFailure::BadValue
+                                                                             : PlanFailure::ProfileUnreadable,
                        reading.problems};
 }
 
@@ -100,11 +102,11 @@ Planned<PlannedJob> planJob(const JobOrder& order)
     }
     case JobKind::Apply:
     case JobKind::Diff: {
-        Planned<Profile> profile = readProfile(order.profilePath);
+        Planned<profile::Profile> profile = readProfile(order.profilePath);
         if (const PlanProblem* problem = std::get_if<PlanProblem>(&profile))
             return *problem;
-        job.profile = std::get<Profile>(std::move(profile));
-        for (int index = 0; index < RegisterCount; ++index)
+        job.profile = std::get<profile::Profile>(std::move(profile));
+        for (int index = 0; index < registers::RegisterCount; ++index)
             plan.expected.at(std::size_t(index)) = job.profile->values.at(std::size_t(index));
         const Planned<QList<int>> assigned = takeAssignments(order.assignments, plan);
         if (const PlanProblem* problem = std::get_if<PlanProblem>(&assigned))

@@ -26,15 +26,15 @@ enum class JobKind {
 struct JobPlan {
     JobKind kind = JobKind::Read;
     QList<int> registers; // by index, in the order they are worked on
-    std::array<std::optional<quint8>, RegisterCount> expected{};
+    std::array<std::optional<quint8>, registers::RegisterCount> expected{};
     bool writeAll = false;
     bool verify = true;
-    int retries = DefaultRetries; // repeats of a transaction without a good reply
+    int retries = registers::DefaultRetries; // repeats of a transaction without a good reply
 };
 
 struct PlannedJob {
     JobPlan plan;
-    std::optional<Profile> profile; // apply, diff
+    std::optional<profile::Profile> profile; // apply, diff
 };
 
 // What was asked of every module, as names and texts still to be checked.
@@ -45,7 +45,7 @@ struct JobOrder {
     QString profilePath;     // Apply, Diff
     bool writeAll = false;
     bool verify = true;
-    int retries = DefaultRetries;
+    int retries = registers::DefaultRetries;
 };
 
 enum class PlanFailure {

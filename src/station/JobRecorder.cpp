@@ -64,7 +64,7 @@ void JobRecorder::forwarded(const records::ForwardReport& report)
         notice_(QStringLiteral("the spool %1 could not be forwarded: %2").arg(spoolPath_, report.problem));
 }
 
-void JobRecorder::traceTo(TraceSink trace)
+void JobRecorder::traceTo(link::TraceSink trace)
 {
     trace_ = std::move(trace);
     if (writer_)

@@ -49,7 +49,7 @@ public:
     std::optional<records::StoreError> storeReady();
 
     // From now on the records' fate is traced there too.
-    void traceTo(TraceSink trace);
+    void traceTo(link::TraceSink trace);
 
     // On the main thread: then runs there, in the order of the calls, with
     // the report as it ends (its record id, or record-not-stored). A job
@@ -79,7 +79,7 @@ private:
     QFuture<std::optional<records::StoreError>> opening_;
     QString storeText_; // password masked
     QString spoolPath_;
-    TraceSink trace_;
+    link::TraceSink trace_;
     QObject receiver_; // the writer's answers come to the main thread through it
     struct Waiting {
         PortReport report;

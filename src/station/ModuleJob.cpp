@@ -9,7 +9,7 @@
 
 namespace ardenza::station {
 
-ModuleJob::ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
+ModuleJob::ModuleJob(const JobPlan& plan, link::LinkSession& session, const std::atomic<bool>& stopRequested,
                      Progress progress)
     : plan_(plan), session_(session), stopRequested_(stopRequested), onProgress_(std::move(progress))
 {
@@ -65,8 +65,9 @@ bool ModuleJob::writeAll(PortReport& report)
 
 std::optional<qint32> ModuleJob::speedAskedBy(const RegisterRecord& record) const
 {
-    const std::optional<qint32> speed = dataRateSpeed(*record.expected);
-    if (registerEntry(record.index).address != DataRateAddress || speed == session_.lineSpeed())
+    const std::optional<qint32> speed = registers::dataRateSpeed(*record.expected);
+    if (registers::registerEntry(record.index).address != registers::DataRateAddress ||
+        speed == session_.lineSpeed())
         return std::nullopt;
     return speed;
 }
@@ -85,7 +86,7 @@ ModuleJob::dataRateAt(PortReport& report, const std::function<bool(const Registe
         if (wanted(record))
             order.append(&record);
     std::stable_partition(order.begin(), order.end(), [last](const RegisterRecord* record) {
-        return (registerEntry(record->index).address == DataRateAddress) != last;
+        return (registers::registerEntry(record->index).address == registers::DataRateAddress) != last;
     });
     return order;
 }
@@ -93,10 +94,11 @@ ModuleJob::dataRateAt(PortReport& report, const std::function<bool(const Registe
 bool ModuleJob::canReachNewSpeed(PortReport& report)
 {
     const QList<RegisterRecord*> order = writeOrder(report);
-    if (order.isEmpty() || registerEntry(order.last()->index).address != DataRateAddress)
+    if (order.isEmpty() ||
+        registers::registerEntry(order.last()->index).address != registers::DataRateAddress)
         return true;
     const qint32 now = session_.lineSpeed();
-    const std::optional<qint32> speed = dataRateSpeed(*order.last()->expected);
+    const std::optional<qint32> speed = registers::dataRateSpeed(*order.last()->expected);
     if (!speed || (session_.setLineSpeed(*speed) && session_.setLineSpeed(now)))
         return true;
     report.status = PortStatus::SpeedUnreachable;
@@ -142,9 +144,9 @@ void ModuleJob::judge(PortReport& report) const
     for (const RegisterRecord& record : report.registers)
         if (record.result == RegisterResult::Differs || record.result == RegisterResult::VerifyDiffers)
             differing.append(QStringLiteral("%1 %2 %3, not %4")
-                                 .arg(registerName(record.index), record.result == RegisterResult::Differs
-                                                                      ? QStringLiteral("holds")
-                                                                      : QStringLiteral("read back"))
+                                 .arg(registers::registerName(record.index),
+                                      record.result == RegisterResult::Differs ? QStringLiteral("holds")
+                                                                               : QStringLiteral("read back"))
                                  .arg(*record.value())
                                  .arg(*record.expected));
     report.status = differing.isEmpty() ? PortStatus::Ok : PortStatus::Differs;
@@ -157,7 +159,7 @@ void ModuleJob::judge(PortReport& report) const
 
 QString ModuleJob::describe(Step step, int index)
 {
-    const QString name = registerName(index);
+    const QString name = registers::registerName(index);
     switch (step) {
     case Step::Read:
         return QStringLiteral("the read of ") + name;
@@ -175,11 +177,11 @@ bool ModuleJob::needsWrite(const RegisterRecord& record) const
            (plan_.kind == JobKind::Apply && (plan_.writeAll || record.before != record.expected));
 }
 
-std::optional<TransactionResult> ModuleJob::attempt(const RegisterRecord& record, Step step, int attempts,
-                                                    int& tries, PortReport& report)
+std::optional<link::TransactionResult> ModuleJob::attempt(const RegisterRecord& record, Step step,
+                                                          int attempts, int& tries, PortReport& report)
 {
-    const quint8 address = registerEntry(record.index).address;
-    TransactionResult result;
+    const quint8 address = registers::registerEntry(record.index).address;
+    link::TransactionResult result;
     for (int made = 0; made < attempts; ++made) {
         if (stopRequested_) {
             report.status = PortStatus::Interrupted;
@@ -189,9 +191,9 @@ std::optional<TransactionResult> ModuleJob::attempt(const RegisterRecord& record
         result = step == Step::Write ? session_.writeRegister(address, *record.expected)
                                      : session_.readRegister(address);
         ++tries;
-        const TransactionOutcome outcome = result.outcome;
-        if (result.acknowledged() || outcome == TransactionOutcome::DeviceFailed ||
-            outcome == TransactionOutcome::Abandoned)
+        const link::TransactionOutcome outcome = result.outcome;
+        if (result.acknowledged() || outcome == link::TransactionOutcome::DeviceFailed ||
+            outcome == link::TransactionOutcome::Abandoned)
             break;
     }
     return result;
@@ -201,13 +203,13 @@ bool ModuleJob::transact(RegisterRecord& record, Step step, PortReport& report)
 {
     int tries = 0; // of this transaction; the record counts those of every step
     // Whether the module took the new speed, one try at the old one tells.
-    std::optional<TransactionResult> result =
+    std::optional<link::TransactionResult> result =
         attempt(record, step, newSpeed_ ? 1 : plan_.retries + 1, tries, report);
     // A Data Rate write whose acknowledge was lost may have taken all the same:
     // the module then no longer hears its repeats at the old speed.
-    if (step == Step::Write && result && result->outcome == TransactionOutcome::NoReply)
+    if (step == Step::Write && result && result->outcome == link::TransactionOutcome::NoReply)
         newSpeed_ = speedAskedBy(record);
-    if (result && result->outcome == TransactionOutcome::NoReply && followNewSpeed(report))
+    if (result && result->outcome == link::TransactionOutcome::NoReply && followNewSpeed(report))
         result = attempt(record, step, plan_.retries + 1, tries, report);
     else if (result && result->acknowledged())
         newSpeed_.reset(); // it still talks at the old speed: its Data Rate did not take
@@ -244,7 +246,7 @@ void ModuleJob::beginStage(JobStage stage, qsizetype transactions)
     progress_.stageTotal = int(transactions);
 }
 
-void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, Step step, int attempts,
+void ModuleJob::fail(const link::TransactionResult& result, RegisterRecord& record, Step step, int attempts,
                      PortReport& report) const
 {
     const QString what = describe(step, record.index);
@@ -252,7 +254,7 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
         attempts == 1 ? QStringLiteral("1 attempt") : QStringLiteral("%1 attempts").arg(attempts);
     record.result = RegisterResult::Failed;
     switch (result.outcome) {
-    case TransactionOutcome::NoReply:
+    case link::TransactionOutcome::NoReply:
         // Silence after answers means the module went away during the job.
         report.status = answered_ ? PortStatus::DeviceFailed : PortStatus::NoReply;
         report.message = answered_
@@ -263,8 +265,8 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
                                   .arg(report.lineSpeedAfter)
                                   .arg(report.lineSpeed);
         break;
-    case TransactionOutcome::NotAcknowledged:
-    case TransactionOutcome::ShortReply:
+    case link::TransactionOutcome::NotAcknowledged:
+    case link::TransactionOutcome::ShortReply:
         report.status = PortStatus::Refused;
         report.message =
             QStringLiteral("%1 was answered with %2 (%3)")
@@ -273,13 +275,13 @@ void ModuleJob::fail(const TransactionResult& result, RegisterRecord& record, St
                                             : QString::fromLatin1(result.reply.toHex(' ').toUpper()),
                      tries);
         break;
-    case TransactionOutcome::DeviceFailed:
+    case link::TransactionOutcome::DeviceFailed:
         report.status = PortStatus::DeviceFailed;
         report.message = QStringLiteral("the device failed during %1").arg(what);
         break;
-    case TransactionOutcome::Abandoned:
-    case TransactionOutcome::OpenFailed:
-    case TransactionOutcome::Acknowledged:
+    case link::TransactionOutcome::Abandoned:
+    case link::TransactionOutcome::OpenFailed:
+    case link::TransactionOutcome::Acknowledged:
         record.result = RegisterResult::Abandoned;
         report.status = PortStatus::Interrupted;
         report.message = step == Step::Write

@@ -34,7 +34,7 @@ public:
     using Progress = std::function<void(const JobProgress&)>;
 
     // stopRequested is looked at before every transaction.
-    ModuleJob(const JobPlan& plan, LinkSession& session, const std::atomic<bool>& stopRequested,
+    ModuleJob(const JobPlan& plan, link::LinkSession& session, const std::atomic<bool>& stopRequested,
               Progress progress = {});
 
     // Fills the report's registers, status and message, and its speed after
@@ -51,8 +51,8 @@ private:
     void judge(PortReport& report) const;
     bool transact(RegisterRecord& record, Step step, PortReport& report);
     // Up to attempts transactions until a good reply; tries counts them.
-    std::optional<TransactionResult> attempt(const RegisterRecord& record, Step step, int attempts,
-                                             int& tries, PortReport& report);
+    std::optional<link::TransactionResult> attempt(const RegisterRecord& record, Step step, int attempts,
+                                                   int& tries, PortReport& report);
     // Nothing is written when the speed the plan's Data Rate asks for is out of the adapter's reach.
     bool canReachNewSpeed(PortReport& report);
     // The line follows the module to the speed it acknowledged; false when there is none to follow.
@@ -66,14 +66,14 @@ private:
     static QList<RegisterRecord*>
     dataRateAt(PortReport& report, const std::function<bool(const RegisterRecord&)>& wanted, bool last);
     // attempts: of the transaction that failed.
-    void fail(const TransactionResult& result, RegisterRecord& record, Step step, int attempts,
+    void fail(const link::TransactionResult& result, RegisterRecord& record, Step step, int attempts,
               PortReport& report) const;
     bool needsWrite(const RegisterRecord& record) const;
     void beginStage(JobStage stage, qsizetype transactions);
     static QString describe(Step step, int index); // "the write of mtu"
 
     const JobPlan& plan_;
-    LinkSession& session_;
+    link::LinkSession& session_;
     const std::atomic<bool>& stopRequested_;
     Progress onProgress_;
     JobProgress progress_;

@@ -24,16 +24,16 @@ constexpr std::array<records::NamedValue<PortStatus>, 12> statuses{{
 }};
 
 struct OpeningEntry {
-    OpenFailureCause cause;
+    link::OpenFailureCause cause;
     PortStatus status;
 };
 
 constexpr std::array<OpeningEntry, 5> openings{{
-    {OpenFailureCause::NoDevice, PortStatus::NotPresent},
-    {OpenFailureCause::NotSerialDevice, PortStatus::NotPresent},
-    {OpenFailureCause::PermissionDenied, PortStatus::PermissionDenied},
-    {OpenFailureCause::InUse, PortStatus::Busy},
-    {OpenFailureCause::Other, PortStatus::OpenFailed},
+    {link::OpenFailureCause::NoDevice, PortStatus::NotPresent},
+    {link::OpenFailureCause::NotSerialDevice, PortStatus::NotPresent},
+    {link::OpenFailureCause::PermissionDenied, PortStatus::PermissionDenied},
+    {link::OpenFailureCause::InUse, PortStatus::Busy},
+    {link::OpenFailureCause::Other, PortStatus::OpenFailed},
 }};
 
 constexpr std::array<records::NamedValue<RegisterResult>, 9> results{{
@@ -55,7 +55,7 @@ QString statusName(PortStatus status)
     return records::nameIn(statuses, status);
 }
 
-PortStatus portStatusOf(OpenFailureCause cause)
+PortStatus portStatusOf(link::OpenFailureCause cause)
 {
     return std::find_if(openings.begin(), openings.end(),
                         [cause](const OpeningEntry& e) { return e.cause == cause; })

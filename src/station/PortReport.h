@@ -31,7 +31,7 @@ enum class PortStatus {
 QString statusName(PortStatus status); // "ok", "no-reply", ...
 
 // What a failed opening makes of a port, for a job and for doctor alike.
-PortStatus portStatusOf(OpenFailureCause cause);
+PortStatus portStatusOf(link::OpenFailureCause cause);
 // A status that only a port that never opened ends with: its job met no module.
 bool isOpeningFailure(PortStatus status);
 

@@ -140,9 +140,9 @@ void PortWorker::say(const SlotWait& what)
         emit waiting(*(waitingFor_ = what));
 }
 
-SessionOptions PortWorker::sessionOptions()
+link::SessionOptions PortWorker::sessionOptions()
 {
-    SessionOptions options{.replyTimeLimitMs = settings_.timeoutMs};
+    link::SessionOptions options{.replyTimeLimitMs = settings_.timeoutMs};
     if (settings_.liveTrace)
         options.trace = settings_.liveTrace;
     else if (settings_.keepTrace)
@@ -152,10 +152,11 @@ SessionOptions PortWorker::sessionOptions()
 
 bool PortWorker::openSession(PortReport& report)
 {
-    SessionOpening opening = ardenza::openSession({identity_.device, settings_.lineSpeed}, sessionOptions());
+    link::SessionOpening opening =
+        ardenza::link::openSession({identity_.device, settings_.lineSpeed}, sessionOptions());
     if (!opening.session) {
         report.status = portStatusOf(opening.failure.cause);
-        report.message = openFailureReason(opening.failure);
+        report.message = wording::openFailureReason(opening.failure);
         return false;
     }
     adopt(std::move(opening.session));
@@ -164,11 +165,11 @@ bool PortWorker::openSession(PortReport& report)
     return true;
 }
 
-void PortWorker::adopt(std::unique_ptr<LinkSession> session)
+void PortWorker::adopt(std::unique_ptr<link::LinkSession> session)
 {
     session_ = std::move(session);
     // What the adapter was like when found goes into every report of this opening.
-    const AdapterTiming& found = session_->adapterLatency().found;
+    const link::AdapterTiming& found = session_->adapterLatency().found;
     identity_.adapterDriver = found.driver;
     identity_.latencyTimerMs = found.latencyTimerMs;
 }
@@ -183,7 +184,7 @@ bool PortWorker::findAdapterAgain()
     const QString device = settings_.findDevice ? settings_.findDevice(identity_.port) : identity_.device;
     if (device.isEmpty())
         return false;
-    SessionOpening opening = ardenza::openSession({device, resumeSpeed_}, sessionOptions());
+    link::SessionOpening opening = ardenza::link::openSession({device, resumeSpeed_}, sessionOptions());
     if (!opening.session)
         return false;
     identity_.device = device;
@@ -224,7 +225,8 @@ PortWorker::Probe PortWorker::probeModule()
 {
     if (!haveSession())
         return Probe::AdapterAway;
-    const bool answered = session_->readRegister(registerEntry(ProbeRegister).address).acknowledged();
+    const bool answered =
+        session_->readRegister(registers::registerEntry(registers::ProbeRegister).address).acknowledged();
     dropFailedSession();
     if (!session_)
         return Probe::AdapterAway;

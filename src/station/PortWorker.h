@@ -26,12 +26,12 @@ namespace ardenza::station {
 
 struct WorkerSettings {
     JobPlan plan;
-    qint32 lineSpeed = FactoryLineSpeed; // with autoSpeed, the first speed tried
-    bool autoSpeed = false;              // each module's speed is found first
-    int timeoutMs = ReplyTimeLimitMs;
+    qint32 lineSpeed = registers::FactoryLineSpeed; // with autoSpeed, the first speed tried
+    bool autoSpeed = false;                         // each module's speed is found first
+    int timeoutMs = registers::ReplyTimeLimitMs;
     bool loop = false;
-    bool keepTrace = false; // the session's trace lines go into the report
-    TraceSink liveTrace;    // or straight here, from the worker's thread
+    bool keepTrace = false;    // the session's trace lines go into the report
+    link::TraceSink liveTrace; // or straight here, from the worker's thread
     // Production mode: each module waits for a unit id from here first.
     ScannedUnits* scannedUnits = nullptr;
     int slot = 0; // the port's index among those given
@@ -80,8 +80,8 @@ private:
     // Production mode: each change of what the slot waits for, once.
     void say(const SlotWait& what);
     bool openSession(PortReport& report);
-    SessionOptions sessionOptions();
-    void adopt(std::unique_ptr<LinkSession> session);
+    link::SessionOptions sessionOptions();
+    void adopt(std::unique_ptr<link::LinkSession> session);
     // A session, when there is one or a gone adapter is back.
     bool haveSession();
     bool findAdapterAgain();
@@ -108,7 +108,7 @@ private:
 
     PortReport identity_;
     WorkerSettings settings_;
-    std::unique_ptr<LinkSession> session_;
+    std::unique_ptr<link::LinkSession> session_;
     bool adapterGone_ = false;
     qint32 resumeSpeed_ = 0; // the line's speed when its adapter went
     std::optional<SlotWait> waitingFor_;

@@ -31,7 +31,8 @@ records::RecordStatus recordStatus(PortStatus status)
 
 QString byPathName(const QString& device)
 {
-    return serialLinkNames(QLatin1String(SerialLinkFolder) + QLatin1String("/by-path")).value(device);
+    return link::serialLinkNames(QLatin1String(link::SerialLinkFolder) + QLatin1String("/by-path"))
+        .value(device);
 }
 
 records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext& context)
@@ -71,8 +72,8 @@ records::ModuleRecord moduleRecord(const PortReport& report, const RecordContext
         record.profileBytes = context.profile->bytes;
     }
     for (const RegisterRecord& entry : report.registers)
-        record.registers.append({.name = registerName(entry.index),
-                                 .address = registerEntry(entry.index).address,
+        record.registers.append({.name = registers::registerName(entry.index),
+                                 .address = registers::registerEntry(entry.index).address,
                                  .expected = entry.expected,
                                  .before = entry.before,
                                  .after = entry.after,

@@ -19,7 +19,7 @@ struct RecordContext {
     QString station;
     QString operatorName;
     QStringList ports; // as given with -p, in order: a record's slot is its place here
-    std::optional<Profile> profile;
+    std::optional<profile::Profile> profile;
     QStringList overrides; // REG=VALUE as given: apply --set, or set's own
     bool trial = false;    // a trial run's records
     // The run's exit status for a job that ended so, which the record keeps.

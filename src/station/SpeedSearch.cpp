@@ -21,19 +21,19 @@ QString speedList(const QList<qint32>& speeds)
 QList<qint32> speedsOtherThan(qint32 first)
 {
     QList<qint32> others;
-    for (const qint32 speed : speedSearchOrder)
+    for (const qint32 speed : registers::speedSearchOrder)
         if (speed != first)
             others.append(speed);
     return others;
 }
 
-bool probeAnswers(LinkSession& session)
+bool probeAnswers(link::LinkSession& session)
 {
-    return session.readRegister(registerEntry(ProbeRegister).address).acknowledged();
+    return session.readRegister(registers::registerEntry(registers::ProbeRegister).address).acknowledged();
 }
 
 // Without an answer the session is back at restore.
-SpeedSearch searchSpeeds(LinkSession& session, const QList<qint32>& order, qint32 restore,
+SpeedSearch searchSpeeds(link::LinkSession& session, const QList<qint32>& order, qint32 restore,
                          const std::atomic<bool>& stop)
 {
     SpeedSearch search;
@@ -56,19 +56,19 @@ SpeedSearch searchSpeeds(LinkSession& session, const QList<qint32>& order, qint3
 
 } // namespace
 
-SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomic<bool>& stop)
+SpeedSearch findModuleSpeed(link::LinkSession& session, qint32 first, const std::atomic<bool>& stop)
 {
     return searchSpeeds(session, QList<qint32>{first} + speedsOtherThan(first), first, stop);
 }
 
-std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const std::atomic<bool>& stop)
+std::optional<qint32> findOtherSpeed(link::LinkSession& session, qint32 given, const std::atomic<bool>& stop)
 {
     return searchSpeeds(session, speedsOtherThan(given), given, stop).found;
 }
 
 OtherSpeedWatch::OtherSpeedWatch(qint32 own) : own_(own), others_(speedsOtherThan(own)) {}
 
-std::optional<qint32> OtherSpeedWatch::poll(LinkSession& session)
+std::optional<qint32> OtherSpeedWatch::poll(link::LinkSession& session)
 {
     if (!answering_ && ++polls_ % PollsPerProbe != 0)
         return std::nullopt;

@@ -21,7 +21,7 @@ struct SpeedSearch {
 
 // Tries first, then the others in the search order, until one answers, the
 // device fails or a stop comes. Without an answer the session is back at first.
-SpeedSearch findModuleSpeed(LinkSession& session, qint32 first, const std::atomic<bool>& stop);
+SpeedSearch findModuleSpeed(link::LinkSession& session, qint32 first, const std::atomic<bool>& stop);
 
 // "no module answers at 2400, 9600 or 19200 baud; the adapter cannot reach 10400 or 31250 baud"
 QString speedSearchFailure(const SpeedSearch& search);
@@ -29,7 +29,7 @@ QString speedSearchFailure(const SpeedSearch& search);
 // After a job met no reply at the speed it was given: one probe at each
 // other speed, so that only a failed job pays for it. The speed a module
 // answers at, if any.
-std::optional<qint32> findOtherSpeed(LinkSession& session, qint32 given, const std::atomic<bool>& stop);
+std::optional<qint32> findOtherSpeed(link::LinkSession& session, qint32 given, const std::atomic<bool>& stop);
 
 // A production loop at a fixed speed, while no module answers at it: one
 // other speed probed every few polls, in turn, so that a module put in at
@@ -44,7 +44,7 @@ public:
     explicit OtherSpeedWatch(qint32 own);
     // Once a poll: the speed a module answered at. The same speed is probed
     // at every poll then, until it stops answering.
-    std::optional<qint32> poll(LinkSession& session);
+    std::optional<qint32> poll(link::LinkSession& session);
 
 private:
     qint32 own_;

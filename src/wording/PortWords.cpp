@@ -1,6 +1,6 @@
 #include "wording/PortWords.h"
 
-namespace ardenza {
+namespace ardenza::wording {
 
 QString usbIdText(std::optional<quint16> id)
 {
@@ -16,34 +16,34 @@ QString presentPortsText(int count)
     return QStringLiteral("%1 serial ports are present").arg(count);
 }
 
-QString portKindText(SerialPortKind kind)
+QString portKindText(link::SerialPortKind kind)
 {
     switch (kind) {
-    case SerialPortKind::UsbSerial:
+    case link::SerialPortKind::UsbSerial:
         return QStringLiteral("USB serial adapter");
-    case SerialPortKind::CdcAcm:
+    case link::SerialPortKind::CdcAcm:
         return QStringLiteral("USB CDC-ACM device");
-    case SerialPortKind::Uart:
+    case link::SerialPortKind::Uart:
         break;
     }
     return QStringLiteral("serial port of this machine");
 }
 
-QString openFailureReason(const OpenFailure& failure)
+QString openFailureReason(const link::OpenFailure& failure)
 {
     switch (failure.cause) {
-    case OpenFailureCause::NoDevice:
+    case link::OpenFailureCause::NoDevice:
         return QStringLiteral("no such device");
-    case OpenFailureCause::PermissionDenied:
+    case link::OpenFailureCause::PermissionDenied:
         return QStringLiteral("permission denied (is the user in the dialout group?)");
-    case OpenFailureCause::InUse:
+    case link::OpenFailureCause::InUse:
         return QStringLiteral("in use by another program");
-    case OpenFailureCause::NotSerialDevice:
+    case link::OpenFailureCause::NotSerialDevice:
         return QStringLiteral("not a serial device");
-    case OpenFailureCause::Other:
+    case link::OpenFailureCause::Other:
         break;
     }
     return failure.systemText;
 }
 
-} // namespace ardenza
+} // namespace ardenza::wording

@@ -9,7 +9,7 @@
 
 // How ports and failed openings are put into words, the same in the window
 // and on the command line.
-namespace ardenza {
+namespace ardenza::wording {
 
 // A USB vendor or product id as four lower-case hex digits; empty for none.
 QString usbIdText(std::optional<quint16> id);
@@ -18,11 +18,11 @@ QString usbIdText(std::optional<quint16> id);
 QString presentPortsText(int count);
 
 // "USB serial adapter", "USB CDC-ACM device", "serial port of this machine".
-QString portKindText(SerialPortKind kind);
+QString portKindText(link::SerialPortKind kind);
 
 // "no such device", "permission denied (is the user in the dialout group?)",
 // "in use by another program", "not a serial device", or the system's own
 // text for reasons without a plainer wording.
-QString openFailureReason(const OpenFailure& failure);
+QString openFailureReason(const link::OpenFailure& failure);
 
-} // namespace ardenza
+} // namespace ardenza::wording

@@ -48,13 +48,13 @@ void ArtworkTest::iconIsTheSameDrawingAtEverySize_data()
 void ArtworkTest::iconIsTheSameDrawingAtEverySize()
 {
     QFETCH(int, size);
-    const QImage icon = ardenza::drawIcon(size);
+    const QImage icon = ardenza::app::drawIcon(size);
     QCOMPARE(icon.size(), QSize(size, size));
     QCOMPARE(icon.format(), QImage::Format_Indexed8);
     QVERIFY(icon.colorCount() <= 16);
 
     // Against the 32 pixel window icon, allowing a pixel's rounding at the edges.
-    const Coverage window = coverageOf(ardenza::drawIcon(32));
+    const Coverage window = coverageOf(ardenza::app::drawIcon(32));
     const Coverage here = coverageOf(icon);
     const qreal pixel = 1.0 / size;
     QVERIFY2(
@@ -88,7 +88,7 @@ void ArtworkTest::classicColoursSettleCoverageFirst()
     QFETCH(QRgb, classic);
     QImage image(1, 1, QImage::Format_ARGB32);
     image.setPixel(0, 0, drawn);
-    const QImage result = ardenza::toClassicColours(image);
+    const QImage result = ardenza::app::toClassicColours(image);
     QCOMPARE(result.format(), QImage::Format_Indexed8);
     QCOMPARE(QString::number(result.pixel(0, 0), 16), QString::number(classic, 16));
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::app;
 using namespace ardenza::testing;
 
 class ComPortToolTipTest : public QObject {
@@ -16,44 +17,44 @@ private slots:
 
 void ComPortToolTipTest::toolTips_data()
 {
-    QTest::addColumn<ComPortTarget>("target");
+    QTest::addColumn<link::ComPortTarget>("target");
     QTest::addColumn<QString>("toolTip");
     QTest::newRow("an adapter with all it tells")
-        << ComPortTarget{.portNumber = 1, .device = ftdi.device, .port = ftdi, .presentCount = 2}
+        << link::ComPortTarget{.portNumber = 1, .device = ftdi.device, .port = ftdi, .presentCount = 2}
         << "/dev/ttyUSB0\nUSB serial adapter\nFT232R USB UART, FTDI\nVID:PID 0403:6001\n"
            "serial number A10K1234\nby-path: pci-0000:00:14.0-usb-0:2:1.0-port0\n"
            "by-id: usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
     QTest::newRow("a CDC-ACM device whose maker is its description")
-        << ComPortTarget{.portNumber = 2,
-                         .device = "/dev/ttyACM0",
-                         .port = SerialPortDescription{.device = "/dev/ttyACM0",
-                                                       .kind = SerialPortKind::CdcAcm,
-                                                       .description = "Arduino",
-                                                       .manufacturer = "Arduino",
-                                                       .vendorId = 0x2341}}
+        << link::ComPortTarget{.portNumber = 2,
+                               .device = "/dev/ttyACM0",
+                               .port = link::SerialPortDescription{.device = "/dev/ttyACM0",
+                                                                   .kind = link::SerialPortKind::CdcAcm,
+                                                                   .description = "Arduino",
+                                                                   .manufacturer = "Arduino",
+                                                                   .vendorId = 0x2341}}
         << "/dev/ttyACM0\nUSB CDC-ACM device\nArduino"; // no PID, so no VID:PID
-    QTest::newRow("a UART") << ComPortTarget{.portNumber = 3,
-                                             .device = "/dev/ttyS0",
-                                             .port = uart("/dev/ttyS0")}
+    QTest::newRow("a UART") << link::ComPortTarget{.portNumber = 3,
+                                                   .device = "/dev/ttyS0",
+                                                   .port = uart("/dev/ttyS0")}
                             << "/dev/ttyS0\nserial port of this machine";
     QTest::newRow("a variable that names a pty")
-        << ComPortTarget{.portNumber = 4, .device = "/dev/pts/3", .fromEnvironment = true}
+        << link::ComPortTarget{.portNumber = 4, .device = "/dev/pts/3", .fromEnvironment = true}
         << "/dev/pts/3 (set by ARDENZA_COM4)";
     QTest::newRow("a variable that names a present port")
-        << ComPortTarget{.portNumber = 5,
-                         .device = "/dev/ttyS0",
-                         .fromEnvironment = true,
-                         .port = uart("/dev/ttyS0")}
+        << link::ComPortTarget{.portNumber = 5,
+                               .device = "/dev/ttyS0",
+                               .fromEnvironment = true,
+                               .port = uart("/dev/ttyS0")}
         << "/dev/ttyS0 (set by ARDENZA_COM5)\nserial port of this machine";
     QTest::newRow("nothing there, two present")
-        << ComPortTarget{.portNumber = 3, .presentCount = 2} << "No device: 2 serial ports are present";
+        << link::ComPortTarget{.portNumber = 3, .presentCount = 2} << "No device: 2 serial ports are present";
     QTest::newRow("nothing there, none present")
-        << ComPortTarget{.portNumber = 1} << "No device: no serial port is present";
+        << link::ComPortTarget{.portNumber = 1} << "No device: no serial port is present";
 }
 
 void ComPortToolTipTest::toolTips()
 {
-    QFETCH(ComPortTarget, target);
+    QFETCH(link::ComPortTarget, target);
     QTEST(comPortToolTip(target), "toolTip");
 }
 

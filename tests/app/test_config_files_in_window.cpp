@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-using ardenza::ArdenzaApp;
-using ardenza::RegisterCount;
+using ardenza::app::ArdenzaApp;
+using ardenza::registers::RegisterCount;
 using ardenza::testing::ScriptedDialogs;
 using ardenza::testing::TestFolder;
 

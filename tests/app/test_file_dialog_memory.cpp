@@ -10,8 +10,8 @@
 
 #include <functional>
 
-using ardenza::FileDialogMode;
-using ardenza::QtUserDialogs;
+using ardenza::app::QtUserDialogs;
+using ardenza::panels::FileDialogMode;
 using ardenza::testing::TestFolder;
 
 namespace {

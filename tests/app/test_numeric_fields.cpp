@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
-using ardenza::MainWindow;
-using ardenza::SpinArrows;
+using ardenza::app::MainWindow;
+using ardenza::app::SpinArrows;
 
 namespace {
 

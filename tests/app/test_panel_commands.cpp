@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace ardenza;
+using namespace ardenza::app;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
 using ardenza::testing::freshModuleValues;
@@ -35,7 +36,7 @@ const QStringList EditorNames{"Text_0",    "Text_1",    "Text_2",    "Text_3",  
 QStringList commandButtonNames()
 {
     QStringList names;
-    for (int panel = 0; panel < RegisterCount; ++panel)
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
         names << QStringLiteral("CMD_WRITE_%1").arg(panel) << QStringLiteral("CMD_READ_%1").arg(panel);
     return names << "Command1"
                  << "Command2"
@@ -100,8 +101,9 @@ void PanelCommandsTest::init()
     dialogs_ = ScriptedDialogs();
     // Two ports present, whatever the machine has.
     app_ = std::make_unique<ArdenzaApp>(dialogs_, [] {
-        return QList<SerialPortDescription>{{.device = "/dev/ttyUSB7", .kind = SerialPortKind::UsbSerial},
-                                            {.device = "/dev/ttyS7", .kind = SerialPortKind::Uart}};
+        return QList<link::SerialPortDescription>{
+            {.device = "/dev/ttyUSB7", .kind = link::SerialPortKind::UsbSerial},
+            {.device = "/dev/ttyS7", .kind = link::SerialPortKind::Uart}};
     });
     window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window()));
@@ -138,9 +140,9 @@ QByteArray PanelCommandsTest::framesSent() const
 QStringList PanelCommandsTest::editorStates()
 {
     QStringList states;
-    for (int panel = 0; panel < RegisterCount; ++panel) {
-        const CatalogueEntry& entry = registerEntry(panel);
-        if (entry.kind == EditorKind::Numeric)
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+        const registers::CatalogueEntry& entry = registers::registerEntry(panel);
+        if (entry.kind == registers::EditorKind::Numeric)
             states << window().fieldText(panel);
         else
             states << QString::number(window().selectedIndex(panel));
@@ -194,12 +196,12 @@ void PanelCommandsTest::writeSendsTheEditorsValue()
     QFETCH(QString, text);
     QFETCH(int, selection);
     QFETCH(QByteArray, frame);
-    switch (registerEntry(panel).kind) {
-    case EditorKind::Numeric:
+    switch (registers::registerEntry(panel).kind) {
+    case registers::EditorKind::Numeric:
         window().setFieldText(panel, text);
         break;
-    case EditorKind::Option:
-    case EditorKind::List:
+    case registers::EditorKind::Option:
+    case registers::EditorKind::List:
         window().setSelectedIndex(panel, selection);
         break;
     }
@@ -227,7 +229,7 @@ void PanelCommandsTest::writeSendsNothingForAStateWithoutRegisterValue()
 {
     QFETCH(int, panel);
     QFETCH(QString, text);
-    if (registerEntry(panel).kind == EditorKind::Numeric)
+    if (registers::registerEntry(panel).kind == registers::EditorKind::Numeric)
         window().setFieldText(panel, text);
     else
         window().setSelectedIndex(panel, -1);
@@ -276,7 +278,7 @@ void PanelCommandsTest::readShowsTheValueByTheReadBackRule()
     QFETCH(int, panel);
     QFETCH(int, value);
     QFETCH(QString, label);
-    const quint8 address = registerEntry(panel).address;
+    const quint8 address = registers::registerEntry(panel).address;
     emulator_->registers().setValue(address, quint8(value));
     const QStringList before = editorStates();
 
@@ -332,22 +334,23 @@ void PanelCommandsTest::writeAllSendsThirteenFramesInPanelOrder()
         emulator_->registers().setValue(address, 0x33);
     click("Command1");
 
-    QCOMPARE(emulator_->frames().size(), RegisterCount);
+    QCOMPARE(emulator_->frames().size(), registers::RegisterCount);
     QByteArray addresses;
     for (const auto& frame : emulator_->frames())
         addresses += frame.bytes.at(2);
     QCOMPARE(addresses.toHex(), PanelAddresses.toHex());
     // The window's start-up state, now in the module.
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        QCOMPARE(emulator_->registers().value(registerEntry(panel).address), freshModuleValues.at(panel));
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        QCOMPARE(emulator_->registers().value(registers::registerEntry(panel).address),
+                 freshModuleValues.at(panel));
     QVERIFY(dialogs_.messages.isEmpty());
 }
 
 void PanelCommandsTest::readAllShowsEveryPanel()
 {
     const QList<int> values{5, 4, 200, 0, 7, 1, 0, 1, 0, 1, 6, 0x00, 7};
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        emulator_->registers().setValue(registerEntry(panel).address, quint8(values.at(panel)));
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        emulator_->registers().setValue(registers::registerEntry(panel).address, quint8(values.at(panel)));
 
     click("Command2");
 
@@ -357,7 +360,7 @@ void PanelCommandsTest::readAllShowsEveryPanel()
     QCOMPARE(addresses.toHex(), PanelAddresses.toHex());
     const QStringList labels{" 5",      " 4",       " 200",    " 0",          " 7",    "Sleep", "Disabled",
                              "Enabled", "Disabled", "Enabled", "7dBm Narrow", "Slave", "31.250"};
-    for (int panel = 0; panel < RegisterCount; ++panel)
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
         QCOMPARE(window().readBackText(panel), labels.at(panel));
 }
 
@@ -368,8 +371,8 @@ void PanelCommandsTest::freshModuleReadsBackAsTheFreshWindowStarts()
                                   "Enabled", "Enabled", "Enabled", "+13dBm Wide", "Normal", "2.400"};
     click("Command2");
 
-    QCOMPARE(emulator_->frames().size(), RegisterCount);
-    for (int panel = 0; panel < RegisterCount; ++panel)
+    QCOMPARE(emulator_->frames().size(), registers::RegisterCount);
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
         QVERIFY2(window().readBackText(panel) == startStates.at(panel),
                  qPrintable(QStringLiteral("panel %1 reads \"%2\", the window starts at \"%3\"")
                                 .arg(panel)
@@ -388,7 +391,7 @@ void PanelCommandsTest::allCommandsStopAtAPortThatCannotBeOpened()
     QFETCH(QString, command);
     qputenv("ARDENZA_COM1", "/nonexistent/ttyArdenza");
     QList<bool> buttonsWhileBoxOpen;
-    dialogs_.onMessage = [&](const MessageRequest&) {
+    dialogs_.onMessage = [&](const panels::MessageRequest&) {
         buttonsWhileBoxOpen = enabledStates(commandButtonNames());
     };
 
@@ -413,11 +416,11 @@ void PanelCommandsTest::failedOpeningBoxNamesThePortAndWhy()
     click("CMD_READ_0");
 
     QCOMPARE(dialogs_.messages.size(), 3);
-    for (const MessageRequest& box : dialogs_.messages) {
+    for (const panels::MessageRequest& box : dialogs_.messages) {
         QCOMPARE(box.text, "Error opening COM port");
         QCOMPARE(box.title, "Error");
-        QCOMPARE(box.icon, MessageIcon::Error);
-        QCOMPARE(box.buttons, MessageButtons::Ok);
+        QCOMPARE(box.icon, panels::MessageIcon::Error);
+        QCOMPARE(box.buttons, panels::MessageButtons::Ok);
     }
     QCOMPARE(dialogs_.messages[0].details, "COM 1 (/nonexistent/ttyArdenza): no such device.");
     QCOMPARE(dialogs_.messages[1].details, "COM 0 names no device: 2 serial ports are present.");
@@ -455,7 +458,7 @@ void PanelCommandsTest::comListPicksTheDevice()
 void PanelCommandsTest::readAllStopsRightAfterThePanelWhoseOpeningFails()
 {
     for (int panel = 0; panel < 5; ++panel)
-        emulator_->registers().setValue(registerEntry(panel).address, quint8(panel + 1));
+        emulator_->registers().setValue(registers::registerEntry(panel).address, quint8(panel + 1));
     onEveryFrame([](int frameNumber) {
         if (frameNumber == 5) // panel 4 still gets its reply; panel 5 finds no device
             qputenv("ARDENZA_COM1", "/nonexistent/ttyArdenza");
@@ -466,7 +469,7 @@ void PanelCommandsTest::readAllStopsRightAfterThePanelWhoseOpeningFails()
     QCOMPARE(emulator_->frames().size(), 5);
     for (int panel = 0; panel < 5; ++panel)
         QCOMPARE(window().readBackText(panel), QStringLiteral(" %1").arg(panel + 1));
-    for (int panel = 5; panel < RegisterCount; ++panel)
+    for (int panel = 5; panel < registers::RegisterCount; ++panel)
         QCOMPARE(window().readBackText(panel), "Unknown");
     QCOMPARE(dialogs_.messages.size(), 1);
 }
@@ -488,7 +491,7 @@ void PanelCommandsTest::writeAllGoesOnPastAPanelWithoutValue()
 {
     window().setSelectedIndex(11, -1);
     click("Command1");
-    QCOMPARE(emulator_->frames().size(), RegisterCount - 1);
+    QCOMPARE(emulator_->frames().size(), registers::RegisterCount - 1);
     QCOMPARE(emulator_->frames().last().bytes.toHex(), QByteArray::fromHex("ff020300").toHex());
 }
 
@@ -502,7 +505,7 @@ void PanelCommandsTest::writeAllIsNotStoppedByAnEarlierClicksFailedOpening()
 
     click("Command1");
 
-    QCOMPARE(emulator_->frames().size(), RegisterCount - 1);
+    QCOMPARE(emulator_->frames().size(), registers::RegisterCount - 1);
     QCOMPARE(dialogs_.messages.size(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 using namespace ardenza;
+using namespace ardenza::app;
 using ardenza::sim::ModuleEmulator;
 using ardenza::testing::FakeSerialTree;
 using ardenza::testing::ScriptedDialogs;
@@ -72,7 +73,7 @@ ModuleEmulator& PinnedComPortsTest::plug(const QString& name, int usbSocket)
     QString error;
     if (!module.start(&error))
         qFatal("%s", qPrintable(error));
-    if (!tree_->addAdapter(name, SerialPortKind::UsbSerial, socket(usbSocket), {"0403", "6001"}, {},
+    if (!tree_->addAdapter(name, link::SerialPortKind::UsbSerial, socket(usbSocket), {"0403", "6001"}, {},
                            module.devicePath()))
         qFatal("cannot plug %s into the fake tree", qPrintable(name));
     return module;
@@ -80,7 +81,8 @@ ModuleEmulator& PinnedComPortsTest::plug(const QString& name, int usbSocket)
 
 void PinnedComPortsTest::startWindow()
 {
-    app_ = std::make_unique<ArdenzaApp>(dialogs_, [this] { return surveySerialPorts(tree_->folders()); });
+    app_ =
+        std::make_unique<ArdenzaApp>(dialogs_, [this] { return link::surveySerialPorts(tree_->folders()); });
     app_->window().show();
     QVERIFY(QTest::qWaitForWindowExposed(&app_->window()));
 }
@@ -165,7 +167,7 @@ void PinnedComPortsTest::adapterPutBackIntoItsSocketIsFoundAgain()
     QVERIFY(dialogs_.messages[0].details.contains(socket(2)));
 
     // Back in the same socket, under another device name.
-    QVERIFY(tree_->addAdapter("ttyUSB2", SerialPortKind::UsbSerial, socket(2), {"0403", "6001"}, {},
+    QVERIFY(tree_->addAdapter("ttyUSB2", link::SerialPortKind::UsbSerial, socket(2), {"0403", "6001"}, {},
                               module.devicePath()));
     click("CMD_READ_0");
     QCOMPARE(module.frames().size(), 1);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::app;
 
 // The window's layout as properties that matter to a user: every text fits
 // its control in the font actually in use, nothing overlaps, everything lies
@@ -169,11 +170,11 @@ void WindowGeometryTest::everyTextFitsItsControl()
 void WindowGeometryTest::everyReadBackTextFitsItsLabel()
 {
     QStringList misfits;
-    for (int panel = 0; panel < RegisterCount; ++panel) {
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
         auto* label = window_.findChild<QLabel*>(QStringLiteral("Label_Read_%1").arg(panel));
         QVERIFY(label);
         for (int value = 0; value <= 255; ++value)
-            if (const auto text = readBackText(registerEntry(panel), qint16(value)))
+            if (const auto text = registers::readBackText(registers::registerEntry(panel), qint16(value)))
                 if (const QString problem = misfit(label, *text, label->contentsRect()); !problem.isEmpty())
                     misfits << problem;
     }

@@ -16,7 +16,7 @@
 
 #include <limits>
 
-using ardenza::MainWindow;
+using ardenza::app::MainWindow;
 
 class WindowStartupTest : public QObject {
     Q_OBJECT
@@ -72,7 +72,7 @@ void WindowStartupTest::titleHasTheSharpS()
              QString::fromUtf8("Quenmark Ardenza (Non-Volatile only) - no CTS necessary (V0.10\xC3\x9F)"));
     QVERIFY(!window_->windowIcon().isNull());
     QCOMPARE(window_->windowIcon().availableSizes().value(0), QSize(32, 32));
-    const QImage icon = ardenza::drawIcon();
+    const QImage icon = ardenza::app::drawIcon();
     QCOMPARE(icon.size(), QSize(32, 32));
     QVERIFY(icon.colorCount() <= 16);
 }
@@ -205,16 +205,16 @@ void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
     const auto toolTip = [](QComboBox* list, int position) {
         return list->itemData(position, Qt::ToolTipRole).toString();
     };
-    const QList<ardenza::SerialPortDescription> present{
+    const QList<ardenza::link::SerialPortDescription> present{
         {.device = "/dev/ttyUSB0",
-         .kind = ardenza::SerialPortKind::UsbSerial,
+         .kind = ardenza::link::SerialPortKind::UsbSerial,
          .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
          .description = "FT232R USB UART",
          .manufacturer = "FTDI",
          .vendorId = 0x0403,
          .productId = 0x6001,
          .serialNumber = "A10K1234"},
-        {.device = "/dev/ttyS0", .kind = ardenza::SerialPortKind::Uart},
+        {.device = "/dev/ttyS0", .kind = ardenza::link::SerialPortKind::Uart},
     };
     qputenv("ARDENZA_COM3", "/dev/pts/42");
     MainWindow window([&present] { return present; }); // the devices are read when the list is filled
@@ -242,7 +242,7 @@ void WindowStartupTest::comItemsShowTheirDeviceAsTooltip()
 
 void WindowStartupTest::readBackLabelsShowUnknownInABox()
 {
-    for (int i = 0; i < ardenza::RegisterCount; ++i) {
+    for (int i = 0; i < ardenza::registers::RegisterCount; ++i) {
         auto* label = window_->findChild<QLabel*>(QStringLiteral("Label_Read_%1").arg(i));
         QCOMPARE(label->text(), QStringLiteral("Unknown"));
         QCOMPARE(label->frameShape(), QFrame::Box);

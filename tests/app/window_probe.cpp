@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 using namespace ardenza;
+using namespace ardenza::app;
 
 namespace {
 
@@ -68,17 +69,17 @@ protected:
 };
 
 // Real boxes, counted.
-class CountedDialogs : public UserDialogs {
+class CountedDialogs : public panels::UserDialogs {
 public:
     QtUserDialogs real;
     int messages = 0;
 
-    MessageAnswer showMessage(const MessageRequest& request) override
+    panels::MessageAnswer showMessage(const panels::MessageRequest& request) override
     {
         ++messages;
         return real.showMessage(request);
     }
-    std::optional<QString> chooseFile(const FileDialogRequest& request) override
+    std::optional<QString> chooseFile(const panels::FileDialogRequest& request) override
     {
         return real.chooseFile(request);
     }
@@ -148,8 +149,8 @@ private:
     {
         QJsonArray texts;
         QJsonArray selections;
-        for (int panel = 0; panel < RegisterCount; ++panel)
-            if (registerEntry(panel).kind == EditorKind::Numeric)
+        for (int panel = 0; panel < registers::RegisterCount; ++panel)
+            if (registers::registerEntry(panel).kind == registers::EditorKind::Numeric)
                 texts.append(window_.fieldText(panel));
             else
                 selections.append(window_.selectedIndex(panel));

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Checks that the targets stack as the table of layers says: each links and
 includes only what lies below it, the station engine without the command line,
-the board with the fixture's state alone, no cycle, and no target of the build
-without a row.
+the board with the fixture's state alone, no cycle, no target of the build
+without a row, and each folder's sources in the namespace named after it
+(src/link: ardenza::link), another library's namespace opened only to declare
+its classes ahead.
 
     check_layers.py SOURCE_DIR GRAPHVIZ_DOT [--add-link FROM TO]... [--add-include SOURCE HEADER]...
+                    [--add-namespace SOURCE NAMESPACE]...
 
-GRAPHVIZ_DOT is what `cmake --graphviz` wrote for the tree. --add-link and
---add-include check the tree as if it had one more edge, so that a test can
-show each kind of bad edge caught without editing the sources."""
+GRAPHVIZ_DOT is what `cmake --graphviz` wrote for the tree. --add-link,
+--add-include and --add-namespace check the tree as if it had one more edge
+or one more namespace holding a definition, so that a test can show each kind
+of fault caught without editing the sources."""
 import argparse
 import re
 import sys
@@ -61,6 +65,9 @@ RESOURCES = re.compile(r"_resources_\d+$")
 # CMake draws a plain library name it links (dl) as a library of unknown kind.
 UNKNOWN_LIBRARY = "septagon"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"', re.MULTILINE)
+# A namespace of ours opened at the top of a file, and what it holds up to its end.
+NAMESPACE = re.compile(r"^namespace (ardenza(?:::\w+)*) \{\n(.*?)^\}", re.MULTILINE | re.DOTALL)
+AHEAD = re.compile(r"(class|struct) \w+;")
 
 
 class Graph:
@@ -134,9 +141,37 @@ def include_problems(source_dir, rows, added_includes):
     return problems
 
 
-def problems(source_dir, dot_file, added_links=(), added_includes=()):
+def declared_namespaces(text):
+    """The namespaces of ours the text defines something in."""
+    for name, body in NAMESPACE.findall(text):
+        lines = [line.strip() for line in body.splitlines() if line.strip() and not line.strip().startswith("//")]
+        if not all(AHEAD.fullmatch(line) for line in lines):
+            yield name
+
+
+def namespace_problems(source_dir, rows, added_namespaces):
+    problems = []
+    added = {}
+    for source, namespace in added_namespaces:
+        added.setdefault(source, []).append(namespace)
+    for row in rows:
+        if not row.folder:
+            continue
+        own = "ardenza::" + Path(row.folder).name
+        for source in sorted((Path(source_dir) / row.folder).rglob("*")):
+            if source.suffix not in {".h", ".cpp"}:
+                continue
+            relative = source.relative_to(source_dir).as_posix()
+            for namespace in [*declared_namespaces(source.read_text()), *added.get(relative, [])]:
+                if namespace != own and not namespace.startswith(own + "::"):
+                    problems.append(f"{relative} declares {namespace}")
+    return problems
+
+
+def problems(source_dir, dot_file, added_links=(), added_includes=(), added_namespaces=()):
     rows = layers(source_dir)
-    return link_problems(Graph(dot_file, added_links), rows) + include_problems(source_dir, rows, added_includes)
+    return (link_problems(Graph(dot_file, added_links), rows) + include_problems(source_dir, rows, added_includes) +
+            namespace_problems(source_dir, rows, added_namespaces))
 
 
 def main():
@@ -145,8 +180,9 @@ def main():
     parser.add_argument("dot_file")
     parser.add_argument("--add-link", nargs=2, action="append", default=[], metavar=("FROM", "TO"))
     parser.add_argument("--add-include", nargs=2, action="append", default=[], metavar=("SOURCE", "HEADER"))
+    parser.add_argument("--add-namespace", nargs=2, action="append", default=[], metavar=("SOURCE", "NAMESPACE"))
     args = parser.parse_args()
-    found = problems(args.source_dir, args.dot_file, args.add_link, args.add_include)
+    found = problems(args.source_dir, args.dot_file, args.add_link, args.add_include, args.add_namespace)
     for problem in found:
         print(problem)
     return 1 if found else 0

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layer check fails on a bad edge of each kind, added to the real tree
-through its --add-link and --add-include rather than by editing a source.
+"""The layer check fails on a bad edge of each kind and on a namespace out of
+its folder, added to the real tree through its --add-link, --add-include and
+--add-namespace rather than by editing a source.
 
     test_check_layers.py SOURCE_DIR GRAPHVIZ_DOT
 """
@@ -27,6 +28,13 @@ BAD_EDGES = [
      {"src/board/BoardServer.cpp includes station/JobRunner.h"}),
     ("the emulator including the command line", ["--add-include", "sim/main.cpp", "cli/CommandLine.h"],
      {"sim/main.cpp includes cli/CommandLine.h"}),
+    ("the registers in the plain namespace", ["--add-namespace", "src/registers/Catalogue.cpp", "ardenza"],
+     {"src/registers/Catalogue.cpp declares ardenza"}),
+    ("records defining in the station's namespace",
+     ["--add-namespace", "src/records/store/RecordStore.h", "ardenza::station"],
+     {"src/records/store/RecordStore.h declares ardenza::station"}),
+    ("the emulator in the link's namespace", ["--add-namespace", "sim/main.cpp", "ardenza::link"],
+     {"sim/main.cpp declares ardenza::link"}),
     ("a cycle at the bottom", ["--add-link", "ardenza_registers", "ardenza_link"],
      {"ardenza_registers is part of a cycle", "ardenza_link is part of a cycle"}),
 ]

@@ -28,6 +28,10 @@ QString describe(const RecordsParameters& parameters)
                          .arg(f.before->id.toString(QUuid::WithoutBraces)));
     if (f.limit)
         parts.append(QStringLiteral("limit %1").arg(*f.limit));
+    if (f.includeTrial)
+        parts.append(QStringLiteral("trial too"));
+    if (f.includeVoid)
+        parts.append(QStringLiteral("void too"));
     parts.append(QStringLiteral("by %1").arg(ardenza::records::groupingName(parameters.criteria.grouping)));
     return parts.join(QLatin1String(", "));
 }
@@ -82,6 +86,14 @@ void TestRecordsParameters::parse_givesTheFilter_data()
     QTest::newRow("the next page")
         << "before=1765872000000,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a" << RecordsQuestion::List
         << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, limit 200, by day";
+    QTest::newRow("list, trial and void in") << "include-trial=yes&include-void=yes" << RecordsQuestion::List
+                                             << "limit 200, trial too, void too, by day";
+    QTest::newRow("csv, trial in") << "include-trial=yes&include-void=no" << RecordsQuestion::Csv
+                                   << "trial too, by day";
+    QTest::newRow("summary, void in")
+        << "by=station&include-void=yes" << RecordsQuestion::Summary << "void too, by station";
+    QTest::newRow("an empty inclusion leaves them out")
+        << "include-trial=&include-void=" << RecordsQuestion::Summary << "by hour";
 }
 
 void TestRecordsParameters::parse_givesTheFilter()
@@ -120,16 +132,19 @@ void TestRecordsParameters::parse_namesWhatIsWrong_data()
     QTest::newRow("unknown")
         << "colour=red" << RecordsQuestion::List
         << "'colour' is not a parameter here; these are: since, until, station, unit, status, "
-           "limit, before";
+           "limit, before, include-trial, include-void";
     QTest::newRow("no page's end") << "before=yesterday" << RecordsQuestion::List
                                    << "before \"yesterday\" is not where a page ended (its \"next\")";
     QTest::newRow("a page's end in a summary")
         << "before=1,00000000-0000-4000-8000-000000000000" << RecordsQuestion::Summary
-        << "'before' is not a parameter here; these are: since, until, station, by";
-    QTest::newRow("status in a summary")
-        << "status=passed" << RecordsQuestion::Summary
-        << "'status' is not a parameter here; these are: since, until, station, by";
+        << "'before' is not a parameter here; these are: since, until, station, by, include-trial, "
+           "include-void";
+    QTest::newRow("status in a summary") << "status=passed" << RecordsQuestion::Summary
+                                         << "'status' is not a parameter here; these are: since, until, "
+                                            "station, by, include-trial, include-void";
     QTest::newRow("twice") << "station=a&station=b" << RecordsQuestion::List << "station: given twice";
+    QTest::newRow("an inclusion neither yes nor no")
+        << "include-void=1" << RecordsQuestion::Summary << "include-void \"1\" is neither yes nor no";
 }
 
 void TestRecordsParameters::parse_namesWhatIsWrong()

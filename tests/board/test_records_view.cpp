@@ -66,6 +66,25 @@ QString stretchText(const QJsonObject& yields, const char* stretch)
         .arg(yield.isNull() ? QStringLiteral("none") : QString::number(yield.toDouble(), 'f', 3));
 }
 
+// The statement run in a connection of the test's own, which the view is
+// not told of: what it reads again shows the change.
+bool changedBehind(const ardenza::records::StoreLocation& store, const QString& statement)
+{
+    bool changed = false;
+    {
+        const bool postgres = store.kind == ardenza::records::StoreKind::Postgresql;
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("behind"));
+        db.setDatabaseName(postgres ? store.database : store.path);
+        db.setHostName(store.host);
+        db.setPort(store.port);
+        db.setUserName(store.user);
+        changed = db.open() && QSqlQuery(db).exec(statement);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("behind"));
+    return changed;
+}
+
 QStringList unitsOf(const QJsonObject& list)
 {
     QStringList units;
@@ -87,6 +106,9 @@ private slots:
     void summary_ofKeptGroups_isTheStoresOwn();
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore_data();
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore();
+    void summary_byStation_refreshReadsTheStationsWithNewRecordsOnly();
+    void summary_inclusions_countTheirRecordsApart_data();
+    void summary_inclusions_countTheirRecordsApart();
     void summary_withoutSince_coversToday();
     void summary_tooLong_refusedWithTheMost();
     void yields_todayAndTheLastHour_data();
@@ -242,20 +264,7 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
         ardenza::testing::storeRecords(store_, ardenza::testing::queryRecords());
         view_ = std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr);
     }
-    const auto changeBehind = [&](const QString& statement) {
-        bool changed = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(
-                postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), QStringLiteral("behind"));
-            db.setDatabaseName(postgres ? store_.database : store_.path);
-            db.setHostName(store_.host);
-            db.setPort(store_.port);
-            db.setUserName(store_.user);
-            changed = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("behind"));
-        return changed;
-    };
+    const auto changeBehind = [&](const QString& statement) { return changedBehind(store_, statement); };
     const QUrlQuery hours(QStringLiteral("by=hour&since=2025-12-16T08:00:00Z&until=2025-12-16T11:00:00Z"));
     const QStringList first{"2025-12-16 08:00: records 4, slowest 1300",
                             "2025-12-16 09:00: records 3, slowest 1600"};
@@ -296,6 +305,83 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
     QCOMPARE(figuresOf(view_->summary(hours)).first(),
              postgres ? QStringLiteral("2025-12-16 08:00: records 3, slowest 51301")
                       : QStringLiteral("2025-12-16 08:00: records 3, slowest 51300"));
+}
+
+void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnly()
+{
+    // As the page asks its table: the chart's since, until now.
+    const auto stationsUntil = [&](qint64 untilMinute) {
+        return figuresOf(view_->summary(
+            QUrlQuery(QStringLiteral("by=station&since=2025-12-16&until=%1")
+                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                              ardenza::records::utcText(QueryStartMs + untilMinute * Minute)))))));
+    };
+    const QStringList first{"line-1: records 3, slowest 1200", "line-2: records 4, slowest 1600"};
+    QCOMPARE(stationsUntil(120), first);
+    // Changed behind the board's back: a refresh reads none of it again.
+    QVERIFY(changedBehind(store_,
+                          QStringLiteral("UPDATE ardenza_records SET duration_ms = duration_ms + 50000")));
+    view_->noteStored({}, false);
+    QCOMPARE(stationsUntil(121), first);
+
+    // A record of line-2 since the last until: its station alone is read again.
+    ModuleRecord next = ardenza::testing::sampleRecord(70);
+    next.station = QStringLiteral("line-2");
+    next.startedMs = QueryStartMs + 125 * Minute;
+    ardenza::testing::storeRecords(store_, {next});
+    view_->noteStored({}, false);
+    QCOMPARE(stationsUntil(130),
+             (QStringList{"line-1: records 3, slowest 1200", "line-2: records 5, slowest 51600"}));
+
+    // A late one, before the time read: every station again.
+    ModuleRecord late = ardenza::testing::sampleRecord(71);
+    late.startedMs = QueryStartMs + 5 * Minute;
+    ardenza::testing::storeRecords(store_, {late});
+    view_->noteStored({}, false);
+    QCOMPARE(stationsUntil(131),
+             (QStringList{"line-1: records 4, slowest 51200", "line-2: records 5, slowest 51600"}));
+}
+
+void TestRecordsView::summary_inclusions_countTheirRecordsApart_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("by hour, its groups kept") << "hour";
+    QTest::newRow("by station, kept whole") << "station";
+}
+
+// Each answer kept under its own inclusions: asked one way, then the other, then again.
+void TestRecordsView::summary_inclusions_countTheirRecordsApart()
+{
+    QFETCH(QString, by);
+    ModuleRecord trial = ardenza::testing::sampleRecord(80);
+    trial.startedMs = QueryStartMs + 15 * Minute;
+    trial.trial = true;
+    ardenza::testing::storeRecords(store_, {trial});
+    {
+        ardenza::records::RecordStore store(store_);
+        ardenza::records::StoreError error;
+        QVERIFY2(store.voidRecords({ardenza::testing::sampleId(1)}, {QStringLiteral("qa"), QueryStartMs, {}},
+                                   &error),
+                 qPrintable(error.message));
+    }
+    const auto recordsWith = [&](const QString& inclusions) {
+        int records = 0;
+        for (const QJsonValue& row :
+             jsonOf(
+                 view_->summary(QUrlQuery(QStringLiteral("by=%1&since=2025-12-16T08:00:00Z&until=2025-12-16T"
+                                                         "10:00:00Z%2")
+                                              .arg(by, inclusions))))
+                 .value(QStringLiteral("rows"))
+                 .toArray())
+            records += row.toObject().value(QStringLiteral("records")).toInt();
+        return records;
+    };
+    for (int time = 0; time < 2; ++time) {
+        QCOMPARE(recordsWith(QString()), 6);
+        QCOMPARE(recordsWith(QStringLiteral("&include-trial=yes")), 7);
+        QCOMPARE(recordsWith(QStringLiteral("&include-void=yes")), 7);
+        QCOMPARE(recordsWith(QStringLiteral("&include-trial=yes&include-void=yes")), 8);
+    }
 }
 
 void TestRecordsView::summary_withoutSince_coversToday()

@@ -1,7 +1,7 @@
 // ardenza-cli's station board in headless Chromium: apply --loop --board
 // against ardenza-sim modules that come and go, and board serving the
-// records of a station alone.
-#include "CliRun.h"
+// records of a station alone; the one-shot runs beside them in this process.
+#include "CliInProcess.h"
 #include "sim/EmulatorProcess.h"
 #include "support/BoardClient.h"
 #include "support/Browser.h"
@@ -265,8 +265,8 @@ void CliBoardTest::board_showsTheRecordsAndTheirCsv()
     const QStringList refusing = startEmulator(refusing_, {"--refuse", "0x09"});
     const QString profile = folder_.write("line.qcf", profileText());
     const QString store = QStringLiteral("sqlite:") + folder_.path("station.sqlite");
-    const CliResult apply =
-        runCli({"--records", store, "apply", profile, "-p", devices[0], "-p", devices[1], "-p", refusing[0]});
+    const CliResult apply = runInProcess(
+        {"--records", store, "apply", profile, "-p", devices[0], "-p", devices[1], "-p", refusing[0]});
     QCOMPARE(apply.exitCode, 74);
 
     CliProcess board({"--records", store, "board", "0"});
@@ -282,7 +282,8 @@ void CliBoardTest::board_showsTheRecordsAndTheirCsv()
     QTRY_COMPARE_WITH_TIMEOUT(browser_.downloads(), QStringList{"records.csv"}, PageTimeoutMs);
     QFile downloaded(downloads_.filePath(QStringLiteral("records.csv")));
     QVERIFY(downloaded.open(QIODevice::ReadOnly));
-    const CliResult csv = runCli({"--records", store, "records", "--status", "failed", "--format", "csv"});
+    const CliResult csv =
+        runInProcess({"--records", store, "records", "--status", "failed", "--format", "csv"});
     QCOMPARE(csv.exitCode, 0);
     QCOMPARE(downloaded.readAll(), csv.out);
     downloaded.remove();
@@ -319,10 +320,9 @@ void CliBoardTest::board_csvOfADayIsTheCommandsCsv()
     const HttpAnswer day =
         httpGet(quint16(boardAddress.port()), "/api/records.csv?since=2026-12-16&until=2026-12-16");
     QCOMPARE(day.status, 200);
-    const CliResult cli = CliProcess({"--records", url, "records", "--since", "2026-12-16", "--until",
-                                      "2026-12-16", "--format", "csv"},
-                                     {}, berlin)
-                              .finish();
+    const CliResult cli = runInProcess(
+        {"--records", url, "records", "--since", "2026-12-16", "--until", "2026-12-16", "--format", "csv"},
+        berlin);
     QCOMPARE(cli.exitCode, 0);
     QCOMPARE(day.body, cli.out);
     QStringList ids;
@@ -344,7 +344,9 @@ void CliBoardTest::board_postgresShowsTheLinesYieldAsStationsStore()
     const QString store = server.url(QStringLiteral("line"));
     const QString device = startEmulator(sims_, {}).first();
     const QString profile = folder_.write("line.qcf", profileText());
-    QCOMPARE(runCli({"--records", store, "--station", "line-1", "apply", profile, "-p", device}).exitCode, 0);
+    QCOMPARE(
+        runInProcess({"--records", store, "--station", "line-1", "apply", profile, "-p", device}).exitCode,
+        0);
 
     CliProcess board({"--records", store, "board", "0"});
     openPage(boardUrl(board) + QStringLiteral("#records"));
@@ -360,8 +362,8 @@ void CliBoardTest::board_postgresShowsTheLinesYieldAsStationsStore()
 
     // Another station stores a record: the page shows it without being asked. The first apply
     // set the module's Data Rate, so this station finds its speed.
-    QCOMPARE(runCli({"--records", store, "--station", "line-2", "apply", profile, "--all", "-b", "auto", "-p",
-                     device})
+    QCOMPARE(runInProcess({"--records", store, "--station", "line-2", "apply", profile, "--all", "-b", "auto",
+                           "-p", device})
                  .exitCode,
              0);
     QTRY_VERIFY_WITH_TIMEOUT(browser_.texts(bars).value(0).contains(QStringLiteral(": 2 units, 2 passed")),
@@ -397,7 +399,7 @@ void CliBoardTest::badAddresses_areRefusedWithTheReason()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, said);
-    const CliResult result = runCli(arguments);
+    const CliResult result = runInProcess(arguments);
     QVERIFY2(result.exitCode == 64, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(said.toUtf8()), qPrintable(result.describe()));
     QVERIFY(!result.err.contains("the board: http"));
@@ -411,7 +413,7 @@ void CliBoardTest::addressInUse_isReportedAndNothingIsTouched()
     const QString profile = folder_.write("line.qcf", profileText());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
     const CliResult result =
-        runCli({"--records", "none", "apply", profile, "--loop", "--board", address, "-p", device});
+        runInProcess({"--records", "none", "apply", profile, "--loop", "--board", address, "-p", device});
     QVERIFY2(result.exitCode == 69, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(QStringLiteral("cannot serve the board on %1: ").arg(address).toUtf8()),
              qPrintable(result.describe()));
@@ -476,7 +478,7 @@ void CliBoardTest::loop_keepsItsDescriptorsUnderIdleConnections()
     ::kill(pid_t(pid), SIGINT);
     const CliResult result = loop.finish();
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
-    const CliResult records = runCli({"--records", store, "records", "--format", "csv"});
+    const CliResult records = runInProcess({"--records", store, "records", "--format", "csv"});
     QCOMPARE(records.out.count("\r\n"), 2); // the heading and the module's record
 }
 

@@ -49,7 +49,7 @@ void CliCommandLineTest::parse_fillsTheRequest()
     QCOMPARE(request.command, Command::Get);
     QCOMPARE(request.ports, QStringList({"COM3", "/dev/ttyUSB1"}));
     QVERIFY(request.autoSpeed);
-    QCOMPARE(request.lineSpeed, ardenza::speedSearchOrder.front());
+    QCOMPARE(request.lineSpeed, ardenza::registers::speedSearchOrder.front());
     QCOMPARE(request.timeoutMs, 50);
     QCOMPARE(request.retries, 0);
     QCOMPARE(request.verbosity, ardenza::cli::Verbosity::Quiet);

@@ -20,9 +20,9 @@ int startValue(int panel)
 QString startValues()
 {
     QStringList values;
-    for (int panel = 0; panel < ardenza::RegisterCount; ++panel)
+    for (int panel = 0; panel < ardenza::registers::RegisterCount; ++panel)
         values.append(QStringLiteral("0x%1=%2")
-                          .arg(ardenza::registerEntry(panel).address, 2, 16, QLatin1Char('0'))
+                          .arg(ardenza::registers::registerEntry(panel).address, 2, 16, QLatin1Char('0'))
                           .arg(startValue(panel)));
     return values.join(QLatin1Char(','));
 }
@@ -30,8 +30,8 @@ QString startValues()
 // The start value of the register at "0x02".
 int startValueAt(const QString& address)
 {
-    for (int panel = 0; panel < ardenza::RegisterCount; ++panel)
-        if (ardenza::registerEntry(panel).address == address.toInt(nullptr, 16))
+    for (int panel = 0; panel < ardenza::registers::RegisterCount; ++panel)
+        if (ardenza::registers::registerEntry(panel).address == address.toInt(nullptr, 16))
             return startValue(panel);
     return -1;
 }

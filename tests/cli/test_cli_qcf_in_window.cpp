@@ -24,7 +24,7 @@ struct Editors {
     bool operator==(const Editors&) const = default;
 };
 
-Editors editorsOf(MainWindow& window)
+Editors editorsOf(app::MainWindow& window)
 {
     Editors editors;
     for (int field = 0; field < 5; ++field)
@@ -43,7 +43,7 @@ Editors editorsOf(MainWindow& window)
     return editors;
 }
 
-void click(MainWindow& window, const char* name)
+void click(app::MainWindow& window, const char* name)
 {
     QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
 }
@@ -92,7 +92,7 @@ void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors()
     QCOMPARE(read.out, QByteArray());
 
     ScriptedDialogs dialogs;
-    ArdenzaApp app(dialogs);
+    app::ArdenzaApp app(dialogs);
     app.window().show();
     dialogs.fileNames.enqueue(profile);
     click(app.window(), "Command4");

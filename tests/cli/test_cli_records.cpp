@@ -1,5 +1,6 @@
 // The records that ardenza-cli keeps in SQLite, and how it shows them,
-// against ardenza-sim.
+// against ardenza-sim: in this process, but for the loops that a signal ends.
+#include "CliInProcess.h"
 #include "RecordedRuns.h"
 #include "support/SpoolDamage.h"
 #include "support/SqliteConnection.h"
@@ -27,7 +28,7 @@ QString loginName()
 
 CliResult runIn(const TestFolder& folder, const QStringList& arguments)
 {
-    return CliProcess(arguments, {}, environmentIn(folder)).finish();
+    return runInProcess(arguments, environmentIn(folder));
 }
 
 QList<RegisterEntry> appliedRegisters(const std::map<int, int>& overrides = {})
@@ -703,8 +704,7 @@ void CliRecordsTest::queries_chooseRecords()
     QProcessEnvironment environment = environmentIn(*folder_);
     environment.insert("TZ", "Europe/Berlin");
     const CliResult result =
-        CliProcess(QStringList{"--records", store, "--json", "records"} + arguments, {}, environment)
-            .finish();
+        runInProcess(QStringList{"--records", store, "--json", "records"} + arguments, environment);
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
     QStringList ids;
     for (const QJsonValue& record : result.json()["records"].toArray())
@@ -721,9 +721,8 @@ void CliRecordsTest::formats_tableInLocalTime_csvAndJsonInUtc()
     QProcessEnvironment environment = environmentIn(*folder_);
     environment.insert("TZ", "Europe/Berlin");
     const auto run = [&](const QStringList& arguments) {
-        return CliProcess(QStringList{"--records", store, "records", "--unit", "u-b"} + arguments, {},
-                          environment)
-            .finish();
+        return runInProcess(QStringList{"--records", store, "records", "--unit", "u-b"} + arguments,
+                            environment);
     };
     const QString two = sampleId(2).toString(QUuid::WithoutBraces);
     const QString four = sampleId(4).toString(QUuid::WithoutBraces);
@@ -753,8 +752,7 @@ void CliRecordsTest::summary_byLocalDay_givesTheYield()
     QProcessEnvironment environment = environmentIn(*folder_);
     environment.insert("TZ", "Europe/Berlin");
     const CliResult result =
-        CliProcess({"--records", store, "--json", "records", "summary", "--by", "day"}, {}, environment)
-            .finish();
+        runInProcess({"--records", store, "--json", "records", "summary", "--by", "day"}, environment);
     QVERIFY2(result.exitCode == 0, qPrintable(result.describe()));
     // group, records, units, passed, failed, first pass, median, slowest
     const QList<QList<QVariant>> expected{
@@ -776,7 +774,7 @@ void CliRecordsTest::summary_byLocalDay_givesTheYield()
         QCOMPARE(group["median_ms"].toDouble(), values[6].toDouble());
         QCOMPARE(group["slowest_ms"].toDouble(), values[7].toDouble());
     }
-    const CliResult table = CliProcess({"--records", store, "records", "summary"}, {}, environment).finish();
+    const CliResult table = runInProcess({"--records", store, "records", "summary"}, environment);
     QVERIFY2(
         table.out.contains("2025-12-16  3      1       2       33.3 %            1063.9 ms  1064.9 ms\n"),
         table.out.constData());
@@ -913,7 +911,7 @@ void CliRecordsTest::void_setsRecordsAsideAndTheFlagsBringThemBack()
     QProcessEnvironment environment = environmentIn(*folder_);
     environment.insert("TZ", "Europe/Berlin");
     const auto run = [&](const QStringList& arguments) {
-        return CliProcess(QStringList{"--records", store} + arguments, {}, environment).finish();
+        return runInProcess(QStringList{"--records", store} + arguments, environment);
     };
     const QString one = sampleId(1).toString(QUuid::WithoutBraces);
     const QString three = sampleId(3).toString(QUuid::WithoutBraces);

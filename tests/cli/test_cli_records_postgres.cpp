@@ -1,6 +1,7 @@
 // ardenza-cli's records in a PostgreSQL server of the test's own, against
 // ardenza-sim: a line's loop, an outage in the middle of it, two stations
-// at once, and passwords that never show.
+// at once, and passwords that never show; the one-shot runs in this process.
+#include "CliInProcess.h"
 #include "RecordedRuns.h"
 #include "support/PostgresServer.h"
 
@@ -153,8 +154,7 @@ void CliRecordsPostgresTest::serverStoppedInTheLoop_recordsSpooled_syncedExactly
              qPrintable(result.describe()));
     QCOMPARE(recordsIn(url).size(), 1);
 
-    const CliResult sync =
-        CliProcess({"--records", url, "records", "sync"}, {}, environmentIn(folder_)).finish();
+    const CliResult sync = runInProcess({"--records", url, "records", "sync"}, environmentIn(folder_));
     QVERIFY2(sync.exitCode == 0, qPrintable(sync.describe()));
     QVERIFY2(sync.err.contains("forwarded 2 records from the spool "), qPrintable(sync.describe()));
     const QList<ModuleRecord> kept = recordsIn(url);
@@ -165,8 +165,7 @@ void CliRecordsPostgresTest::serverStoppedInTheLoop_recordsSpooled_syncedExactly
     QCOMPARE(stored, shown); // each exactly once
     compareEach(kept, expectedAt("line-6"), {device}, window);
 
-    const CliResult again =
-        CliProcess({"--records", url, "records", "sync"}, {}, environmentIn(folder_)).finish();
+    const CliResult again = runInProcess({"--records", url, "records", "sync"}, environmentIn(folder_));
     QVERIFY2(again.err.contains("forwarded 0 records from the spool "), qPrintable(again.describe()));
     QCOMPARE(recordsIn(url).size(), 3);
 }
@@ -187,10 +186,8 @@ void CliRecordsPostgresTest::upgradedUnderTheLoop_writtenWhileAllowedThenSpooled
     QVERIFY(loop.waitForCount("\"module\":2,", 1));
     // A station that starts now writes it too.
     const QString other = startEmulator(otherSim_, {}).first();
-    const CliResult started =
-        CliProcess({"--records", url, "--station", "line-8", "set", "mtu=50", "-p", other}, {},
-                   environmentIn(folder_))
-            .finish();
+    const CliResult started = runInProcess(
+        {"--records", url, "--station", "line-8", "set", "mtu=50", "-p", other}, environmentIn(folder_));
     QVERIFY2(started.exitCode == 0, qPrintable(started.describe()));
     QCOMPARE(recordsIn(url).size(), 3);
 
@@ -285,9 +282,8 @@ void CliRecordsPostgresTest::misconfiguredStore_refusedBeforeAnyPort()
     const QString device = startEmulator(sim_, {}).first();
     const TestFolder own; // a spool of the row's own
     const QString trace = own.path("trace.txt");
-    const CliResult result = CliProcess({"--records", url, "--trace", trace, "set", "mtu=50", "-p", device},
-                                        {}, environmentIn(own))
-                                 .finish();
+    const CliResult result =
+        runInProcess({"--records", url, "--trace", trace, "set", "mtu=50", "-p", device}, environmentIn(own));
 
     QVERIFY2(result.exitCode == expected, qPrintable(result.describe()));
     QVERIFY2(result.err.contains(message.toUtf8()), qPrintable(result.describe()));

@@ -66,11 +66,11 @@ void LowLatencyTest::initTestCase()
     unshare_ = tools.unshare;
     QVERIFY(tree_.isValid());
     const UsbAttributes ftdi{"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"};
-    QVERIFY(tree_.addAdapter("ttyUSB90", SerialPortKind::UsbSerial, {}, ftdi));
+    QVERIFY(tree_.addAdapter("ttyUSB90", link::SerialPortKind::UsbSerial, {}, ftdi));
     QVERIFY(tree_.setDriver("ttyUSB90", "ftdi_sio", "16"));
-    QVERIFY(tree_.addAdapter("ttyUSB91", SerialPortKind::UsbSerial, {}, ftdi));
+    QVERIFY(tree_.addAdapter("ttyUSB91", link::SerialPortKind::UsbSerial, {}, ftdi));
     QVERIFY(tree_.setDriver("ttyUSB91", "ftdi_sio", "1"));
-    QVERIFY(tree_.addAdapter("ttyUSB92", SerialPortKind::UsbSerial, {},
+    QVERIFY(tree_.addAdapter("ttyUSB92", link::SerialPortKind::UsbSerial, {},
                              {"10c4", "ea60", "0001", "Silicon Labs", "CP2102"}));
     QVERIFY(tree_.setDriver("ttyUSB92", "cp210x"));
 }

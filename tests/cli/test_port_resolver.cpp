@@ -44,17 +44,18 @@ void PortResolverTest::initTestCase()
     QVERIFY(tree_.isValid());
     QVERIFY(tree_.addVirtual("tty1"));
     QVERIFY(tree_.addUart("ttyS90", 4));
-    QVERIFY(tree_.addAdapter("ttyUSB90", SerialPortKind::UsbSerial, FirstSocket,
+    QVERIFY(tree_.addAdapter("ttyUSB90", link::SerialPortKind::UsbSerial, FirstSocket,
                              {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"}, FirstById));
-    QVERIFY(tree_.addAdapter("ttyUSB91", SerialPortKind::UsbSerial, SecondSocket,
+    QVERIFY(tree_.addAdapter("ttyUSB91", link::SerialPortKind::UsbSerial, SecondSocket,
                              {"0403", "6001", "A10K1299", "FTDI", "FT232R USB UART"},
                              "usb-FTDI_FT232R_USB_UART_A10K1299-if00-port0"));
     // Two clones that carry the same serial number.
-    QVERIFY(tree_.addAdapter("ttyUSB92", SerialPortKind::UsbSerial, {},
+    QVERIFY(tree_.addAdapter("ttyUSB92", link::SerialPortKind::UsbSerial, {},
                              {"1a86", "7523", "0001", "QinHeng", "CH340"}));
-    QVERIFY(tree_.addAdapter("ttyUSB93", SerialPortKind::UsbSerial, {},
+    QVERIFY(tree_.addAdapter("ttyUSB93", link::SerialPortKind::UsbSerial, {},
                              {"1a86", "7523", "0001", "QinHeng", "CH340"}));
-    QVERIFY(tree_.addAdapter("ttyACM90", SerialPortKind::CdcAcm, {}, {"2341", "0043", "", "Arduino", "Uno"}));
+    QVERIFY(tree_.addAdapter("ttyACM90", link::SerialPortKind::CdcAcm, {},
+                             {"2341", "0043", "", "Arduino", "Uno"}));
 }
 
 void PortResolverTest::resolve_data()

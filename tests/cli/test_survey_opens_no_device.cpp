@@ -81,9 +81,10 @@ void SurveyOpensNoDeviceTest::initTestCase()
     QVERIFY(tree_.addVirtual("tty1"));
     QVERIFY(tree_.addUart("ttyS90", 4));
     QVERIFY(tree_.addUart("ttyS91", 0));
-    QVERIFY(tree_.addAdapter("ttyUSB90", SerialPortKind::UsbSerial, {},
+    QVERIFY(tree_.addAdapter("ttyUSB90", link::SerialPortKind::UsbSerial, {},
                              {"0403", "6001", "A10K1234", "FTDI", "FT232R USB UART"}));
-    QVERIFY(tree_.addAdapter("ttyACM90", SerialPortKind::CdcAcm, {}, {"2341", "0043", "", "Arduino", "Uno"}));
+    QVERIFY(tree_.addAdapter("ttyACM90", link::SerialPortKind::CdcAcm, {},
+                             {"2341", "0043", "", "Arduino", "Uno"}));
 }
 
 QStringList SurveyOpensNoDeviceTest::wrapper(const QString& log) const

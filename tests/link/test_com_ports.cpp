@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::link;
 using namespace ardenza::testing;
 using ardenza::testing::FakeSerialTree;
 using ardenza::testing::UsbAttributes;
@@ -32,7 +33,7 @@ QString described(const SerialPortDescription& port, const QString& devices)
         return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QStringLiteral("-");
     };
     return QStringList{QString(port.device).replace(devices, "DEV"),
-                       portKindText(port.kind),
+                       wording::portKindText(port.kind),
                        port.byPathName,
                        port.byIdName,
                        port.description,
@@ -139,7 +140,7 @@ void ComPortsTest::comNumbersTakeThePortsInOrder()
         const ComPortTarget target = comPortTarget(number, present, lookupIn(environment));
         QCOMPARE(target.portNumber, number);
         QCOMPARE(target.device, devices.value(number - 1));
-        QCOMPARE(target.fromEnvironment, !environment.value(comEnvironmentName(number)).isEmpty());
+        QCOMPARE(target.fromEnvironment, !environment.value(registers::comEnvironmentName(number)).isEmpty());
         QCOMPARE(target.presentCount, int(present.size()));
     }
     QVERIFY(comPortTarget(0, present, lookupIn({{"ARDENZA_COM0", "/dev/ttyUSB0"}})).device.isEmpty());
@@ -339,9 +340,9 @@ void ComPortsTest::comNumbersHoldStill()
         } else if (verb == "pull") {
             QVERIFY2(tree.remove(words[1]), qPrintable(step));
         } else if (verb == "env") {
-            environment.insert(comEnvironmentName(words[1].toInt()), words[2]);
+            environment.insert(registers::comEnvironmentName(words[1].toInt()), words[2]);
         } else if (verb == "unset") {
-            environment.remove(comEnvironmentName(words[1].toInt()));
+            environment.remove(registers::comEnvironmentName(words[1].toInt()));
         } else if (verb == "list") {
             const QList<ComPortTarget> targets = numbers.renumber(16);
             QCOMPARE(targets.size(), 16);

@@ -17,6 +17,7 @@
 #include <memory>
 
 using namespace ardenza;
+using namespace ardenza::link;
 using ardenza::sim::Fault;
 using ardenza::sim::ModuleEmulator;
 using ardenza::testing::cpuSeconds;
@@ -189,7 +190,7 @@ void LinkSessionTest::replyFaults()
 void LinkSessionTest::lateReplyNeverReachesTheNextTransaction()
 {
     emulator_->registers().setValue(0x0D, 2);
-    emulator_->options().replyDelayMs = ReplyTimeLimitMs + 50;
+    emulator_->options().replyDelayMs = registers::ReplyTimeLimitMs + 50;
     QSignalSpy sent(emulator_.get(), &ModuleEmulator::replySent);
     auto session = open();
 
@@ -203,7 +204,7 @@ void LinkSessionTest::lateReplyNeverReachesTheNextTransaction()
     session.reset();
 
     // The same across openings, the window's way.
-    emulator_->options().replyDelayMs = ReplyTimeLimitMs + 50;
+    emulator_->options().replyDelayMs = registers::ReplyTimeLimitMs + 50;
     emulator_->options().fault = Fault::None;
     QCOMPARE(link_.readRegister(port(), 0x0D).outcome, TransactionOutcome::NoReply);
     QVERIFY(sent.wait());
@@ -231,18 +232,18 @@ void LinkSessionTest::lateReplyIsNeverTakenForAnotherRegister()
     QFETCH(bool, window);
     QFETCH(int, answered);
     // At 2400 baud, the line of a module fresh from the factory.
-    emulator_->options().wireSpeed = FactoryLineSpeed;
+    emulator_->options().wireSpeed = registers::FactoryLineSpeed;
     emulator_->options().replyDelayMs = delayMs;
     constexpr int registers = 5;
     for (int panel = 0; panel < registers; ++panel)
-        emulator_->registers().setValue(registerEntry(panel).address, quint8(10 + panel));
+        emulator_->registers().setValue(registers::registerEntry(panel).address, quint8(10 + panel));
     std::unique_ptr<LinkSession> session = window ? nullptr : open();
 
     int acknowledged = 0;
     for (int panel = 0; panel < registers; ++panel) {
-        const quint8 address = registerEntry(panel).address;
-        const TransactionResult read =
-            window ? link_.readRegister(port(FactoryLineSpeed), address) : session->readRegister(address);
+        const quint8 address = registers::registerEntry(panel).address;
+        const TransactionResult read = window ? link_.readRegister(port(registers::FactoryLineSpeed), address)
+                                              : session->readRegister(address);
         if (!read.acknowledged())
             continue;
         ++acknowledged;
@@ -271,7 +272,7 @@ void LinkSessionTest::sessionEndingWhileAReplyArrivesLeavesNothingBehind()
 
 void LinkSessionTest::lineSpeedIsTheSettingsSpeed()
 {
-    for (const LineSpeed& speed : lineSpeeds) {
+    for (const registers::LineSpeed& speed : registers::lineSpeeds) {
         QCOMPARE(link_.writeRegister(port(speed.speed), 0x00, 1).outcome, TransactionOutcome::Acknowledged);
         QCOMPARE(emulator_->frames().last().lineSpeed, speed.speed);
     }
@@ -358,7 +359,7 @@ void LinkSessionTest::deviceVanishingMidSessionEndsIt()
     clock.start();
     QCOMPARE(session->readRegister(0x00).outcome, TransactionOutcome::DeviceFailed);
     // The device's error ended the wait, not the time limit.
-    QVERIFY2(clock.elapsed() < ReplyTimeLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < registers::ReplyTimeLimitMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!session->isOpen());
     QCOMPARE(session->writeRegister(0x00, 2).outcome, TransactionOutcome::DeviceFailed);
     QCOMPARE(emulator_->frames().size(), 2);
@@ -434,7 +435,8 @@ void LinkSessionTest::traceShowsOpeningFramesAndReplies()
         QVERIFY(match.captured(2).toDouble() >= previousMs);
         previousMs = match.captured(2).toDouble();
     }
-    QVERIFY2(previousMs >= ReplyTimeLimitMs, qPrintable(trace.join('\n'))); // the silent read waited
+    QVERIFY2(previousMs >= registers::ReplyTimeLimitMs,
+             qPrintable(trace.join('\n'))); // the silent read waited
 }
 
 void LinkSessionTest::traceCategoryIsOffUntilSwitchedOn()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::link;
 
 class RegisterFramesTest : public QObject {
     Q_OBJECT
@@ -125,7 +126,7 @@ void RegisterFramesTest::registerValueRange()
 {
     QFETCH(int, value);
     QFETCH(bool, valid);
-    QCOMPARE(isRegisterValue(qint16(value)), valid);
+    QCOMPARE(registers::isRegisterValue(qint16(value)), valid);
 }
 
 void RegisterFramesTest::lateReplyGuard_data()

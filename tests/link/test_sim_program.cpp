@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 using namespace ardenza;
+using namespace ardenza::link;
 using ardenza::sim::EmulatorProcess;
 
 class SimProgramTest : public QObject {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::panels;
 using ardenza::testing::FakePanelEditors;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
@@ -139,7 +140,7 @@ void ConfigFileCommandsTest::keyTable()
     QFETCH(QString, key);
     QFETCH(int, panel);
 
-    const ProfileKey& entry = profileKeys().at(std::size_t(order));
+    const registers::ProfileKey& entry = registers::profileKeys().at(std::size_t(order));
     QCOMPARE(entry.section, section);
     QCOMPARE(entry.key, key);
     QCOMPARE(entry.registerIndex, panel);
@@ -182,7 +183,7 @@ void ConfigFileCommandsTest::save_savedValueForms()
     QFETCH(QString, key);
     QFETCH(QString, value);
 
-    if (registerEntry(panel).kind == EditorKind::Numeric)
+    if (registers::registerEntry(panel).kind == registers::EditorKind::Numeric)
         editors_.fields[panel] = field;
     else
         editors_.selections[panel] = selection;
@@ -251,11 +252,11 @@ void ConfigFileCommandsTest::save_unwritableFolder_thirteenWarnings()
     folder_->write("plain", "x");
     const QString path = name.startsWith('/') ? name : folder_->path(name);
     save(path);
-    QCOMPARE(dialogs_.messageTexts(), QStringList(RegisterCount, WriteFailed));
-    for (const ardenza::MessageRequest& warning : std::as_const(dialogs_.messages)) {
+    QCOMPARE(dialogs_.messageTexts(), QStringList(registers::RegisterCount, WriteFailed));
+    for (const ardenza::panels::MessageRequest& warning : std::as_const(dialogs_.messages)) {
         QCOMPARE(warning.title, QStringLiteral("Achtung"));
         QCOMPARE(warning.icon, MessageIcon::Warning);
-        QCOMPARE(warning.buttons, ardenza::MessageButtons::Ok);
+        QCOMPARE(warning.buttons, ardenza::panels::MessageButtons::Ok);
     }
     QCOMPARE(folder_->entries(), QStringList{"plain"});
     QVERIFY(!QFileInfo::exists(path));
@@ -284,7 +285,7 @@ void ConfigFileCommandsTest::save_notAProfile_thirteenWarnings()
     QVERIFY(thing.leftAlone());
     const QStringList question =
         kind == NotAProfile::OversizedFile ? QStringList{"File exist, overwrite?"} : QStringList();
-    QCOMPARE(dialogs_.messageTexts(), question + QStringList(RegisterCount, WriteFailed));
+    QCOMPARE(dialogs_.messageTexts(), question + QStringList(registers::RegisterCount, WriteFailed));
 }
 
 void ConfigFileCommandsTest::save_emptyGroupId_loadsBackEmptyWithWarning()
@@ -434,7 +435,7 @@ void ConfigFileCommandsTest::load_singleValue()
 
     QVERIFY(dialogs_.messages.isEmpty());
     FakePanelEditors expected = editedEditors();
-    if (registerEntry(panel).kind == EditorKind::Numeric)
+    if (registers::registerEntry(panel).kind == registers::EditorKind::Numeric)
         expected.fields[panel] = field;
     else
         expected.selections[panel] = selection.value_or(FakePanelEditors().selections[panel]);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::panels;
 using namespace ardenza::testing;
 
 class OpenFailureDetailsTest : public QObject {
@@ -19,31 +20,32 @@ private slots:
 void OpenFailureDetailsTest::openFailure_data()
 {
     QTest::addColumn<ChosenPort>("port");
-    QTest::addColumn<OpenFailure>("failure");
+    QTest::addColumn<link::OpenFailure>("failure");
     QTest::addColumn<QString>("text");
     QTest::newRow("a number that names nothing, two ports present")
-        << ChosenPort{.name = "COM 16", .presentCount = 2} << OpenFailure{.cause = OpenFailureCause::NoDevice}
+        << ChosenPort{.name = "COM 16", .presentCount = 2}
+        << link::OpenFailure{.cause = link::OpenFailureCause::NoDevice}
         << "COM 16 names no device: 2 serial ports are present.";
     QTest::newRow("a device that is gone")
         << ChosenPort{.name = "COM 1", .presentCount = 1}
-        << OpenFailure{.device = "/dev/ttyUSB0", .cause = OpenFailureCause::NoDevice}
+        << link::OpenFailure{.device = "/dev/ttyUSB0", .cause = link::OpenFailureCause::NoDevice}
         << "COM 1 (/dev/ttyUSB0): no such device.";
     QTest::newRow("a reason of the system's own")
         << ChosenPort{.name = "COM 2"}
-        << OpenFailure{.device = "/dev/tty", .systemText = "No such device or address"}
+        << link::OpenFailure{.device = "/dev/tty", .systemText = "No such device or address"}
         << "COM 2 (/dev/tty): No such device or address.";
 }
 
 void OpenFailureDetailsTest::openFailure()
 {
     QFETCH(ChosenPort, port);
-    QFETCH(OpenFailure, failure);
+    QFETCH(link::OpenFailure, failure);
     QTEST(openFailureText(port, failure), "text");
 }
 
 void OpenFailureDetailsTest::removedPortText_data()
 {
-    QTest::addColumn<SerialPortDescription>("port");
+    QTest::addColumn<link::SerialPortDescription>("port");
     QTest::addColumn<QString>("text");
     QTest::newRow("an adapter in a USB socket") << ftdi
                                                 << "The adapter of COM 1 was removed (by-path: "
@@ -61,8 +63,8 @@ void OpenFailureDetailsTest::removedPortText_data()
 
 void OpenFailureDetailsTest::removedPortText()
 {
-    QFETCH(SerialPortDescription, port);
-    QTEST(ardenza::removedPortText("COM 1", port), "text");
+    QFETCH(link::SerialPortDescription, port);
+    QTEST(ardenza::panels::removedPortText("COM 1", port), "text");
 }
 
 QTEST_APPLESS_MAIN(OpenFailureDetailsTest)

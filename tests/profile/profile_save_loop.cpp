@@ -6,6 +6,7 @@
 #include <cstdio>
 
 using namespace ardenza;
+using namespace ardenza::profile;
 
 int main(int argc, char** argv)
 {
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     testing::FakePanelEditors editors;
     testing::ScriptedDialogs dialogs; // answers the overwrite question with its default, Yes
-    ConfigFileCommands commands(editors, dialogs);
+    panels::ConfigFileCommands commands(editors, dialogs);
     std::puts("saving");
     std::fflush(stdout);
     for (int generation = 1;; ++generation) {

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using ardenza::IniDocument;
+using ardenza::profile::IniDocument;
 
 class IniDocumentTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using ardenza::IniLineScanner;
+using ardenza::profile::IniLineScanner;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 using namespace ardenza;
+using namespace ardenza::profile;
 using ardenza::testing::TestFolder;
 
 namespace {
@@ -21,7 +22,7 @@ QByteArray savedFile(int generation)
 {
     QByteArray bytes = OtherLines;
     QString section;
-    for (const ProfileKey& key : profileKeys()) {
+    for (const registers::ProfileKey& key : registers::profileKeys()) {
         if (key.section != section) {
             section = key.section;
             bytes += '[' + section.toUtf8() + "]\r\n";
@@ -58,7 +59,7 @@ void KilledSaveTest::killedDuringSave_fileHoldsOneWholeSave()
         testing::ScriptedDialogs dialogs;
         testing::showGeneration(editors, 0);
         dialogs.fileNames.enqueue(path);
-        ConfigFileCommands(editors, dialogs).saveToFile();
+        panels::ConfigFileCommands(editors, dialogs).saveToFile();
         QCOMPARE(TestFolder::bytes(path), savedFile(0));
 
         QProcess saver;

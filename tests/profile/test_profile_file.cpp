@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-using ardenza::ProfileFile;
+using ardenza::profile::ProfileFile;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::TestFolder;
 

@@ -16,10 +16,11 @@
 #include <sys/stat.h>
 
 using namespace ardenza;
+using namespace ardenza::profile;
 using namespace ardenza::testing;
 using ardenza::sim::ModuleEmulator;
 
-Q_DECLARE_METATYPE(ardenza::ProfileFailure)
+Q_DECLARE_METATYPE(ardenza::profile::ProfileFailure)
 
 namespace {
 
@@ -58,8 +59,8 @@ void ProfileReaderTest::init()
     emulator_ = std::make_unique<ModuleEmulator>(ardenza::sim::EmulatorOptions{.speedFixed = true});
     QString error;
     QVERIFY2(emulator_->start(&error), qPrintable(error));
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        emulator_->registers().setValue(registerEntry(panel).address, Untouched);
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        emulator_->registers().setValue(registers::registerEntry(panel).address, Untouched);
     qputenv("ARDENZA_COM1", emulator_->devicePath().toLocal8Bit());
 }
 
@@ -72,15 +73,15 @@ void ProfileReaderTest::cleanup()
 QMap<int, int> ProfileReaderTest::writtenByWindow(const QString& path)
 {
     ScriptedDialogs dialogs;
-    ArdenzaApp app(dialogs);
+    app::ArdenzaApp app(dialogs);
     app.window().show();
     dialogs.fileNames.enqueue(path);
     QTest::mouseClick(app.window().findChild<QPushButton*>("Command4"), Qt::LeftButton);
     QTest::mouseClick(app.window().findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QMap<int, int> values;
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        values.insert(registerEntry(panel).address,
-                      emulator_->registers().value(registerEntry(panel).address));
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        values.insert(registers::registerEntry(panel).address,
+                      emulator_->registers().value(registers::registerEntry(panel).address));
     return values;
 }
 
@@ -111,8 +112,8 @@ void ProfileReaderTest::takenProfile_meansWhatLoadThenWriteAllSends()
     QVERIFY2(reading.profile, qPrintable(reading.problems.join('\n')));
     QVERIFY(reading.problems.isEmpty());
     QMap<int, int> read;
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        read.insert(registerEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        read.insert(registers::registerEntry(panel).address, reading.profile->values.at(std::size_t(panel)));
     QCOMPARE(read, writtenByWindow(path));
 }
 
@@ -179,10 +180,11 @@ void ProfileReaderTest::refusedKey_isOneTheWindowSkipsOrSendsOtherwise()
     QVERIFY2(reading.problems.first().contains(problem), qPrintable(reading.problems.first()));
 
     int address = -1;
-    for (int panel = 0; panel < RegisterCount; ++panel)
-        if (QStringLiteral("para_%1").arg(registerEntry(panel).address, 2, 16, QLatin1Char('0')).toUpper() ==
-            QString::fromUtf8(key).toUpper())
-            address = registerEntry(panel).address;
+    for (int panel = 0; panel < registers::RegisterCount; ++panel)
+        if (QStringLiteral("para_%1")
+                .arg(registers::registerEntry(panel).address, 2, 16, QLatin1Char('0'))
+                .toUpper() == QString::fromUtf8(key).toUpper())
+            address = registers::registerEntry(panel).address;
     QCOMPARE(writtenByWindow(path).value(address), windowSends < 0 ? int(Untouched) : windowSends);
 }
 

@@ -10,9 +10,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-using ardenza::ProfileEntry;
-using ardenza::ProfileValue;
-using ardenza::ProfileValues;
+using ardenza::profile::ProfileEntry;
+using ardenza::profile::ProfileValue;
+using ardenza::profile::ProfileValues;
 using ardenza::testing::NotAProfile;
 using ardenza::testing::PlacedThing;
 using ardenza::testing::TestFolder;

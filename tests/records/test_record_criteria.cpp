@@ -31,6 +31,10 @@ QString nameOf(Criterion criterion)
         return QStringLiteral("before");
     case Criterion::Grouping:
         return QStringLiteral("by");
+    case Criterion::IncludeTrial:
+        return QStringLiteral("include-trial");
+    case Criterion::IncludeVoid:
+        return QStringLiteral("include-void");
     }
     return {};
 }
@@ -60,6 +64,10 @@ QString taken(const RecordCriteria& criteria)
         parts.append(QStringLiteral("before %1 %2")
                          .arg(f.before->startedMs)
                          .arg(f.before->id.toString(QUuid::WithoutBraces)));
+    if (f.includeTrial)
+        parts.append(QStringLiteral("trial too"));
+    if (f.includeVoid)
+        parts.append(QStringLiteral("void too"));
     parts.append(QStringLiteral("by %1").arg(groupingName(criteria.grouping)));
     return parts.join(QLatin1String(", "));
 }
@@ -152,6 +160,14 @@ void TestCriteriaParser::take_readsTheText_data()
     QTest::newRow("a page's end") << Criterion::Before << utc
                                   << "1765872000000,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a"
                                   << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, by day";
+    QTest::newRow("trial runs in") << Criterion::IncludeTrial << utc << "yes"
+                                   << "trial too, by day";
+    QTest::newRow("trial runs out") << Criterion::IncludeTrial << utc << "no"
+                                    << "by day";
+    QTest::newRow("void records in") << Criterion::IncludeVoid << utc << "yes"
+                                     << "void too, by day";
+    QTest::newRow("void records out") << Criterion::IncludeVoid << utc << "no"
+                                      << "by day";
 }
 
 void TestCriteriaParser::take_readsTheText()
@@ -204,6 +220,10 @@ void TestCriteriaParser::take_namesWhatIsWrong_data()
     QTest::newRow("a page's end without its time")
         << Criterion::Before << "x,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a"
         << "before \"x,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a\" is not where a page ended (its \"next\")";
+    QTest::newRow("trial runs, neither") << Criterion::IncludeTrial << "true"
+                                         << "include-trial \"true\" is neither yes nor no";
+    QTest::newRow("void records, neither") << Criterion::IncludeVoid << "Yes"
+                                           << "include-void \"Yes\" is neither yes nor no";
 }
 
 void TestCriteriaParser::take_namesWhatIsWrong()

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-using ardenza::fieldValue;
+using ardenza::registers::fieldValue;
 
 class FieldValueTest : public QObject {
     Q_OBJECT

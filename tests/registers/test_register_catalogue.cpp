@@ -6,6 +6,7 @@
 #include <limits>
 
 using namespace ardenza;
+using namespace ardenza::registers;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::registers;
 
 class RegisterNamesTest : public QObject {
     Q_OBJECT

@@ -16,17 +16,17 @@ using namespace ardenza;
 namespace {
 
 // Every box printed and answered as its default; every file dialog chooses the profile.
-class PrintedDialogs : public UserDialogs {
+class PrintedDialogs : public panels::UserDialogs {
 public:
     explicit PrintedDialogs(QString profile) : profile_(std::move(profile)) {}
 
-    MessageAnswer showMessage(const MessageRequest& request) override
+    panels::MessageAnswer showMessage(const panels::MessageRequest& request) override
     {
         ++boxes;
         std::printf("box: %s %s\n", qPrintable(request.text), qPrintable(request.details));
         return request.defaultAnswer;
     }
-    std::optional<QString> chooseFile(const FileDialogRequest&) override { return profile_; }
+    std::optional<QString> chooseFile(const panels::FileDialogRequest&) override { return profile_; }
 
     int boxes = 0;
 
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
         return 64;
     }
     PrintedDialogs dialogs(QString::fromLocal8Bit(argv[1]));
-    ArdenzaApp app(dialogs);
+    app::ArdenzaApp app(dialogs);
     app.window().show();
     QTimer::singleShot(0, &application, [&] {
         for (const char* command : {"Command4", "Command1"})

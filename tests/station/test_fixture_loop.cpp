@@ -11,7 +11,7 @@
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"
 #include "support/RecordSamples.h"
-#include "support/TestProfiles.h"
+#include "support/StationSetup.h"
 
 #include <QTest>
 #include <QTimer>
@@ -28,23 +28,9 @@ namespace {
 
 // Replies come at once in process, but four ports' threads and the modules
 // in this one may be slow to run on a busy machine: the program's own limit.
-constexpr int TimeLimitMs = ReplyTimeLimitMs;
+constexpr int TimeLimitMs = registers::ReplyTimeLimitMs;
 // Should a loop miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
-
-std::unique_ptr<ModuleEmulator> startedModule(const sim::EmulatorOptions& options = {})
-{
-    auto module = std::make_unique<ModuleEmulator>(options);
-    QString error;
-    if (!module->start(&error))
-        qFatal("no emulator: %s", qPrintable(error));
-    return module;
-}
-
-PortReport portOf(const QString& device)
-{
-    return {.port = device, .device = device};
-}
 
 void giveUpLater(JobRunner& runner)
 {
@@ -75,9 +61,7 @@ private:
 
 void FixtureLoopTest::initTestCase()
 {
-    qputenv("XDG_DATA_HOME", folder_.path(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_STATE_HOME", folder_.path(QStringLiteral("state")).toUtf8());
-    profile_ = folder_.write(QStringLiteral("line.qcf"), ardenza::testing::profileText());
+    profile_ = ardenza::testing::stationHomeIn(folder_);
 }
 
 void FixtureLoopTest::scan_idsGoByArrivalAndSlot_intoTheRecords_data()

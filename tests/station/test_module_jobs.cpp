@@ -10,6 +10,7 @@
 #include "sim/ModuleEmulator.h"
 #include "support/PlannedJobs.h"
 #include "support/RecordSamples.h"
+#include "support/StationSetup.h"
 #include "support/TestProfiles.h"
 
 #include <QSignalSpy>
@@ -48,7 +49,7 @@ const QString EveryName = QStringLiteral("tx-channel, rx-channel, tx-timeout, mt
                                          "version-output, crc-check, ack-on-wake, csma, power, network-mode, "
                                          "data-rate");
 
-WorkerSettings settingsFor(const JobPlan& plan, qint32 speed = FactoryLineSpeed)
+WorkerSettings settingsFor(const JobPlan& plan, qint32 speed = registers::FactoryLineSpeed)
 {
     return {.plan = plan, .lineSpeed = speed, .timeoutMs = TimeLimitMs};
 }
@@ -59,7 +60,8 @@ QStringList resultsOtherThan(const PortReport& report, RegisterResult except)
     QStringList results;
     for (const RegisterRecord& entry : report.registers)
         if (entry.result != except)
-            results.append(registerName(entry.index) + QLatin1Char(' ') + resultName(entry.result));
+            results.append(registers::registerName(entry.index) + QLatin1Char(' ') +
+                           resultName(entry.result));
     return results;
 }
 
@@ -137,10 +139,7 @@ private:
 
 void ModuleJobsTest::initTestCase()
 {
-    // Stores, spools and profiles stay in the test's own folder.
-    qputenv("XDG_DATA_HOME", folder_.path(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_STATE_HOME", folder_.path(QStringLiteral("state")).toUtf8());
-    profile_ = folder_.write(QStringLiteral("line.qcf"), ardenza::testing::profileText());
+    profile_ = ardenza::testing::stationHomeIn(folder_);
 }
 
 void ModuleJobsTest::cleanup()
@@ -219,12 +218,12 @@ void ModuleJobsTest::plan_takesNamesAndValues()
 
     QStringList names;
     for (int index : job.plan.registers)
-        names.append(registerName(index));
+        names.append(registers::registerName(index));
     QCOMPARE(names, registers);
     QStringList values;
-    for (int index = 0; index < RegisterCount; ++index)
+    for (int index = 0; index < registers::RegisterCount; ++index)
         if (const std::optional<quint8> value = job.plan.expected.at(std::size_t(index)))
-            values.append(QStringLiteral("%1=%2").arg(registerName(index)).arg(*value));
+            values.append(QStringLiteral("%1=%2").arg(registers::registerName(index)).arg(*value));
     QCOMPARE(values, expected);
     QCOMPARE(job.profile.has_value(), order.kind == JobKind::Apply);
 }
@@ -297,20 +296,21 @@ void ModuleJobsTest::plan_refusesWhatItCannotDo()
 void ModuleJobsTest::lostOnce_answersOnlyTheRepeat()
 {
     startModule({.fault = Fault::LostOnce});
-    SessionOpening opening = openSession({module_->devicePath(), FactoryLineSpeed}, {TimeLimitMs});
+    link::SessionOpening opening =
+        link::openSession({module_->devicePath(), registers::FactoryLineSpeed}, {TimeLimitMs});
     QVERIFY(opening.session);
-    LinkSession& session = *opening.session;
+    link::LinkSession& session = *opening.session;
 
-    QCOMPARE(session.writeRegister(0x09, 48).outcome, TransactionOutcome::NoReply);
+    QCOMPARE(session.writeRegister(0x09, 48).outcome, link::TransactionOutcome::NoReply);
     QCOMPARE(module_->registers().value(0x09), 48); // taken all the same
-    QCOMPARE(session.writeRegister(0x09, 48).outcome, TransactionOutcome::Acknowledged);
-    QCOMPARE(session.readRegister(0x09).outcome, TransactionOutcome::NoReply);
-    const TransactionResult repeat = session.readRegister(0x09);
-    QCOMPARE(repeat.outcome, TransactionOutcome::Acknowledged);
+    QCOMPARE(session.writeRegister(0x09, 48).outcome, link::TransactionOutcome::Acknowledged);
+    QCOMPARE(session.readRegister(0x09).outcome, link::TransactionOutcome::NoReply);
+    const link::TransactionResult repeat = session.readRegister(0x09);
+    QCOMPARE(repeat.outcome, link::TransactionOutcome::Acknowledged);
     QCOMPARE(repeat.value, std::optional<quint8>(48));
     // Answered, the same frame begins a transaction of its own, whose first try is lost again.
-    QCOMPARE(session.readRegister(0x09).outcome, TransactionOutcome::NoReply);
-    QCOMPARE(session.readRegister(0x09).outcome, TransactionOutcome::Acknowledged);
+    QCOMPARE(session.readRegister(0x09).outcome, link::TransactionOutcome::NoReply);
+    QCOMPARE(session.readRegister(0x09).outcome, link::TransactionOutcome::Acknowledged);
 }
 
 void ModuleJobsTest::apply_writesWhatDiffersAndReadsItBack_data()
@@ -358,8 +358,8 @@ void ModuleJobsTest::apply_writesWhatDiffersAndReadsItBack()
     QCOMPARE(resultsOtherThan(report, RegisterResult::Same), results);
     QCOMPARE(module_->frames().size(), frames);
     for (const RegisterRecord& entry : report.registers)
-        QCOMPARE(entry.before,
-                 std::optional(module_->options().startValues.value(registerEntry(entry.index).address)));
+        QCOMPARE(entry.before, std::optional(module_->options().startValues.value(
+                                   registers::registerEntry(entry.index).address)));
 }
 
 void ModuleJobsTest::lostReplies_everyTransactionRetriedOnce_inReportAndRecord_data()
@@ -427,7 +427,7 @@ void ModuleJobsTest::lostDataRateAcknowledge_followedToTheNewSpeed()
     QCOMPARE(resultsOtherThan(report, RegisterResult::Written), QStringList());
     // Two for the read, the write and the read-back each; Data Rate's write: lost,
     // twice unheard at 2400, answered at 19200.
-    QList<int> attempts(RegisterCount, 2 + 2 + 2);
+    QList<int> attempts(registers::RegisterCount, 2 + 2 + 2);
     attempts.last() = 2 + 4 + 2;
     QCOMPARE(attemptsOf(report), attempts);
     QCOMPARE(module_->moduleSpeed(), ProfileSpeed);
@@ -461,16 +461,17 @@ void ModuleJobsTest::noReply_attemptsAsTheRetriesAllow()
 
     QCOMPARE(report.status, PortStatus::NoReply);
     QCOMPARE(report.message, message);
-    QList<int> expected(RegisterCount, 0);
+    QList<int> expected(registers::RegisterCount, 0);
     expected[0] = attempts;
     QCOMPARE(attemptsOf(report), expected);
     QCOMPARE(resultsOtherThan(report, RegisterResult::NotReached), QStringList{"tx-channel failed"});
     // The job's own frames; a probe at each other speed follows them.
     const QList<sim::ReceivedFrame>& frames = module_->frames();
-    QCOMPARE(
-        std::count_if(frames.begin(), frames.end(),
-                      [](const sim::ReceivedFrame& frame) { return frame.lineSpeed == FactoryLineSpeed; }),
-        attempts);
+    QCOMPARE(std::count_if(frames.begin(), frames.end(),
+                           [](const sim::ReceivedFrame& frame) {
+                               return frame.lineSpeed == registers::FactoryLineSpeed;
+                           }),
+             attempts);
 }
 
 void ModuleJobsTest::interrupted_endsBeforeTheNextTransaction_data()
@@ -507,14 +508,14 @@ void ModuleJobsTest::interrupted_endsBeforeTheNextTransaction()
     QCOMPARE(report.message, message);
     QStringList reached(written, QString());
     for (int index = 0; index < written; ++index)
-        reached[index] = registerName(index) + QStringLiteral(" written-unverified");
+        reached[index] = registers::registerName(index) + QStringLiteral(" written-unverified");
     QCOMPARE(resultsOtherThan(report, RegisterResult::NotReached), reached);
     // The module holds the profile's values where they were written, and nothing else changed.
-    for (int index = 0; index < RegisterCount; ++index) {
+    for (int index = 0; index < registers::RegisterCount; ++index) {
         const RegisterRecord& entry = report.registers[index];
         QCOMPARE(entry.before.has_value(), index < read);
         QCOMPARE(
-            module_->registers().value(registerEntry(index).address),
+            module_->registers().value(registers::registerEntry(index).address),
             (index < written ? ardenza::testing::profileValues : ardenza::testing::freshModuleValues)[index]);
     }
     QCOMPARE(module_->frames().size(), read + written);

@@ -8,13 +8,13 @@
 // The thirteen editors as plain values, starting as the window starts.
 namespace ardenza::testing {
 
-class FakePanelEditors : public PanelEditors {
+class FakePanelEditors : public registers::PanelEditors {
 public:
     FakePanelEditors()
     {
-        for (int panel = 0; panel < RegisterCount; ++panel) {
-            const CatalogueEntry& entry = registerEntry(panel);
-            if (entry.kind == EditorKind::Numeric)
+        for (int panel = 0; panel < registers::RegisterCount; ++panel) {
+            const registers::CatalogueEntry& entry = registers::registerEntry(panel);
+            if (entry.kind == registers::EditorKind::Numeric)
                 fields[panel] = QString::fromLatin1(entry.startText);
             else
                 selections[panel] = entry.startSelection;
@@ -22,9 +22,9 @@ public:
     }
 
     // Field text of numeric panels; unused for the others.
-    QList<QString> fields = QList<QString>(RegisterCount);
+    QList<QString> fields = QList<QString>(registers::RegisterCount);
     // Selected option or list position of the other panels; -1: none.
-    QList<int> selections = QList<int>(RegisterCount, 0);
+    QList<int> selections = QList<int>(registers::RegisterCount, 0);
 
     bool operator==(const FakePanelEditors& other) const
     {

@@ -26,7 +26,7 @@ class FakeSerialTree {
 public:
     bool isValid() const { return root_.isValid(); }
 
-    SurveyFolders folders() const
+    link::SurveyFolders folders() const
     {
         return {.ttyClass = path("sys/class/tty"), .devices = path("dev"), .serialLinks = path("dev/serial")};
     }
@@ -47,18 +47,19 @@ public:
     // A USB-serial adapter (ttyUSB) or a CDC-ACM device (ttyACM) in the USB
     // socket that byPath names. Its node leads to nodeTarget (a pty that plays
     // the module), or is an empty file.
-    bool addAdapter(const QString& name, SerialPortKind kind, const QString& byPath, const UsbAttributes& usb,
-                    const QString& byId = {}, const QString& nodeTarget = {})
+    bool addAdapter(const QString& name, link::SerialPortKind kind, const QString& byPath,
+                    const UsbAttributes& usb, const QString& byId = {}, const QString& nodeTarget = {})
     {
         const QString device = path("sys/devices/pci0000:00/0000:00:14.0/usb1/1-%1").arg(++usbDevices_);
         const QString interface = device + QStringLiteral("/1-%1:1.0").arg(usbDevices_);
-        const QString portDevice = kind == SerialPortKind::UsbSerial ? interface + '/' + name : interface;
+        const QString portDevice =
+            kind == link::SerialPortKind::UsbSerial ? interface + '/' + name : interface;
         const QString tty = portDevice + "/tty/" + name;
         bool made = mkpath(tty) && mkpath(path("sys/bus/usb")) && mkpath(path("sys/bus/usb-serial")) &&
                     link(path("sys/bus/usb"), device + "/subsystem", true) &&
                     link(path("sys/bus/usb"), interface + "/subsystem", true) &&
                     link("../..", tty + "/device");
-        if (kind == SerialPortKind::UsbSerial)
+        if (kind == link::SerialPortKind::UsbSerial)
             made = made && link(path("sys/bus/usb-serial"), portDevice + "/subsystem");
         const QList<std::pair<const char*, QString>> attributes{{"idVendor", usb.idVendor},
                                                                 {"idProduct", usb.idProduct},

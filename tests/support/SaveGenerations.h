@@ -9,14 +9,15 @@ namespace ardenza::testing {
 
 inline QString generationValue(int panel, int generation)
 {
-    return QString::number(registerEntry(panel).kind == EditorKind::Numeric ? generation : generation % 2);
+    return QString::number(
+        registers::registerEntry(panel).kind == registers::EditorKind::Numeric ? generation : generation % 2);
 }
 
 inline void showGeneration(FakePanelEditors& editors, int generation)
 {
-    for (int panel = 0; panel < RegisterCount; ++panel) {
+    for (int panel = 0; panel < registers::RegisterCount; ++panel) {
         const int value = generationValue(panel, generation).toInt();
-        if (registerEntry(panel).kind == EditorKind::Numeric)
+        if (registers::registerEntry(panel).kind == registers::EditorKind::Numeric)
             editors.fields[panel] = QString::number(value);
         else
             editors.selections[panel] = value;

@@ -11,15 +11,15 @@
 // sleep waiting for a box.
 namespace ardenza::testing {
 
-class ScriptedDialogs : public UserDialogs {
+class ScriptedDialogs : public panels::UserDialogs {
 public:
-    QList<MessageRequest> messages;
-    QList<FileDialogRequest> fileRequests;
-    QQueue<MessageAnswer> answers;                        // default: the box's default answer
-    QQueue<std::optional<QString>> fileNames;             // default: cancelled
-    std::function<void(const MessageRequest&)> onMessage; // runs while the "box" is open
+    QList<panels::MessageRequest> messages;
+    QList<panels::FileDialogRequest> fileRequests;
+    QQueue<panels::MessageAnswer> answers;                        // default: the box's default answer
+    QQueue<std::optional<QString>> fileNames;                     // default: cancelled
+    std::function<void(const panels::MessageRequest&)> onMessage; // runs while the "box" is open
 
-    MessageAnswer showMessage(const MessageRequest& request) override
+    panels::MessageAnswer showMessage(const panels::MessageRequest& request) override
     {
         messages.append(request);
         if (onMessage)
@@ -27,7 +27,7 @@ public:
         return answers.isEmpty() ? request.defaultAnswer : answers.dequeue();
     }
 
-    std::optional<QString> chooseFile(const FileDialogRequest& request) override
+    std::optional<QString> chooseFile(const panels::FileDialogRequest& request) override
     {
         fileRequests.append(request);
         return fileNames.isEmpty() ? std::nullopt : fileNames.dequeue();

@@ -7,21 +7,21 @@
 // Ports as the survey describes them, for the tests of COM numbers and their texts.
 namespace ardenza::testing {
 
-inline SerialPortDescription adapter(const char* device, const char* byPath,
-                                     SerialPortKind kind = SerialPortKind::UsbSerial)
+inline link::SerialPortDescription adapter(const char* device, const char* byPath,
+                                           link::SerialPortKind kind = link::SerialPortKind::UsbSerial)
 {
     return {.device = QLatin1String(device), .kind = kind, .byPathName = QLatin1String(byPath)};
 }
 
-inline SerialPortDescription uart(const char* device)
+inline link::SerialPortDescription uart(const char* device)
 {
-    return {.device = QLatin1String(device), .kind = SerialPortKind::Uart};
+    return {.device = QLatin1String(device), .kind = link::SerialPortKind::Uart};
 }
 
 // An adapter with everything the system can tell of one.
-inline const SerialPortDescription ftdi{
+inline const link::SerialPortDescription ftdi{
     .device = "/dev/ttyUSB0",
-    .kind = SerialPortKind::UsbSerial,
+    .kind = link::SerialPortKind::UsbSerial,
     .byPathName = "pci-0000:00:14.0-usb-0:2:1.0-port0",
     .byIdName = "usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0",
     .description = "FT232R USB UART",

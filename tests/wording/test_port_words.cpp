@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace ardenza;
+using namespace ardenza::wording;
 
 class PortWordsTest : public QObject {
     Q_OBJECT
@@ -26,25 +27,26 @@ void PortWordsTest::presentPortsText_data()
 void PortWordsTest::presentPortsText()
 {
     QFETCH(int, count);
-    QTEST(ardenza::presentPortsText(count), "text");
+    QTEST(ardenza::wording::presentPortsText(count), "text");
 }
 
 void PortWordsTest::openFailureReason_data()
 {
-    QTest::addColumn<OpenFailureCause>("cause");
+    QTest::addColumn<link::OpenFailureCause>("cause");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no device") << OpenFailureCause::NoDevice << "no such device";
-    QTest::newRow("permission denied")
-        << OpenFailureCause::PermissionDenied << "permission denied (is the user in the dialout group?)";
-    QTest::newRow("in use") << OpenFailureCause::InUse << "in use by another program";
-    QTest::newRow("not a serial device") << OpenFailureCause::NotSerialDevice << "not a serial device";
-    QTest::newRow("the system's own words") << OpenFailureCause::Other << "No such device or address";
+    QTest::newRow("no device") << link::OpenFailureCause::NoDevice << "no such device";
+    QTest::newRow("permission denied") << link::OpenFailureCause::PermissionDenied
+                                       << "permission denied (is the user in the dialout group?)";
+    QTest::newRow("in use") << link::OpenFailureCause::InUse << "in use by another program";
+    QTest::newRow("not a serial device") << link::OpenFailureCause::NotSerialDevice << "not a serial device";
+    QTest::newRow("the system's own words") << link::OpenFailureCause::Other << "No such device or address";
 }
 
 void PortWordsTest::openFailureReason()
 {
-    QFETCH(OpenFailureCause, cause);
-    QTEST(ardenza::openFailureReason({.systemText = "No such device or address", .cause = cause}), "reason");
+    QFETCH(link::OpenFailureCause, cause);
+    QTEST(ardenza::wording::openFailureReason({.systemText = "No such device or address", .cause = cause}),
+          "reason");
 }
 
 QTEST_APPLESS_MAIN(PortWordsTest)

@@ -105,6 +105,14 @@ bool CriteriaParser::take(Criterion criterion, const QString& text)
         criteria_.grouping = *grouping;
         return true;
     }
+    case Criterion::IncludeTrial:
+    case Criterion::IncludeVoid: {
+        const bool yes = text == QLatin1String("yes");
+        if (!yes && text != QLatin1String("no"))
+            return fail(criterion, text, QStringLiteral("is neither yes nor no"));
+        (criterion == Criterion::IncludeTrial ? filter.includeTrial : filter.includeVoid) = yes;
+        return true;
+    }
     }
     return true;
 }

@@ -19,6 +19,8 @@
 //   Limit         1 to the most the asker allows
 //   RunId         a UUID; Before: "MS,UUID" as positionText writes it
 //   UnitId, Station, Profile: the text as it is (a profile's SHA-256 in any case)
+//   IncludeTrial, IncludeVoid: yes or no (trial runs and void records are
+//                 left out unless yes)
 // An empty text is as good as any other; leaving a criterion out is the
 // caller's choice.
 namespace ardenza::records {

@@ -8,7 +8,20 @@
 namespace ardenza::records {
 
 // Each thing a question can say, in words that CriteriaParser reads.
-enum class Criterion { Since, Until, UnitId, Station, Status, Profile, RunId, Limit, Before, Grouping };
+enum class Criterion {
+    Since,
+    Until,
+    UnitId,
+    Station,
+    Status,
+    Profile,
+    RunId,
+    Limit,
+    Before,
+    Grouping,
+    IncludeTrial,
+    IncludeVoid,
+};
 
 struct RecordCriteria {
     RecordFilter filter;

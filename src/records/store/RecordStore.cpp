@@ -489,6 +489,22 @@ std::optional<QList<SummaryRow>> RecordStore::summary(const RecordFilter& filter
     return rows;
 }
 
+std::optional<QStringList> RecordStore::stations(const RecordFilter& filter, StoreError* error)
+{
+    QStringList stations;
+    const bool done = attempt(
+        [&] {
+            stations.clear();
+            return forEachRow(
+                stationsStatement(filter),
+                [&](const QSqlQuery& row) { stations.append(row.value(0).toString()); }, error);
+        },
+        error);
+    if (!done)
+        return std::nullopt;
+    return stations;
+}
+
 bool RecordStore::earliestStartOf(const QStringList& ids, std::optional<qint64>* earliest, StoreError* error)
 {
     earliest->reset();

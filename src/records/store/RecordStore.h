@@ -95,6 +95,8 @@ public:
     // time order), hours and days those of the zone; the limit does not apply.
     std::optional<QList<SummaryRow>> summary(const RecordFilter& filter, SummaryGrouping grouping,
                                              const QTimeZone& zone, StoreError* error);
+    // The stations of the records the filter chooses, trial and void ones among them.
+    std::optional<QStringList> stations(const RecordFilter& filter, StoreError* error);
 
     // The earliest start among the records with these ids, as the insert
     // channel tells them; none when none of them is stored. False on an error.

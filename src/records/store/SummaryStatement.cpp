@@ -172,6 +172,19 @@ Statement plainGroupingStatement(const RecordFilter& filter, SummaryGrouping gro
     return statement;
 }
 
+Statement stationsStatement(const RecordFilter& filter)
+{
+    RecordFilter every = filter;
+    every.includeTrial = true;
+    every.includeVoid = true;
+    Statement statement;
+    const QString where = whereClause(every, QStringLiteral("r"), statement.values);
+    statement.sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 r")
+                        .arg(columnOf("r", schema::column::Station), schema::RecordTable) +
+                    where;
+    return statement;
+}
+
 SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping)
 {
     SummaryRow row{.group = groupName(query.value(0), grouping),

@@ -22,6 +22,9 @@ Statement summaryStatement(const RecordFilter& filter, SummaryGrouping grouping,
 // the filter's time alone.
 Statement plainGroupingStatement(const RecordFilter& filter, SummaryGrouping grouping,
                                  const ZoneOffsets& offsets);
+// The stations of the records the filter chooses, trial and void ones among
+// them (a void changes its station's figures too), one row each.
+Statement stationsStatement(const RecordFilter& filter);
 SummaryRow summaryRowFrom(const QSqlQuery& query, SummaryGrouping grouping);
 
 } // namespace ardenza::records
