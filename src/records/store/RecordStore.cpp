@@ -176,11 +176,8 @@ bool RecordStore::migrate(const StoredVersion& stored, StoreError* error)
 
 bool RecordStore::addWritableFrom(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have added it meanwhile.
             const std::optional<StoredVersion> stored = storedVersion(error);
             return stored &&
@@ -193,11 +190,8 @@ bool RecordStore::upgrade(const schema::Step& step, StoreError* error)
 {
     int before = 0;
     QString reason;
-    const bool done = transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    const bool done = changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have taken this step meanwhile, or more.
             const std::optional<StoredVersion> stored = storedVersion(error);
             if (!stored || !writable(*stored, error))
@@ -247,11 +241,8 @@ std::optional<RecordStore::StoredVersion> RecordStore::storedVersion(StoreError*
 
 bool RecordStore::createTables(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             for (const QString& statement : schema::creationStatements(dialect_))
                 if (!exec(query, {statement, {}}, error))
                     return false;
@@ -601,6 +592,18 @@ bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreE
     for (const QVariant& value : statement.values)
         query.addBindValue(value);
     return query.exec() || fail(query, error);
+}
+
+bool RecordStore::changeTables(const std::function<bool(QSqlQuery&)>& work, StoreError* error)
+{
+    return transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            return work(query);
+        },
+        error);
 }
 
 bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)
