@@ -84,6 +84,8 @@ FACTS = [
      "src/board/RecordsParameters.h", r"MostDays = (\d+);", number),
     ("docs/production-line.md", r"listed record \(the last ([\d,]+)\)", number,
      "src/board/WrittenRecords.h", r"MostKept = (\d+);", number),
+    ("docs/production-line.md", r"`postgresql://(\[user@\][^`]+)`", str,
+     "src/records/connection/StoreLocation.cpp", r'QStringLiteral\("(\[user@\][^"]+)"\)', str),
     ("docs/records.md", r"the tables of this version are version (\d+)", number,
      "src/records/store/RecordSchema.h", r"constexpr int Version = (\d+);", number),
     ("docs/records.md", r"which version (\d+) may still write", number,

@@ -1,5 +1,6 @@
 #include "records/store/RecordStore.h"
 
+#include "records/connection/StoreConnection.h"
 #include "records/store/RecordSchema.h"
 #include "records/store/SchemaSteps.h"
 #include "records/store/StatementText.h"
@@ -179,11 +180,8 @@ bool RecordStore::migrate(const StoredVersion& stored, StoreError* error)
 
 bool RecordStore::addWritableFrom(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have added it meanwhile.
             const std::optional<StoredVersion> stored = storedVersion(error);
             return stored &&
@@ -196,11 +194,8 @@ bool RecordStore::upgrade(const schema::Step& step, StoreError* error)
 {
     int before = 0;
     QString reason;
-    const bool done = transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    const bool done = changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have taken this step meanwhile, or more.
             const std::optional<StoredVersion> stored = storedVersion(error);
             if (!stored || !writable(*stored, error))
@@ -250,11 +245,8 @@ std::optional<RecordStore::StoredVersion> RecordStore::storedVersion(StoreError*
 
 bool RecordStore::createTables(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             for (const QString& statement : schema::creationStatements(dialect_))
                 if (!exec(query, {statement, {}}, error))
                     return false;
@@ -608,6 +600,18 @@ bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreE
         query.addBindValue(value);
     statementLimit_.begin();
     return query.exec() || fail(query, error);
+}
+
+bool RecordStore::changeTables(const std::function<bool(QSqlQuery&)>& work, StoreError* error)
+{
+    return transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            return work(query);
+        },
+        error);
 }
 
 bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)

@@ -163,6 +163,9 @@ private:
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
     bool transact(const std::function<bool()>& work, StoreError* error);
+    // A transaction that first takes the lock that making or changing the
+    // tables takes, so that two programs do not do it at once.
+    bool changeTables(const std::function<bool(QSqlQuery&)>& work, StoreError* error);
     bool fail(const QSqlQuery& query, StoreError* error);
     bool fail(StoreFailure failure, const QString& reason, StoreError* error) const;
 
