@@ -6,8 +6,8 @@
 #include "cli/LoopTrace.h"
 #include "cli/PortResolver.h"
 #include "cli/RecordsSetup.h"
+#include "cli/ScannerInput.h"
 #include "cli/SignalWatcher.h"
-#include "cli/UnitScanner.h"
 #include "station/StationRun.h"
 
 #include <csignal>
@@ -28,8 +28,10 @@ Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, c
     if (!store)
         return store.failure();
     return serveBoard(
-        request, {.fixture = &fixture,
-                  .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
+        request.verbosity,
+        {.address = *request.board,
+         .fixture = &fixture,
+         .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
 }
 
 } // namespace
@@ -50,7 +52,7 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     station::StationRun run(ports, *settings, recorder,
                             request.scan ? station::StationRun::UnitIds::Scanned
                                          : station::StationRun::UnitIds::Given);
-    std::optional<UnitScanner> scanner;
+    std::optional<ScannerInput> scanner;
     if (request.scan)
         scanner.emplace(request, run.scannedUnits());
     const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, run.fixture());
