@@ -24,6 +24,7 @@ public:
     // "-" is standard error. False with the reason when the file cannot be written.
     bool open(const QString& target, QString* error);
     void write(const QStringList& lines);
+    bool toStandardError() const { return toError_; }
 
 private:
     QMutex mutex_;

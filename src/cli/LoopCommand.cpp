@@ -3,6 +3,7 @@
 #include "cli/BoardCommand.h"
 #include "cli/JobSetup.h"
 #include "cli/LoopPrinter.h"
+#include "cli/LoopTrace.h"
 #include "cli/PortResolver.h"
 #include "cli/RecordsSetup.h"
 #include "cli/ScannerInput.h"
@@ -42,7 +43,10 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     Outcome<station::WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
     if (!settings)
         return settings.failure();
-    recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
+    LoopTrace loopTrace(trace);
+    recorder.traceTo(loopTrace.sink());
+    if ((*settings).liveTrace)
+        (*settings).liveTrace = loopTrace.sink();
     // A pulled adapter is looked for again by the name it was given, at whatever node it gets.
     (*settings).findDevice = [](const QString& port) { return PortResolver().resolve(port).device; };
     station::StationRun run(ports, *settings, recorder,
@@ -55,6 +59,8 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     if (!board)
         return board.failure();
     LoopPrinter printer(request, job, ports, run.fixture(), recorder);
+    if (trace.toStandardError())
+        loopTrace.setFoot(printer.liveSlots());
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::caught, &signalWatcher,
                      [&] { interrupt(request, run, QStringLiteral("the modules in progress")); });
