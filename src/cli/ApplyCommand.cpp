@@ -7,9 +7,9 @@ namespace ardenza::cli {
 void ApplyCommand::declareOwnOptions(CLI::App& apply)
 {
     Request& request = request_;
-    apply.add_flag("--all", request.all, "Write every register, not only those that differ");
-    apply.add_flag("--no-verify", request.noVerify, "Do not read back what was written");
-    auto* dryRun = apply.add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
+    apply.add_flag("--all", all_, "Write every register, not only those that differ");
+    apply.add_flag("--no-verify", noVerify_, "Do not read back what was written");
+    auto* dryRun = apply.add_flag("--dry-run", dryRun_, "Print the frames in hex, open nothing");
     apply
         .add_option_function<std::vector<std::string>>(
             "--set",
@@ -45,9 +45,18 @@ void ApplyCommand::declareOwnOptions(CLI::App& apply)
         ->needs(loop);
 }
 
+station::JobOrder ApplyCommand::order() const
+{
+    return {.kind = station::JobKind::Apply,
+            .assignments = request_.assignments,
+            .profilePath = profilePath_,
+            .writeAll = all_,
+            .verify = !noVerify_};
+}
+
 QString ApplyCommand::usageProblem() const
 {
-    if (request_.loop && request_.noVerify)
+    if (request_.loop && noVerify_)
         return QStringLiteral("--loop verifies every module; leave out --no-verify");
     if (request_.unitId && request_.loop)
         return QStringLiteral("--unit names one module, and --loop works on one after another: scan each "

@@ -13,7 +13,12 @@ public:
 
 private:
     QString usageProblem() const override;
-    station::JobKind jobKind() const override { return station::JobKind::Apply; }
+    station::JobOrder order() const override;
+    bool dryRun() const override { return dryRun_; }
+
+    bool all_ = false;
+    bool noVerify_ = false;
+    bool dryRun_ = false;
 };
 
 } // namespace ardenza::cli

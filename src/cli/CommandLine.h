@@ -41,17 +41,14 @@ struct CommonOptions {
     std::optional<QString> operatorName; // nothing: the login name
 };
 
-// What read, get, set, apply and diff ask of a module job.
+// How a module command's job runs, is printed and recorded; what it plans
+// (registers, profile, --all, --no-verify) each command keeps and gives as
+// its order.
 struct Request : CommonOptions {
     Command command = Command::Read;
     ReadFormat format = ReadFormat::Table;
     QString outputFile;      // read -o
-    QStringList registers;   // get
-    QStringList assignments; // set, apply --set: "REG=VALUE"
-    QString profilePath;     // apply, diff
-    bool all = false;
-    bool noVerify = false;
-    bool dryRun = false;
+    QStringList assignments; // set, apply --set: "REG=VALUE", also the records' overrides
     bool loop = false;
     std::optional<QString> unitId;            // apply, set on one port
     bool scan = false;                        // apply --loop: unit ids from stdin

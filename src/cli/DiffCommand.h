@@ -10,7 +10,10 @@ public:
     DiffCommand() : ModuleCommand(Command::Diff) {}
 
 private:
-    station::JobKind jobKind() const override { return station::JobKind::Diff; }
+    station::JobOrder order() const override
+    {
+        return {.kind = station::JobKind::Diff, .profilePath = profilePath_};
+    }
 };
 
 } // namespace ardenza::cli

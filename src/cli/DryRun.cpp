@@ -10,7 +10,7 @@
 
 namespace ardenza::cli {
 
-ExitCode printDryRun(const Request& request, const station::PlannedJob& job)
+ExitCode printDryRun(const Request& request, const QString& profilePath, const station::PlannedJob& job)
 {
     QList<QStringList> rows{{QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
                              QStringLiteral("frame")}};
@@ -34,7 +34,7 @@ ExitCode printDryRun(const Request& request, const station::PlannedJob& job)
         printOut(QJsonDocument(document).toJson());
     } else if (request.verbosity != Verbosity::Quiet) {
         printOut(QStringLiteral("The write frames of every register of %1; nothing was opened.\n")
-                     .arg(request.profilePath)
+                     .arg(profilePath)
                      .toUtf8() +
                  alignedTable(rows).toUtf8());
     }

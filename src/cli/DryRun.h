@@ -7,6 +7,6 @@
 // apply --dry-run: the write frames of the plan, nothing opened.
 namespace ardenza::cli {
 
-ExitCode printDryRun(const Request& request, const station::PlannedJob& job);
+ExitCode printDryRun(const Request& request, const QString& profilePath, const station::PlannedJob& job);
 
 } // namespace ardenza::cli

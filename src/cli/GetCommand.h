@@ -2,6 +2,8 @@
 
 #include "cli/ModuleCommand.h"
 
+#include <QStringList>
+
 // get REG...: the registers named, in that order.
 namespace ardenza::cli {
 
@@ -11,7 +13,12 @@ public:
     void declareOwnOptions(CLI::App& get) override;
 
 private:
-    station::JobKind jobKind() const override { return station::JobKind::Read; }
+    station::JobOrder order() const override
+    {
+        return {.kind = station::JobKind::Read, .registers = registers_};
+    }
+
+    QStringList registers_; // REG, in the order given
 };
 
 } // namespace ardenza::cli

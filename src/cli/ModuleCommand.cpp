@@ -31,16 +31,10 @@ ExitCode planExitCode(station::PlanFailure failure)
     return ExitCode::Usage;
 }
 
-// The plan the request asks for; its problems on stderr.
-Outcome<station::PlannedJob> planJob(const Request& request, station::JobKind kind)
+// The plan of the order; its problems on stderr.
+Outcome<station::PlannedJob> plannedOrReported(const station::JobOrder& order)
 {
-    station::Planned<station::PlannedJob> planned = station::planJob({.kind = kind,
-                                                                      .registers = request.registers,
-                                                                      .assignments = request.assignments,
-                                                                      .profilePath = request.profilePath,
-                                                                      .writeAll = request.all,
-                                                                      .verify = !request.noVerify,
-                                                                      .retries = request.retries});
+    station::Planned<station::PlannedJob> planned = station::planJob(order);
     if (const auto* problem = std::get_if<station::PlanProblem>(&planned)) {
         for (const QString& message : problem->messages)
             printError(message);
@@ -79,7 +73,7 @@ void ModuleCommand::declareOptions(CLI::App& command)
     if (commandEntry(request_.command).needs.profile)
         command
             .add_option_function<std::string>(
-                "PROFILE", [this](const std::string& path) { request_.profilePath = qtText(path); },
+                "PROFILE", [this](const std::string& path) { profilePath_ = qtText(path); },
                 "A .qcf file as the window saves it")
             ->type_name("")
             ->required();
@@ -91,7 +85,7 @@ ExitCode ModuleCommand::run(const CommonOptions& common)
     static_cast<CommonOptions&>(request_) = common;
     // read --format json is --json.
     request_.json = common.json || request_.format == ReadFormat::Json;
-    const bool needsPort = commandEntry(request_.command).needs.port && !request_.dryRun;
+    const bool needsPort = commandEntry(request_.command).needs.port && !dryRun();
     const QString problem =
         needsPort && request_.ports.isEmpty()
             ? QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request_.command))
@@ -100,11 +94,13 @@ ExitCode ModuleCommand::run(const CommonOptions& common)
         printError(problem);
         return ExitCode::Usage;
     }
-    const Outcome<station::PlannedJob> job = planJob(request_, jobKind());
+    station::JobOrder ordered = order();
+    ordered.retries = request_.retries;
+    const Outcome<station::PlannedJob> job = plannedOrReported(ordered);
     if (!job)
         return job.failure();
-    if (request_.dryRun)
-        return printDryRun(request_, *job);
+    if (dryRun())
+        return printDryRun(request_, profilePath_, *job);
     return runJob(*job);
 }
 

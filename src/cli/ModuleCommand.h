@@ -23,11 +23,15 @@ protected:
     virtual void declareOwnOptions(CLI::App&) {}
     // What the options say together that CLI11 cannot check alone; empty: nothing.
     virtual QString usageProblem() const { return {}; }
-    virtual station::JobKind jobKind() const = 0;
+    // The job the command asks of each module; the retries are the common option's.
+    virtual station::JobOrder order() const = 0;
+    // apply --dry-run: the plan shown, nothing opened.
+    virtual bool dryRun() const { return false; }
     // --unit with several ports; empty: none.
     QString unitOnOnePort() const;
 
     Request request_;
+    QString profilePath_; // PROFILE
 
 private:
     ExitCode runJob(const station::PlannedJob& job) const;

@@ -12,7 +12,7 @@ public:
 
 private:
     QString usageProblem() const override;
-    station::JobKind jobKind() const override { return station::JobKind::Read; }
+    station::JobOrder order() const override { return {.kind = station::JobKind::Read}; }
 };
 
 } // namespace ardenza::cli

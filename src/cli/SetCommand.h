@@ -12,7 +12,10 @@ public:
 
 private:
     QString usageProblem() const override;
-    station::JobKind jobKind() const override { return station::JobKind::Set; }
+    station::JobOrder order() const override
+    {
+        return {.kind = station::JobKind::Set, .assignments = request_.assignments};
+    }
 };
 
 } // namespace ardenza::cli

@@ -1,6 +1,6 @@
 // read --format qcf writes a profile that the window's Load from File brings
 // back as exactly the module's registers, in the bytes its Save writes.
-#include "CliRun.h"
+#include "CliInProcess.h"
 #include "app/ArdenzaApp.h"
 #include "sim/EmulatorProcess.h"
 #include "support/ScriptedDialogs.h"
@@ -87,7 +87,7 @@ void CliQcfInWindowTest::loadOfReadQcf_givesTheModulesEditors()
     const QString profile = folder.path("module.qcf");
     // Data Rate 7 makes a module talk at 31250: -b auto finds it there.
     const CliResult read =
-        runCli({"-b", "auto", "read", "--format", "qcf", "-o", profile, "-p", sim.devicePath()});
+        runInProcess({"-b", "auto", "read", "--format", "qcf", "-o", profile, "-p", sim.devicePath()});
     QVERIFY2(read.exitCode == 0, qPrintable(read.describe()));
     QCOMPARE(read.out, QByteArray());
 
@@ -116,7 +116,7 @@ void CliQcfInWindowTest::valueNoEditorShows_isRefused()
     QVERIFY2(sim.start({"--registers", "0x0D=3"}, &error), qPrintable(error));
     const TestFolder folder;
     const CliResult read =
-        runCli({"read", "--format", "qcf", "-o", folder.path("module.qcf"), "-p", sim.devicePath()});
+        runInProcess({"read", "--format", "qcf", "-o", folder.path("module.qcf"), "-p", sim.devicePath()});
     QCOMPARE(read.exitCode, 65);
     QVERIFY2(read.err.contains("sleep-mode holds 3, which no editor of the window stands for"),
              qPrintable(read.describe()));
