@@ -421,8 +421,8 @@ void BoardServer::yields(HttpConnection* connection, const HttpHead& head, const
 {
     const std::optional<QString> station =
         settings_.fixture ? std::optional(settings_.fixture->snapshot().station) : std::nullopt;
-    askRecords(connection, head, contentType, [station](RecordsView& view) {
-        return view.yields(station, QDateTime::currentMSecsSinceEpoch());
+    askRecords(connection, head, contentType, [station, query = QUrlQuery(head.url())](RecordsView& view) {
+        return view.yields(query, station, QDateTime::currentMSecsSinceEpoch());
     });
 }
 

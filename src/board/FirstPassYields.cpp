@@ -45,10 +45,9 @@ QTimeZone zoneWhoseDayBeginsAt(qint64 ms)
     return QTimeZone(offset);
 }
 
-std::optional<QJsonObject> firstPassYields(records::RecordStore& store, const std::optional<QString>& station,
+std::optional<QJsonObject> firstPassYields(records::RecordStore& store, const records::RecordFilter& filter,
                                            qint64 nowMs, const QTimeZone& zone, records::StoreError* error)
 {
-    const records::RecordFilter filter{.station = station};
     const qint64 todayMs =
         QDateTime::fromMSecsSinceEpoch(nowMs, zone).date().startOfDay(zone).toMSecsSinceEpoch();
     const std::optional<QJsonObject> today = stretchJson(store, filter, todayMs, nowMs, zone, error);

@@ -17,10 +17,11 @@ QTimeZone zoneWhoseDayBeginsAt(qint64 ms);
 
 // {"today": STRETCH, "last_hour": STRETCH}, each {"since", "until" (ISO 8601),
 // "records", "units", "passed", "failed", "first_pass", "first_pass_yield"
-// (null without units), "median_ms", "slowest_ms"}: of the station's
-// records, or of all without one; today is the zone's. Nothing, with
-// *error filled in, when the store cannot answer.
-std::optional<QJsonObject> firstPassYields(records::RecordStore& store, const std::optional<QString>& station,
+// (null without units), "median_ms", "slowest_ms"}: of the records that
+// filter chooses (a station, trial and void ones or not) but for its time;
+// today is the zone's. Nothing, with *error filled in, when the store
+// cannot answer.
+std::optional<QJsonObject> firstPassYields(records::RecordStore& store, const records::RecordFilter& filter,
                                            qint64 nowMs, const QTimeZone& zone, records::StoreError* error);
 
 } // namespace ardenza::board

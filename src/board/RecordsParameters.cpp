@@ -50,6 +50,8 @@ QList<Parameter> parametersOf(RecordsQuestion question)
     case RecordsQuestion::Summary:
         taken = {parameters[0], parameters[1], parameters[2], Grouping};
         break;
+    case RecordsQuestion::Yield:
+        break;
     }
     return taken << QList<Parameter>{inclusions.begin(), inclusions.end()};
 }

@@ -24,6 +24,7 @@ enum class RecordsQuestion {
     List,    // newest DefaultLimit unless limited, at most MaxLimit
     Csv,     // every record that matches unless limited
     Summary, // since, until, station, by and the inclusions only
+    Yield,   // the inclusions only
 };
 
 struct RecordsParameters {

@@ -60,12 +60,21 @@ HttpReply RecordsView::summary(const QUrlQuery& query)
                                [&] { return summaryNow(query); });
 }
 
-HttpReply RecordsView::yields(const std::optional<QString>& station, qint64 nowMs)
+HttpReply RecordsView::yields(const QUrlQuery& query, const std::optional<QString>& station, qint64 nowMs)
 {
     // Kept no longer than any other answer: the last hour moves on meanwhile.
-    return kept_->replies.kept(QStringLiteral("yields?") + station.value_or(QString()), [&] {
+    const QString asked =
+        QStringLiteral("yields?%1&%2").arg(query.query(QUrl::FullyEncoded), station.value_or(QString()));
+    return kept_->replies.kept(asked, [&] {
+        QString problem;
+        std::optional<RecordsParameters> parsed =
+            RecordsParameters::parse(query, RecordsQuestion::Yield, zone_, &problem);
+        if (!parsed)
+            return HttpReply::error(400, problem);
+        parsed->criteria.filter.station = station;
         records::StoreError error;
-        std::optional<QJsonObject> figures = firstPassYields(store_, station, nowMs, zone_, &error);
+        std::optional<QJsonObject> figures =
+            firstPassYields(store_, parsed->criteria.filter, nowMs, zone_, &error);
         if (!figures)
             return unavailable(error);
         figures->insert(QStringLiteral("station"),

@@ -56,8 +56,9 @@ public:
     HttpReply record(const QString& idText); // one record with its registers
     // {"by": "hour", "since": ISO 8601, "until": ISO 8601, "rows": [...]}
     HttpReply summary(const QUrlQuery& query);
-    // {"station": NAME or null, "today": ..., "last_hour": ...} as of nowMs (firstPassYields)
-    HttpReply yields(const std::optional<QString>& station, qint64 nowMs);
+    // {"station": NAME or null, "today": ..., "last_hour": ...} as of nowMs
+    // (firstPassYields); the query may bring trial and void records in.
+    HttpReply yields(const QUrlQuery& query, const std::optional<QString>& station, qint64 nowMs);
     // The store has records it did not have: no answer kept stands, and
     // the summaries' groups that the new records fall in, or that follow
     // them, are read again. ids: those PostgreSQL told of (stored or

@@ -4,8 +4,9 @@
 
 namespace ardenza::cli {
 
-void declareApplyOptions(CLI::App& apply, Request& request)
+void ApplyCommand::declareOwnOptions(CLI::App& apply)
 {
+    Request& request = request_;
     apply.add_flag("--all", request.all, "Write every register, not only those that differ");
     apply.add_flag("--no-verify", request.noVerify, "Do not read back what was written");
     auto* dryRun = apply.add_flag("--dry-run", request.dryRun, "Print the frames in hex, open nothing");
@@ -42,6 +43,16 @@ void declareApplyOptions(CLI::App& apply, Request& request)
         ->type_name("[ADDRESS:]PORT")
         ->check(boardAddress(&request.board))
         ->needs(loop);
+}
+
+QString ApplyCommand::usageProblem() const
+{
+    if (request_.loop && request_.noVerify)
+        return QStringLiteral("--loop verifies every module; leave out --no-verify");
+    if (request_.unitId && request_.loop)
+        return QStringLiteral("--unit names one module, and --loop works on one after another: scan each "
+                              "module's id with --scan");
+    return unitOnOnePort();
 }
 
 } // namespace ardenza::cli

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "cli/CommandLine.h"
-
-namespace CLI {
-class App;
-}
+#include "cli/ModuleCommand.h"
 
 // apply PROFILE [--all] [--no-verify] [--dry-run] [--set REG=VALUE] [--loop
 // [--scan] [--board [ADDRESS:]PORT]] [--unit ID]: a profile written.
 namespace ardenza::cli {
 
-void declareApplyOptions(CLI::App& apply, Request& request);
+class ApplyCommand : public ModuleCommand {
+public:
+    ApplyCommand() : ModuleCommand(Command::Apply) {}
+    void declareOwnOptions(CLI::App& apply) override;
+
+private:
+    QString usageProblem() const override;
+    station::JobKind jobKind() const override { return station::JobKind::Apply; }
+};
 
 } // namespace ardenza::cli

@@ -11,19 +11,18 @@
 
 namespace ardenza::cli {
 
-void declareBoardOptions(CLI::App& board, Request& request)
+void BoardCommand::declareOptions(CLI::App& board)
 {
     board
         .add_option("ADDRESS", "[ADDRESS:]PORT to serve on: 127.0.0.1 unless an IP address is given; port 0: "
                                "any free one; the board's address is printed on standard error")
         ->type_name("[ADDRESS:]PORT")
-        ->check(boardAddress(&request.board))
+        ->check(boardAddress(&address_))
         ->required();
 }
 
-Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, board::BoardSettings settings)
+Outcome<std::unique_ptr<board::BoardThread>> serveBoard(Verbosity verbosity, board::BoardSettings settings)
 {
-    settings.address = *request.board;
     auto board = std::make_unique<board::BoardThread>(std::move(settings));
     // A page that asks again and again must not fill the terminal with one failure.
     auto lastFailure = std::make_shared<QString>();
@@ -33,7 +32,7 @@ Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, 
                              printError(QStringLiteral("the board: ") + message);
                      });
     // Nothing a client does reaches the terminal but this, at most once a minute.
-    if (request.verbosity == Verbosity::Verbose)
+    if (verbosity == Verbosity::Verbose)
         QObject::connect(board.get(), &board::BoardThread::refused, board.get(),
                          [](const QString& summary) { printError(summary); });
     QString error;
@@ -44,25 +43,25 @@ Outcome<std::unique_ptr<board::BoardThread>> serveBoard(const Request& request, 
     if (!board->address().isLoopback())
         printError(QStringLiteral("warning: the board on %1 can be seen by everyone on that network")
                        .arg(board->address().text()));
-    if (request.verbosity != Verbosity::Quiet)
+    if (verbosity != Verbosity::Quiet)
         printError(QStringLiteral("the board: %1").arg(board->url().toString()));
     return board;
 }
 
-ExitCode runBoardCommand(const Request& request)
+ExitCode BoardCommand::run(const CommonOptions& common)
 {
-    const Outcome<records::StoreLocation> store = chosenStore(request);
+    const Outcome<records::StoreLocation> store = chosenStore(common);
     if (!store)
         return store.failure();
     if (store->kind == records::StoreKind::None) {
         printError(QStringLiteral("board shows the records, and --records none names no store"));
         return ExitCode::Usage;
     }
-    const Outcome<std::unique_ptr<board::BoardThread>> board =
-        serveBoard(request, {.records = *store, .zone = QTimeZone::systemTimeZone()});
+    const Outcome<std::unique_ptr<board::BoardThread>> board = serveBoard(
+        common.verbosity, {.address = *address_, .records = *store, .zone = QTimeZone::systemTimeZone()});
     if (!board)
         return board.failure();
-    if (request.verbosity != Verbosity::Quiet)
+    if (common.verbosity != Verbosity::Quiet)
         printError(QStringLiteral("the records of %1; stop with Ctrl+C").arg(store->displayText()));
     QEventLoop serving;
     SignalWatcher signalWatcher({SIGINT, SIGTERM});

@@ -128,7 +128,7 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
     app.footer(footer().toStdString());
     app.formatter(std::make_shared<HelpFormatter>());
 
-    Request request;
+    CommonOptions request;
 
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
         return std::string("ardenza-cli: ") + error.what() +
@@ -190,20 +190,13 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         ->type_name("NAME")
         ->transform(nameOfRecords(Blanks::Kept));
 
-    std::vector<std::pair<Command, const CLI::App*>> subcommands;
+    std::vector<std::pair<std::unique_ptr<CommandUnit>, const CLI::App*>> units;
     for (const CommandEntry& entry : commandTable()) {
         CLI::App* subcommand = app.add_subcommand(entry.name, entry.description);
         subcommand->footer(CommandFooter);
-        if (entry.needs.profile)
-            subcommand
-                ->add_option_function<std::string>(
-                    "PROFILE", [&request](const std::string& path) { request.profilePath = qtText(path); },
-                    "A .qcf file as the window saves it")
-                ->type_name("")
-                ->required();
-        if (entry.declareOptions)
-            entry.declareOptions(*subcommand, request);
-        subcommands.emplace_back(entry.command, subcommand);
+        std::unique_ptr<CommandUnit> unit = entry.make();
+        unit->declareOptions(*subcommand);
+        units.emplace_back(std::move(unit), subcommand);
     }
 
     ParsedCommandLine parsed;
@@ -219,10 +212,10 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         return parsed;
     }
 
-    for (const auto& [command, subcommand] : subcommands)
+    for (auto& [unit, subcommand] : units)
         if (subcommand->parsed())
-            request.command = command;
-    parsed.request = request;
+            parsed.command = std::move(unit);
+    parsed.common = request;
     return parsed;
 }
 

@@ -8,7 +8,12 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
+
+namespace CLI {
+class App;
+}
 
 // What ardenza-cli was asked to do, as the command line said it; names
 // and values are checked later, against the catalogue.
@@ -21,33 +26,8 @@ QString commandName(Command command);
 enum class ReadFormat { Table, Json, Qcf };
 enum class Verbosity { Quiet, Normal, Verbose };
 
-enum class RecordsAction { List, Show, Summary, Sync, Void };
-
-// The most records --limit asks for.
-constexpr int MostListed = 1000000000;
-
-// The options of records, records show, records summary and records sync, as
-// given; the texts are read by the records command.
-struct RecordsOptions {
-    RecordsAction action = RecordsAction::List;
-    std::optional<QString> since; // TIME
-    std::optional<QString> until;
-    std::optional<QString> unitId;
-    std::optional<QString> status;
-    std::optional<QString> profile; // SHA-256 or path
-    std::optional<QString> runId;
-    std::optional<int> limit;
-    std::optional<QString> format; // table, csv, json
-    QString recordId;              // show
-    QStringList voidIds;           // void
-    QString voidReason;
-    bool includeTrial = false; // list, summary
-    bool includeVoid = false;
-    QString by = QStringLiteral("day"); // summary
-};
-
-struct Request {
-    Command command = Command::Read;
+// The options every command takes, before or after its name.
+struct CommonOptions {
     QStringList ports;                              // -p, in the order given
     qint32 lineSpeed = registers::FactoryLineSpeed; // with autoSpeed: the first speed tried
     bool autoSpeed = false;                         // -b auto: each job first finds the module's speed
@@ -56,6 +36,14 @@ struct Request {
     bool json = false;
     QString trace; // empty: none; "-": standard error
     Verbosity verbosity = Verbosity::Normal;
+    std::optional<QString> records;      // --records URL; nothing: ARDENZA_RECORDS or the default
+    std::optional<QString> station;      // nothing: the host name; for records, a filter
+    std::optional<QString> operatorName; // nothing: the login name
+};
+
+// What read, get, set, apply and diff ask of a module job.
+struct Request : CommonOptions {
+    Command command = Command::Read;
     ReadFormat format = ReadFormat::Table;
     QString outputFile;      // read -o
     QStringList registers;   // get
@@ -65,19 +53,24 @@ struct Request {
     bool noVerify = false;
     bool dryRun = false;
     bool loop = false;
-
-    std::optional<QString> records;           // --records URL; nothing: ARDENZA_RECORDS or the default
-    std::optional<QString> station;           // nothing: the host name; for records, a filter
-    std::optional<QString> operatorName;      // nothing: the login name
     std::optional<QString> unitId;            // apply, set on one port
     bool scan = false;                        // apply --loop: unit ids from stdin
     bool trial = false;                       // apply, set: the records are of a trial run
-    std::optional<board::BoardAddress> board; // apply --loop --board, board
-    RecordsOptions recordsOptions;
+    std::optional<board::BoardAddress> board; // apply --loop --board
+};
+
+// One command of ardenza-cli: its own options, declared on its CLI11
+// subcommand and kept in it; its checks and its run.
+class CommandUnit {
+public:
+    virtual ~CommandUnit() = default;
+    virtual void declareOptions(CLI::App& command) = 0;
+    virtual ExitCode run(const CommonOptions& common) = 0;
 };
 
 struct ParsedCommandLine {
-    std::optional<Request> request; // nothing: exit with exitCode after printing
+    std::unique_ptr<CommandUnit> command; // with its options; nothing: exit with exitCode after printing
+    CommonOptions common;
     ExitCode exitCode = ExitCode::Success;
     QString output; // --help or --version text for stdout
     QString error;  // for stderr

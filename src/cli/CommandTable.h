@@ -3,15 +3,12 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
 
+#include <memory>
 #include <span>
 
-namespace CLI {
-class App;
-}
-
 // Every command of ardenza-cli in one table, as its --help lists them: the
-// name, what it does, what it needs before it runs, the options it owns and
-// the function that runs it.
+// name, what it does, what it needs before it runs, and the unit that
+// declares its options and runs it.
 namespace ardenza::cli {
 
 // What a command needs before it runs.
@@ -26,9 +23,7 @@ struct CommandEntry {
     const char* name;
     const char* description;
     Needs needs;
-    // Adds the command's own options to its CLI11 subcommand; they fill request.
-    void (*declareOptions)(CLI::App& command, Request& request);
-    ExitCode (*run)(const Request& request);
+    std::unique_ptr<CommandUnit> (*make)();
 };
 
 std::span<const CommandEntry> commandTable();

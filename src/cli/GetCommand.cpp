@@ -4,8 +4,9 @@
 
 namespace ardenza::cli {
 
-void declareGetOptions(CLI::App& get, Request& request)
+void GetCommand::declareOwnOptions(CLI::App& get)
 {
+    Request& request = request_;
     get.add_option_function<std::vector<std::string>>(
            "REG", [&request](const std::vector<std::string>& names) { request.registers = qtTexts(names); },
            "Registers to read")

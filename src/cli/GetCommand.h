@@ -1,14 +1,17 @@
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/ModuleCommand.h"
 
-namespace CLI {
-class App;
-}
-
-// get REG...: some registers.
+// get REG...: the registers named, in that order.
 namespace ardenza::cli {
 
-void declareGetOptions(CLI::App& get, Request& request);
+class GetCommand : public ModuleCommand {
+public:
+    GetCommand() : ModuleCommand(Command::Get) {}
+    void declareOwnOptions(CLI::App& get) override;
+
+private:
+    station::JobKind jobKind() const override { return station::JobKind::Read; }
+};
 
 } // namespace ardenza::cli

@@ -66,9 +66,9 @@ void interrupt(const Request& request, station::StationRun& run, const QString& 
     run.interrupt();
 }
 
-void say(const Request& request, const QString& message)
+void say(const CommonOptions& common, const QString& message)
 {
-    if (request.verbosity != Verbosity::Quiet)
+    if (common.verbosity != Verbosity::Quiet)
         printError(message);
 }
 

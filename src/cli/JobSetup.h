@@ -24,6 +24,7 @@ public:
     // "-" is standard error. False with the reason when the file cannot be written.
     bool open(const QString& target, QString* error);
     void write(const QStringList& lines);
+    bool toStandardError() const { return toError_; }
 
 private:
     QMutex mutex_;
@@ -39,7 +40,7 @@ Outcome<station::WorkerSettings> workerSettings(const Request& request, const st
 void interrupt(const Request& request, station::StationRun& run, const QString& inProgress);
 
 // To stderr unless quiet.
-void say(const Request& request, const QString& message);
+void say(const CommonOptions& common, const QString& message);
 
 // The store for JSON documents, password masked; null when nothing is recorded.
 QJsonValue storeJson(const station::JobRecorder& recorder);

@@ -74,12 +74,14 @@ QString LiveSlots::line(int position, const station::SlotState& slot)
 
 void LiveSlots::hide()
 {
-    printRawError(erased());
+    if (active_)
+        printRawError(erased());
 }
 
 void LiveSlots::show()
 {
-    printRawError(drawn());
+    if (active_)
+        printRawError(drawn());
 }
 
 void LiveSlots::redrawSoon()

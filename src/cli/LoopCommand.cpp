@@ -3,10 +3,11 @@
 #include "cli/BoardCommand.h"
 #include "cli/JobSetup.h"
 #include "cli/LoopPrinter.h"
+#include "cli/LoopTrace.h"
 #include "cli/PortResolver.h"
 #include "cli/RecordsSetup.h"
+#include "cli/ScannerInput.h"
 #include "cli/SignalWatcher.h"
-#include "cli/UnitScanner.h"
 #include "station/StationRun.h"
 
 #include <csignal>
@@ -27,8 +28,10 @@ Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, c
     if (!store)
         return store.failure();
     return serveBoard(
-        request, {.fixture = &fixture,
-                  .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
+        request.verbosity,
+        {.address = *request.board,
+         .fixture = &fixture,
+         .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
 }
 
 } // namespace
@@ -40,19 +43,24 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     Outcome<station::WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
     if (!settings)
         return settings.failure();
-    recorder.traceTo([&trace](const QString& line) { trace.write({line}); });
+    LoopTrace loopTrace(trace);
+    recorder.traceTo(loopTrace.sink());
+    if ((*settings).liveTrace)
+        (*settings).liveTrace = loopTrace.sink();
     // A pulled adapter is looked for again by the name it was given, at whatever node it gets.
     (*settings).findDevice = [](const QString& port) { return PortResolver().resolve(port).device; };
     station::StationRun run(ports, *settings, recorder,
                             request.scan ? station::StationRun::UnitIds::Scanned
                                          : station::StationRun::UnitIds::Given);
-    std::optional<UnitScanner> scanner;
+    std::optional<ScannerInput> scanner;
     if (request.scan)
         scanner.emplace(request, run.scannedUnits());
     const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, run.fixture());
     if (!board)
         return board.failure();
     LoopPrinter printer(request, job, ports, run.fixture(), recorder);
+    if (trace.toStandardError())
+        loopTrace.setFoot(printer.liveSlots());
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::caught, &signalWatcher,
                      [&] { interrupt(request, run, QStringLiteral("the modules in progress")); });

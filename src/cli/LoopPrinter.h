@@ -30,6 +30,8 @@ public:
 
     // Once the run finished.
     ExitCode exitCode() const { return code_; }
+    // Until the run finished.
+    LiveSlots* liveSlots() { return liveSlots_ ? &*liveSlots_ : nullptr; }
 
     void slotWaiting(int port, const station::SlotWait& wait) override;
     void moduleOut(int port) override;

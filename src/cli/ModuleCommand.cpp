@@ -1,8 +1,9 @@
 #include "cli/ModuleCommand.h"
 
+#include "cli/CommandOptions.h"
 #include "cli/CommandTable.h"
+#include "cli/DryRun.h"
 #include "cli/JobCommand.h"
-#include "cli/JobPlanning.h"
 #include "cli/JobSetup.h"
 #include "cli/LoopCommand.h"
 #include "cli/Output.h"
@@ -15,6 +16,38 @@
 
 namespace ardenza::cli {
 namespace {
+
+ExitCode planExitCode(station::PlanFailure failure)
+{
+    using station::PlanFailure;
+    switch (failure) {
+    case PlanFailure::BadRequest:
+        return ExitCode::Usage;
+    case PlanFailure::BadValue:
+        return ExitCode::BadData;
+    case PlanFailure::ProfileUnreadable:
+        return ExitCode::NoInput;
+    }
+    return ExitCode::Usage;
+}
+
+// The plan the request asks for; its problems on stderr.
+Outcome<station::PlannedJob> planJob(const Request& request, station::JobKind kind)
+{
+    station::Planned<station::PlannedJob> planned = station::planJob({.kind = kind,
+                                                                      .registers = request.registers,
+                                                                      .assignments = request.assignments,
+                                                                      .profilePath = request.profilePath,
+                                                                      .writeAll = request.all,
+                                                                      .verify = !request.noVerify,
+                                                                      .retries = request.retries});
+    if (const auto* problem = std::get_if<station::PlanProblem>(&planned)) {
+        for (const QString& message : problem->messages)
+            printError(message);
+        return planExitCode(problem->failure);
+    }
+    return std::get<station::PlannedJob>(std::move(planned));
+}
 
 // Where the run's records go: nothing for a command that writes no module.
 Outcome<std::optional<records::StoreLocation>> recordsStore(const Request& request)
@@ -41,18 +74,55 @@ station::RecordContext recordContext(const Request& request, const station::Plan
 
 } // namespace
 
-ExitCode runModuleCommand(const Request& request)
+void ModuleCommand::declareOptions(CLI::App& command)
 {
-    const Outcome<station::PlannedJob> job = planJob(request);
+    if (commandEntry(request_.command).needs.profile)
+        command
+            .add_option_function<std::string>(
+                "PROFILE", [this](const std::string& path) { request_.profilePath = qtText(path); },
+                "A .qcf file as the window saves it")
+            ->type_name("")
+            ->required();
+    declareOwnOptions(command);
+}
+
+ExitCode ModuleCommand::run(const CommonOptions& common)
+{
+    static_cast<CommonOptions&>(request_) = common;
+    // read --format json is --json.
+    request_.json = common.json || request_.format == ReadFormat::Json;
+    const bool needsPort = commandEntry(request_.command).needs.port && !request_.dryRun;
+    const QString problem =
+        needsPort && request_.ports.isEmpty()
+            ? QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request_.command))
+            : usageProblem();
+    if (!problem.isEmpty()) {
+        printError(problem);
+        return ExitCode::Usage;
+    }
+    const Outcome<station::PlannedJob> job = planJob(request_, jobKind());
     if (!job)
         return job.failure();
-    if (request.dryRun)
-        return printDryRun(request, *job);
+    if (request_.dryRun)
+        return printDryRun(request_, *job);
+    return runJob(*job);
+}
+
+QString ModuleCommand::unitOnOnePort() const
+{
+    if (request_.unitId && request_.ports.size() > 1)
+        return QStringLiteral("--unit names the module on one port, not on %1").arg(request_.ports.size());
+    return {};
+}
+
+ExitCode ModuleCommand::runJob(const station::PlannedJob& job) const
+{
+    const Request& request = request_;
     const Outcome<std::optional<records::StoreLocation>> store = recordsStore(request);
     if (!store)
         return store.failure();
     const std::unique_ptr<station::JobRecorder> recorder = station::JobRecorder::start(
-        recordContext(request, *job), *store, [&request](const QString& message) { say(request, message); });
+        recordContext(request, job), *store, [&request](const QString& message) { say(request, message); });
     // The store opens while the ports are looked up.
     Outcome<QList<station::PortReport>> ports = PortResolver().resolveAll(request.ports, request.lineSpeed);
     if (!ports)
@@ -63,8 +133,7 @@ ExitCode runModuleCommand(const Request& request)
     }
     if (request.unitId)
         (*ports).first().unitId = *request.unitId;
-    return request.loop ? runLoop(request, *job, *ports, *recorder)
-                        : runJobs(request, *job, *ports, *recorder);
+    return request.loop ? runLoop(request, job, *ports, *recorder) : runJobs(request, job, *ports, *recorder);
 }
 
 } // namespace ardenza::cli

@@ -1,21 +1,21 @@
 #include "cli/PortsCommand.h"
 
 #include "cli/Output.h"
-#include "cli/PortSurvey.h"
+#include "cli/PortListing.h"
 
 #include <QJsonDocument>
 
 namespace ardenza::cli {
 
-ExitCode runPortsCommand(const Request& request)
+ExitCode PortsCommand::run(const CommonOptions& common)
 {
-    const QList<SurveyedPort> ports = PortSurvey::ports();
-    if (request.json) {
-        QJsonObject document = jsonEnvelope(commandName(request.command));
-        document.insert(QStringLiteral("ports"), PortSurvey::json(ports));
+    const QList<ListedPort> ports = PortListing::ports();
+    if (common.json) {
+        QJsonObject document = jsonEnvelope(commandName(Command::Ports));
+        document.insert(QStringLiteral("ports"), PortListing::json(ports));
         printOut(QJsonDocument(document).toJson());
-    } else if (request.verbosity != Verbosity::Quiet) {
-        printOut(PortSurvey::text(ports).toUtf8());
+    } else if (common.verbosity != Verbosity::Quiet) {
+        printOut(PortListing::text(ports).toUtf8());
     }
     return ExitCode::Success;
 }

@@ -6,6 +6,10 @@
 // ports: the serial ports present, as a table or JSON.
 namespace ardenza::cli {
 
-ExitCode runPortsCommand(const Request& request);
+class PortsCommand : public CommandUnit {
+public:
+    void declareOptions(CLI::App&) override {} // the common ones only
+    ExitCode run(const CommonOptions& common) override;
+};
 
 } // namespace ardenza::cli

@@ -89,7 +89,7 @@ QString actionName(RecordsAction action)
 }
 
 // The options that choose records, by name, as given.
-QStringList filtersGiven(const Request& request)
+QStringList filtersGiven(const RecordsRequest& request)
 {
     const RecordsOptions& query = request.recordsOptions;
     QStringList given;
@@ -110,7 +110,7 @@ QStringList filtersGiven(const Request& request)
     return given;
 }
 
-Outcome<Format> formatOf(const Request& request)
+Outcome<Format> formatOf(const RecordsRequest& request)
 {
     const RecordsOptions& query = request.recordsOptions;
     const QString named =
@@ -126,13 +126,13 @@ Outcome<Format> formatOf(const Request& request)
 }
 
 // What the options say together, and the filter they make.
-Outcome<Query> queryOf(const Request& request)
+Outcome<Query> queryOf(const RecordsRequest& request)
 {
     const RecordsOptions& given = request.recordsOptions;
     const QStringList filters = filtersGiven(request);
-    if (given.action == RecordsAction::Sync && !request.outputFile.isEmpty())
+    if (given.action == RecordsAction::Sync && !request.recordsOptions.outputFile.isEmpty())
         return usage(QStringLiteral("records sync prints only what it forwarded; -o is for the records"));
-    if (given.action == RecordsAction::Void && !request.outputFile.isEmpty())
+    if (given.action == RecordsAction::Void && !request.recordsOptions.outputFile.isEmpty())
         return usage(QStringLiteral("records void prints only what it voided; -o is for the records"));
     const bool chooses = given.action == RecordsAction::List || given.action == RecordsAction::Summary;
     if (!chooses && !filters.isEmpty())
@@ -179,14 +179,15 @@ ExitCode failed(const records::StoreError& error)
 }
 
 // To -o FILE, else to stdout; a table on stdout only unless -q.
-ExitCode deliver(const Request& request, const QByteArray& bytes, Format format)
+ExitCode deliver(const RecordsRequest& request, const QByteArray& bytes, Format format)
 {
-    if (format == Format::Table && request.outputFile.isEmpty() && request.verbosity == Verbosity::Quiet)
+    if (format == Format::Table && request.recordsOptions.outputFile.isEmpty() &&
+        request.verbosity == Verbosity::Quiet)
         return ExitCode::Success;
-    return writeOutput(request.outputFile, bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+    return writeOutput(request.recordsOptions.outputFile, bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
 }
 
-ExitCode list(const Request& request, RecordStore& store, const Query& query)
+ExitCode list(const RecordsRequest& request, RecordStore& store, const Query& query)
 {
     records::StoreError error;
     const std::optional<QList<records::ModuleRecord>> found = store.list(query.criteria.filter, &error);
@@ -222,7 +223,7 @@ bool isIdPrefix(const QString& text)
 }
 
 // The one record whose id is given or begins so; several are listed.
-Outcome<QUuid> recordIdOf(const Request& request, RecordStore& store)
+Outcome<QUuid> recordIdOf(const RecordsRequest& request, RecordStore& store)
 {
     const QString& given = request.recordsOptions.recordId;
     // QUuid takes a text that only begins with an id, so the length must be an id's too.
@@ -256,7 +257,7 @@ Outcome<QUuid> recordIdOf(const Request& request, RecordStore& store)
     return ExitCode::Usage;
 }
 
-ExitCode show(const Request& request, RecordStore& store, const Query& query)
+ExitCode show(const RecordsRequest& request, RecordStore& store, const Query& query)
 {
     const Outcome<QUuid> id = recordIdOf(request, store);
     if (!id)
@@ -282,7 +283,7 @@ ExitCode show(const Request& request, RecordStore& store, const Query& query)
                    query.format);
 }
 
-ExitCode summary(const Request& request, RecordStore& store, const Query& query)
+ExitCode summary(const RecordsRequest& request, RecordStore& store, const Query& query)
 {
     const records::SummaryGrouping grouping = query.criteria.grouping;
     records::StoreError error;
@@ -305,7 +306,7 @@ ExitCode summary(const Request& request, RecordStore& store, const Query& query)
 }
 
 // Every id is voided, or none: one the store does not have stops them all.
-ExitCode voidRecords(const Request& request, RecordStore& store, const Query& query)
+ExitCode voidRecords(const RecordsRequest& request, RecordStore& store, const Query& query)
 {
     const RecordsOptions& given = request.recordsOptions;
     QList<QUuid> ids;
@@ -359,7 +360,7 @@ ExitCode voidRecords(const Request& request, RecordStore& store, const Query& qu
     return ExitCode::Success;
 }
 
-ExitCode sync(const Request& request, RecordStore& store, const Query& query)
+ExitCode sync(const RecordsRequest& request, RecordStore& store, const Query& query)
 {
     RecordStore spool(records::StoreLocation::spoolFor(store.location()));
     const records::ForwardReport report = records::forwardSpool(spool, store);
@@ -396,8 +397,10 @@ ExitCode sync(const Request& request, RecordStore& store, const Query& query)
 
 } // namespace
 
-ExitCode runRecordsCommand(const Request& request)
+ExitCode RecordsCommand::run(const CommonOptions& common)
 {
+    static_cast<CommonOptions&>(request_) = common;
+    const RecordsRequest& request = request_;
     const Outcome<Query> query = queryOf(request);
     if (!query)
         return query.failure();
@@ -434,9 +437,9 @@ ExitCode runRecordsCommand(const Request& request)
     return ExitCode::Success;
 }
 
-void declareRecordsOptions(CLI::App& records, Request& request)
+void RecordsCommand::declareOptions(CLI::App& records)
 {
-    RecordsOptions& query = request.recordsOptions;
+    RecordsOptions& query = request_.recordsOptions;
     const auto text = [](std::optional<QString>& field) {
         return [&field](const std::string& value) { field = qtText(value); };
     };
@@ -467,7 +470,7 @@ void declareRecordsOptions(CLI::App& records, Request& request)
         ->check(CLI::Range(1, MostListed).description(""));
     records
         .add_option_function<std::string>(
-            "-o,--output", [&request](const std::string& file) { request.outputFile = qtText(file); },
+            "-o,--output", [&query](const std::string& file) { query.outputFile = qtText(file); },
             "Write to this file instead of stdout (records, records show, records summary)")
         ->type_name("FILE");
     records

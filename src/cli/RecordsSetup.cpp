@@ -38,14 +38,14 @@ std::optional<QString> recordedName(QByteArrayView bytes, Blanks blanks, QString
     return std::nullopt;
 }
 
-Outcome<records::StoreLocation> chosenStore(const Request& request)
+Outcome<records::StoreLocation> chosenStore(const CommonOptions& common)
 {
     QString error;
     const std::optional<records::StoreLocation> location =
-        records::StoreLocation::chosen(request.records, &error);
+        records::StoreLocation::chosen(common.records, &error);
     if (location)
         return *location;
-    printError((request.records ? QStringLiteral("--records ") : QStringLiteral("ARDENZA_RECORDS=")) + error);
+    printError((common.records ? QStringLiteral("--records ") : QStringLiteral("ARDENZA_RECORDS=")) + error);
     return ExitCode::Usage;
 }
 
@@ -54,14 +54,14 @@ ExitCode storeExitCode(const records::StoreError& error)
     return error.failure == records::StoreFailure::Refused ? ExitCode::StoreRefused : ExitCode::Unavailable;
 }
 
-QString stationOf(const Request& request)
+QString stationOf(const CommonOptions& common)
 {
-    return request.station.value_or(QSysInfo::machineHostName());
+    return common.station.value_or(QSysInfo::machineHostName());
 }
 
-QString operatorOf(const Request& request)
+QString operatorOf(const CommonOptions& common)
 {
-    return request.operatorName.value_or(loginName());
+    return common.operatorName.value_or(loginName());
 }
 
 QString loginName()

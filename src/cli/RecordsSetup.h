@@ -26,13 +26,13 @@ std::optional<QString> recordedName(QByteArrayView bytes, Blanks blanks, QString
 
 // The store that --records, else ARDENZA_RECORDS, else the default names;
 // bad usage, reported, for a text that names none.
-Outcome<records::StoreLocation> chosenStore(const Request& request);
+Outcome<records::StoreLocation> chosenStore(const CommonOptions& common);
 
 // A store refused for good (not a database, a newer schema) or one away for now.
 ExitCode storeExitCode(const records::StoreError& error);
 
-QString stationOf(const Request& request);  // --station, else the host name
-QString operatorOf(const Request& request); // --operator, else the login name
+QString stationOf(const CommonOptions& common);  // --station, else the host name
+QString operatorOf(const CommonOptions& common); // --operator, else the login name
 // The OS user the program runs as: who voids a record, which no option names.
 QString loginName();
 

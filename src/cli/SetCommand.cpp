@@ -4,8 +4,9 @@
 
 namespace ardenza::cli {
 
-void declareSetOptions(CLI::App& set, Request& request)
+void SetCommand::declareOwnOptions(CLI::App& set)
 {
+    Request& request = request_;
     set.add_option_function<std::vector<std::string>>(
            "REG=VALUE",
            [&request](const std::vector<std::string>& assignments) {
@@ -16,6 +17,11 @@ void declareSetOptions(CLI::App& set, Request& request)
         ->required();
     addUnitOption(set, request);
     addTrialOption(set, request);
+}
+
+QString SetCommand::usageProblem() const
+{
+    return unitOnOnePort();
 }
 
 } // namespace ardenza::cli

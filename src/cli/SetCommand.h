@@ -1,14 +1,18 @@
 #pragma once
 
-#include "cli/CommandLine.h"
+#include "cli/ModuleCommand.h"
 
-namespace CLI {
-class App;
-}
-
-// set REG=VALUE... [--unit ID]: registers written, read back and compared.
+// set REG=VALUE... [--unit ID] [--trial]: write, read back and compare.
 namespace ardenza::cli {
 
-void declareSetOptions(CLI::App& set, Request& request);
+class SetCommand : public ModuleCommand {
+public:
+    SetCommand() : ModuleCommand(Command::Set) {}
+    void declareOwnOptions(CLI::App& set) override;
+
+private:
+    QString usageProblem() const override;
+    station::JobKind jobKind() const override { return station::JobKind::Set; }
+};
 
 } // namespace ardenza::cli

@@ -114,6 +114,7 @@ private slots:
     void yields_todayAndTheLastHour_data();
     void yields_todayAndTheLastHour();
     void yields_lastHourOverMidnight_isOneStretch();
+    void yields_inclusions_countTheirRecords();
     void zoneWhoseDayBeginsAt_beginsItThere_data();
     void zoneWhoseDayBeginsAt_beginsItThere();
 
@@ -433,7 +434,7 @@ void TestRecordsView::yields_todayAndTheLastHour()
     QFETCH(QString, station);
     const qint64 nowMs = QueryStartMs + 91 * Minute;
     const QJsonObject yields =
-        jsonOf(view_->yields(station.isEmpty() ? std::nullopt : std::optional(station), nowMs));
+        jsonOf(view_->yields({}, station.isEmpty() ? std::nullopt : std::optional(station), nowMs));
     QTEST(stretchText(yields, "today"), "today");
     QTEST(stretchText(yields, "last_hour"), "lastHour");
     QCOMPARE(yields.value(QStringLiteral("station")),
@@ -468,9 +469,38 @@ void TestRecordsView::yields_lastHourOverMidnight_isOneStretch()
         records.append(record);
     }
     ardenza::testing::storeRecords(store_, records);
-    const QJsonObject yields = jsonOf(view_->yields(std::nullopt, midnightMs + 20 * Minute));
+    const QJsonObject yields = jsonOf(view_->yields({}, std::nullopt, midnightMs + 20 * Minute));
     QCOMPARE(stretchText(yields, "last_hour"), QStringLiteral("units 2, first pass 1, yield 0.500"));
     QCOMPARE(stretchText(yields, "today"), QStringLiteral("units 2, first pass 1, yield 0.500"));
+}
+
+// The record without a unit, line-2's at 09:30, voided: out of both
+// stretches unless brought back.
+void TestRecordsView::yields_inclusions_countTheirRecords()
+{
+    {
+        ardenza::records::RecordStore store(store_);
+        ardenza::records::StoreError error;
+        QVERIFY2(store.voidRecords({ardenza::testing::sampleId(6)}, {QStringLiteral("qa"), QueryStartMs, {}},
+                                   &error),
+                 qPrintable(error.message));
+    }
+    const qint64 nowMs = QueryStartMs + 91 * Minute;
+    const auto yieldsWith = [&](const QString& query) {
+        return view_->yields(QUrlQuery(query), std::nullopt, nowMs);
+    };
+    for (int time = 0; time < 2; ++time) {
+        const QJsonObject without = jsonOf(yieldsWith(QString()));
+        QCOMPARE(stretchText(without, "today"), QStringLiteral("units 4, first pass 2, yield 0.500"));
+        QCOMPARE(stretchText(without, "last_hour"), QStringLiteral("units 2, first pass 1, yield 0.500"));
+        const QJsonObject with = jsonOf(yieldsWith(QStringLiteral("include-void=yes")));
+        QCOMPARE(stretchText(with, "today"), QStringLiteral("units 5, first pass 3, yield 0.600"));
+        QCOMPARE(stretchText(with, "last_hour"), QStringLiteral("units 3, first pass 2, yield 0.667"));
+    }
+    const HttpReply refused = yieldsWith(QStringLiteral("since=2025-12-16"));
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(jsonOf(refused).value(QStringLiteral("error")).toString(),
+             QStringLiteral("'since' is not a parameter here; these are: include-trial, include-void"));
 }
 
 void TestRecordsView::zoneWhoseDayBeginsAt_beginsItThere_data()

@@ -5,6 +5,10 @@
 #include "ardenza/Version.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandTable.h"
+#include "cli/GetCommand.h"
+#include "cli/ReadCommand.h"
+
+#include <typeinfo>
 
 using namespace ardenza::testing;
 using ardenza::cli::Command;
@@ -29,6 +33,7 @@ class CliCommandLineTest : public QObject {
 private slots:
     void parse_fillsTheRequest();
     void parse_globalOptionsAfterTheCommand();
+    void parse_givesTheCommandsUnit();
     void usageError_data();
     void usageError();
     void version();
@@ -41,32 +46,40 @@ void CliCommandLineTest::parse_fillsTheRequest()
     const ParsedCommandLine line =
         parsed({"-p", "COM3", "-p", "/dev/ttyUSB1", "-b", "auto", "--timeout", "50", "--retries", "0", "-q",
                 "--station", "line 2", "get", "mtu", "power"});
-    QVERIFY(line.request);
+    QVERIFY(dynamic_cast<const ardenza::cli::GetCommand*>(line.command.get()));
     QCOMPARE(line.exitCode, ardenza::cli::ExitCode::Success);
     QCOMPARE(line.output, QString());
     QCOMPARE(line.error, QString());
-    const ardenza::cli::Request& request = *line.request;
-    QCOMPARE(request.command, Command::Get);
-    QCOMPARE(request.ports, QStringList({"COM3", "/dev/ttyUSB1"}));
-    QVERIFY(request.autoSpeed);
-    QCOMPARE(request.lineSpeed, ardenza::registers::speedSearchOrder.front());
-    QCOMPARE(request.timeoutMs, 50);
-    QCOMPARE(request.retries, 0);
-    QCOMPARE(request.verbosity, ardenza::cli::Verbosity::Quiet);
-    QCOMPARE(request.station, std::optional<QString>("line 2"));
-    QCOMPARE(request.registers, QStringList({"mtu", "power"}));
+    const ardenza::cli::CommonOptions& common = line.common;
+    QCOMPARE(common.ports, QStringList({"COM3", "/dev/ttyUSB1"}));
+    QVERIFY(common.autoSpeed);
+    QCOMPARE(common.lineSpeed, ardenza::registers::speedSearchOrder.front());
+    QCOMPARE(common.timeoutMs, 50);
+    QCOMPARE(common.retries, 0);
+    QCOMPARE(common.verbosity, ardenza::cli::Verbosity::Quiet);
+    QCOMPARE(common.station, std::optional<QString>("line 2"));
 }
 
 void CliCommandLineTest::parse_globalOptionsAfterTheCommand()
 {
     const ParsedCommandLine line =
-        parsed({"read", "--format", "json", "-p", "COM1", "-b", "19200", "-o", "x"});
-    QVERIFY(line.request);
-    QCOMPARE(line.request->command, Command::Read);
-    QCOMPARE(line.request->format, ardenza::cli::ReadFormat::Json);
-    QVERIFY(line.request->json); // --format json is --json
-    QCOMPARE(line.request->lineSpeed, 19200);
-    QCOMPARE(line.request->outputFile, "x");
+        parsed({"read", "--format", "qcf", "-p", "COM1", "-b", "19200", "-o", "x"});
+    QVERIFY(dynamic_cast<const ardenza::cli::ReadCommand*>(line.command.get()));
+    QCOMPARE(line.common.ports, QStringList({"COM1"}));
+    QCOMPARE(line.common.lineSpeed, 19200);
+    QVERIFY(!line.common.autoSpeed);
+}
+
+// Each command's unit, as the table names them.
+void CliCommandLineTest::parse_givesTheCommandsUnit()
+{
+    const QMap<QString, QStringList> argumentsOf{
+        {"get", {"mtu"}}, {"set", {"mtu=1"}}, {"apply", {"p"}}, {"diff", {"p"}}, {"board", {"0"}}};
+    for (const ardenza::cli::CommandEntry& entry : ardenza::cli::commandTable()) {
+        const ParsedCommandLine line = parsed(QStringList{entry.name} + argumentsOf.value(entry.name));
+        QVERIFY2(line.command, entry.name);
+        QCOMPARE(typeid(*line.command), typeid(*entry.make()));
+    }
 }
 
 void CliCommandLineTest::usageError_data()

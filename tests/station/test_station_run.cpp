@@ -29,7 +29,7 @@ using ardenza::sim::ModuleEmulator;
 namespace {
 
 // Four threads and the emulators in this one may be slow on a busy machine: the program's own limit.
-constexpr int TimeLimitMs = ardenza::registers::ReplyTimeLimitMs;
+constexpr int TimeLimitMs = registers::ReplyTimeLimitMs;
 // Should a run miss what it waits for, it is ended then and the checks say how.
 constexpr int GiveUpMs = 20'000;
 
@@ -322,9 +322,11 @@ void StationRunTest::loop_eachModuleAndSlotTold_recordsKept()
         ports.append(portOf(modules.back()->devicePath()));
     }
     const std::unique_ptr<JobRecorder> recorder = recorderFor(Store::Sqlite, ports);
+    // A pulled adapter is found nowhere again: its pty's number may go to another program's.
     const WorkerSettings settings{.plan = planned({.kind = JobKind::Apply, .profilePath = profile_}).plan,
                                   .timeoutMs = TimeLimitMs,
-                                  .loop = true};
+                                  .loop = true,
+                                  .findDevice = [](const QString&) { return QString(); }};
     StationRun run(ports, settings, *recorder);
     RecordingSink sink(2);
     qsizetype arrived = 0;
@@ -334,18 +336,18 @@ void StationRunTest::loop_eachModuleAndSlotTold_recordsKept()
         else
             modules[std::size_t(arrivals[arrived++] - 1)]->putIn();
     };
-    // The first module comes once every slot waits, each goes once its
-    // record is kept, and the next comes once it is out.
-    int slotsWaiting = 0;
+    // The first module comes once every slot waits for one, each goes once
+    // its record is kept, and the next comes once a slot waits again or its
+    // adapter is gone; after the last the run is stopped.
+    int waitsForAModule = 0;
     sink.then = [&](int port, const QString& event) {
-        if (sink.events[port].size() == 1 && ++slotsWaiting == 2) {
-            putInNext();
-        } else if (event.startsWith(QLatin1String("kept"))) {
+        if (event.startsWith(QLatin1String("kept"))) {
             if (arrived == pulled)
                 modules[std::size_t(port)]->vanish();
             else
                 modules[std::size_t(port)]->takeOut();
-        } else if (event == QLatin1String("out") || event.contains(QLatin1String("adapter is gone"))) {
+        } else if ((event == QLatin1String("waiting: waiting for a module") && ++waitsForAModule >= 2) ||
+                   event.contains(QLatin1String("adapter is gone"))) {
             putInNext();
         }
     };

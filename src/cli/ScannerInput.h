@@ -13,11 +13,11 @@ class QSocketNotifier;
 namespace ardenza::cli {
 
 // Reads standard input into the ids, and says what it refused.
-class UnitScanner : public QObject {
+class ScannerInput : public QObject {
     Q_OBJECT
 public:
-    UnitScanner(const Request& request, station::ScannedUnits& units);
-    ~UnitScanner() override;
+    ScannerInput(const Request& request, station::ScannedUnits& units);
+    ~ScannerInput() override;
 
 private:
     void readInput();

@@ -1,4 +1,4 @@
-#include "cli/UnitScanner.h"
+#include "cli/ScannerInput.h"
 
 #include "cli/JobSetup.h"
 #include "cli/Output.h"
@@ -12,16 +12,16 @@
 
 namespace ardenza::cli {
 
-UnitScanner::UnitScanner(const Request& request, station::ScannedUnits& units)
+ScannerInput::ScannerInput(const Request& request, station::ScannedUnits& units)
     : request_(request), units_(units)
 {
     notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &UnitScanner::readInput);
+    connect(notifier_, &QSocketNotifier::activated, this, &ScannerInput::readInput);
 }
 
-UnitScanner::~UnitScanner() = default;
+ScannerInput::~ScannerInput() = default;
 
-void UnitScanner::readInput()
+void ScannerInput::readInput()
 {
     char buffer[4096];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -44,7 +44,7 @@ void UnitScanner::readInput()
         QStringLiteral("standard input is closed: the loop ends when a module finds no unit id left"));
 }
 
-void UnitScanner::takeLine(QByteArrayView line)
+void ScannerInput::takeLine(QByteArrayView line)
 {
     if (line.endsWith('\r'))
         line.chop(1);

@@ -12,21 +12,21 @@
 // socket) and the by-id name (the adapter's serial number), and who holds them.
 namespace ardenza::cli {
 
-struct SurveyedPort {
+struct ListedPort {
     link::SerialPortDescription port;
     QList<int> comNumbers; // COM n that name it, as the window maps them
     QList<PortHolder> holders;
 };
 
-class PortSurvey {
+class PortListing {
 public:
     // The ports present in the order COM numbers take them, then the devices
     // that an ARDENZA_COM<n> variable names although the system does not
     // list them (a pty).
-    static QList<SurveyedPort> ports();
+    static QList<ListedPort> ports();
 
-    static QString text(const QList<SurveyedPort>& ports);
-    static QJsonArray json(const QList<SurveyedPort>& ports);
+    static QString text(const QList<ListedPort>& ports);
+    static QJsonArray json(const QList<ListedPort>& ports);
 };
 
 } // namespace ardenza::cli

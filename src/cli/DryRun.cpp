@@ -1,4 +1,4 @@
-#include "cli/JobPlanning.h"
+#include "cli/DryRun.h"
 
 #include "cli/Output.h"
 #include "cli/ReportFormatter.h"
@@ -9,62 +9,6 @@
 #include <QJsonDocument>
 
 namespace ardenza::cli {
-namespace {
-
-station::JobKind jobKind(Command command)
-{
-    using station::JobKind;
-    switch (command) {
-    case Command::Set:
-        return JobKind::Set;
-    case Command::Apply:
-        return JobKind::Apply;
-    case Command::Diff:
-        return JobKind::Diff;
-    case Command::Ports:
-    case Command::Read:
-    case Command::Get:
-    case Command::Doctor:
-    case Command::Records:
-    case Command::Board:
-        break;
-    }
-    return JobKind::Read;
-}
-
-ExitCode exitCodeOf(station::PlanFailure failure)
-{
-    using station::PlanFailure;
-    switch (failure) {
-    case PlanFailure::BadRequest:
-        return ExitCode::Usage;
-    case PlanFailure::BadValue:
-        return ExitCode::BadData;
-    case PlanFailure::ProfileUnreadable:
-        return ExitCode::NoInput;
-    }
-    return ExitCode::Usage;
-}
-
-} // namespace
-
-Outcome<station::PlannedJob> planJob(const Request& request)
-{
-    station::Planned<station::PlannedJob> planned =
-        station::planJob({.kind = jobKind(request.command),
-                          .registers = request.command == Command::Get ? request.registers : QStringList(),
-                          .assignments = request.assignments,
-                          .profilePath = request.profilePath,
-                          .writeAll = request.all,
-                          .verify = !request.noVerify,
-                          .retries = request.retries});
-    if (const auto* problem = std::get_if<station::PlanProblem>(&planned)) {
-        for (const QString& message : problem->messages)
-            printError(message);
-        return exitCodeOf(problem->failure);
-    }
-    return std::get<station::PlannedJob>(std::move(planned));
-}
 
 ExitCode printDryRun(const Request& request, const station::PlannedJob& job)
 {

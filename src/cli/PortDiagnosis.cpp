@@ -1,9 +1,9 @@
-#include "cli/Doctor.h"
+#include "cli/PortDiagnosis.h"
 
 #include "cli/PortExitCodes.h"
 #include "cli/PortHolders.h"
+#include "cli/PortListing.h"
 #include "cli/PortResolver.h"
-#include "cli/PortSurvey.h"
 #include "link/LinkSession.h"
 #include "link/SerialPortSurvey.h"
 #include "registers/Catalogue.h"
@@ -26,14 +26,15 @@ const QString BrlttyFix = QStringLiteral(
     "brltty runs and takes some USB serial adapters (CH340/CH341, CP210x) for braille displays, so that no "
     "/dev/ttyUSB appears: sudo apt remove brltty, or sudo systemctl mask brltty-udev.service brltty.service");
 
-bool fail(DoctorReport& report, ExitCode code, const QString& name, const QString& detail, const QString& fix)
+bool fail(DiagnosisReport& report, ExitCode code, const QString& name, const QString& detail,
+          const QString& fix)
 {
     report.checks.append({name, false, detail, fix});
     report.exitCode = code;
     return false;
 }
 
-void pass(DoctorReport& report, const QString& name, const QString& detail)
+void pass(DiagnosisReport& report, const QString& name, const QString& detail)
 {
     report.checks.append({name, true, detail, {}});
 }
@@ -41,7 +42,7 @@ void pass(DoctorReport& report, const QString& name, const QString& detail)
 QString presentPorts()
 {
     QStringList devices;
-    for (const SurveyedPort& surveyed : PortSurvey::ports())
+    for (const ListedPort& surveyed : PortListing::ports())
         devices.append(surveyed.port.device);
     return devices.isEmpty() ? wording::presentPortsText(0)
                              : QStringLiteral("present: ") + devices.join(QLatin1String(", "));
@@ -88,14 +89,14 @@ bool inSession(gid_t gid)
 
 } // namespace
 
-Doctor::Doctor(qint32 lineSpeed, bool autoSpeed, int timeoutMs)
+PortDiagnosis::PortDiagnosis(qint32 lineSpeed, bool autoSpeed, int timeoutMs)
     : lineSpeed_(lineSpeed), autoSpeed_(autoSpeed), timeoutMs_(timeoutMs)
 {
 }
 
-DoctorReport Doctor::examine(const QString& port) const
+DiagnosisReport PortDiagnosis::examine(const QString& port) const
 {
-    DoctorReport report{.port = port};
+    DiagnosisReport report{.port = port};
     if (!checkDevice(report))
         return report;
     describeAdapter(report);
@@ -104,7 +105,7 @@ DoctorReport Doctor::examine(const QString& port) const
     return report;
 }
 
-void Doctor::describeAdapter(DoctorReport& report) const
+void PortDiagnosis::describeAdapter(DiagnosisReport& report) const
 {
     // The tty of the device's own name, as the link lowers its timer.
     const QString tty = link::ttyFolderOf(report.device);
@@ -127,7 +128,7 @@ void Doctor::describeAdapter(DoctorReport& report) const
     pass(report, QStringLiteral("adapter"), detail);
 }
 
-bool Doctor::checkDevice(DoctorReport& report) const
+bool PortDiagnosis::checkDevice(DiagnosisReport& report) const
 {
     const ResolvedPort resolved = PortResolver().resolve(report.port);
     report.device = resolved.device;
@@ -151,7 +152,7 @@ bool Doctor::checkDevice(DoctorReport& report) const
     return true;
 }
 
-bool Doctor::checkPermission(DoctorReport& report) const
+bool PortDiagnosis::checkPermission(DiagnosisReport& report) const
 {
     const QByteArray path = QFile::encodeName(report.device);
     if (::access(path.constData(), R_OK | W_OK) == 0) {
@@ -185,7 +186,7 @@ bool Doctor::checkPermission(DoctorReport& report) const
                 detail, fix);
 }
 
-bool Doctor::checkHolders(DoctorReport& report) const
+bool PortDiagnosis::checkHolders(DiagnosisReport& report) const
 {
     const QList<PortHolder> holders = portHolders(report.device);
     const QString details = holdersText(holders);
@@ -204,7 +205,7 @@ bool Doctor::checkHolders(DoctorReport& report) const
                 fixes.join(QLatin1String("; ")));
 }
 
-void Doctor::checkOpeningAndModule(DoctorReport& report) const
+void PortDiagnosis::checkOpeningAndModule(DiagnosisReport& report) const
 {
     const link::SessionOpening opening =
         link::openSession({report.device, lineSpeed_}, {.replyTimeLimitMs = timeoutMs_});
@@ -253,13 +254,13 @@ void Doctor::checkOpeningAndModule(DoctorReport& report) const
          QStringLiteral("check the wiring (TX to RX, RX to TX, ground) and the module's power"));
 }
 
-QString Doctor::text(const DoctorReport& report)
+QString PortDiagnosis::text(const DiagnosisReport& report)
 {
     QString text = QStringLiteral("== %1%2\n")
                        .arg(report.port, report.device.isEmpty() || report.device == report.port
                                              ? QString()
                                              : QStringLiteral(" (%1)").arg(report.device));
-    for (const DoctorCheck& check : report.checks) {
+    for (const DiagnosisCheck& check : report.checks) {
         text += QStringLiteral("  %1 %2: %3\n")
                     .arg(check.passed ? QStringLiteral("ok     ") : QStringLiteral("PROBLEM"), check.name,
                          check.detail);
@@ -269,10 +270,10 @@ QString Doctor::text(const DoctorReport& report)
     return text;
 }
 
-QJsonObject Doctor::json(const DoctorReport& report)
+QJsonObject PortDiagnosis::json(const DiagnosisReport& report)
 {
     QJsonArray checks;
-    for (const DoctorCheck& check : report.checks)
+    for (const DiagnosisCheck& check : report.checks)
         checks.append(QJsonObject{{QStringLiteral("check"), check.name},
                                   {QStringLiteral("passed"), check.passed},
                                   {QStringLiteral("detail"), check.detail},

@@ -1,4 +1,4 @@
-#include "cli/PortSurvey.h"
+#include "cli/PortListing.h"
 
 #include "cli/Output.h"
 #include "link/ComPortNames.h"
@@ -18,10 +18,10 @@ QJsonValue textOrNull(const QString& text)
 
 } // namespace
 
-QList<SurveyedPort> PortSurvey::ports()
+QList<ListedPort> PortListing::ports()
 {
     const QList<link::SerialPortDescription> present = link::comPortOrder(link::presentSerialPorts());
-    QList<SurveyedPort> ports;
+    QList<ListedPort> ports;
     for (const link::SerialPortDescription& port : present)
         ports.append({port});
     for (int number = 1; number <= registers::ComPortCount; ++number) {
@@ -30,18 +30,18 @@ QList<SurveyedPort> PortSurvey::ports()
             continue;
         const QString device = target.port ? target.port->device : canonicalPath(target.device);
         auto known = std::find_if(ports.begin(), ports.end(),
-                                  [&](const SurveyedPort& p) { return p.port.device == device; });
+                                  [&](const ListedPort& p) { return p.port.device == device; });
         if (known == ports.end() && QFileInfo::exists(device))
             known = ports.insert(ports.end(), {link::SerialPortDescription{.device = device}});
         if (known != ports.end())
             known->comNumbers.append(number);
     }
-    for (SurveyedPort& port : ports)
+    for (ListedPort& port : ports)
         port.holders = portHolders(port.port.device);
     return ports;
 }
 
-QString PortSurvey::text(const QList<SurveyedPort>& ports)
+QString PortListing::text(const QList<ListedPort>& ports)
 {
     if (ports.isEmpty())
         return wording::presentPortsText(0) + QLatin1Char('\n');
@@ -50,7 +50,7 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
                              QStringLiteral("VID:PID"), QStringLiteral("serial"), QStringLiteral("driver"),
                              QStringLiteral("latency"), QStringLiteral("busy")}};
     const auto orDash = [](const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; };
-    for (const SurveyedPort& surveyed : ports) {
+    for (const ListedPort& surveyed : ports) {
         const link::SerialPortDescription& port = surveyed.port;
         QStringList numbers;
         for (int number : surveyed.comNumbers)
@@ -72,10 +72,10 @@ QString PortSurvey::text(const QList<SurveyedPort>& ports)
     return alignedTable(rows);
 }
 
-QJsonArray PortSurvey::json(const QList<SurveyedPort>& ports)
+QJsonArray PortListing::json(const QList<ListedPort>& ports)
 {
     QJsonArray array;
-    for (const SurveyedPort& surveyed : ports) {
+    for (const ListedPort& surveyed : ports) {
         const link::SerialPortDescription& port = surveyed.port;
         QJsonArray numbers;
         for (int number : surveyed.comNumbers)

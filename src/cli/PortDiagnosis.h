@@ -12,36 +12,36 @@
 // (ModemManager, brltty, a lock), the opening itself and a module's answer.
 namespace ardenza::cli {
 
-struct DoctorCheck {
+struct DiagnosisCheck {
     QString name; // "device", "adapter", "permission", "holders", "opening", "module"
     bool passed = false;
     QString detail;
     QString fix; // what to do when it did not pass
 };
 
-struct DoctorReport {
+struct DiagnosisReport {
     QString port;
     QString device;
-    QList<DoctorCheck> checks; // up to the first that failed
+    QList<DiagnosisCheck> checks; // up to the first that failed
     ExitCode exitCode = ExitCode::Success;
 };
 
-class Doctor {
+class PortDiagnosis {
 public:
     // autoSpeed: any speed a module answers at passes.
-    Doctor(qint32 lineSpeed, bool autoSpeed, int timeoutMs);
+    PortDiagnosis(qint32 lineSpeed, bool autoSpeed, int timeoutMs);
 
-    DoctorReport examine(const QString& port) const;
+    DiagnosisReport examine(const QString& port) const;
 
-    static QString text(const DoctorReport& report);
-    static QJsonObject json(const DoctorReport& report);
+    static QString text(const DiagnosisReport& report);
+    static QJsonObject json(const DiagnosisReport& report);
 
 private:
-    bool checkDevice(DoctorReport& report) const;
-    void describeAdapter(DoctorReport& report) const;
-    bool checkPermission(DoctorReport& report) const;
-    bool checkHolders(DoctorReport& report) const;
-    void checkOpeningAndModule(DoctorReport& report) const;
+    bool checkDevice(DiagnosisReport& report) const;
+    void describeAdapter(DiagnosisReport& report) const;
+    bool checkPermission(DiagnosisReport& report) const;
+    bool checkHolders(DiagnosisReport& report) const;
+    void checkOpeningAndModule(DiagnosisReport& report) const;
 
     qint32 lineSpeed_;
     bool autoSpeed_;
