@@ -64,7 +64,9 @@ BoardServer::BoardServer(BoardSettings settings, QObject* parent)
                 this, [this, message] { emit storeFailed(message); }, Qt::QueuedConnection);
         };
         queries_ = std::make_unique<QueryPool>(settings_.queries, [this, failed] {
-            return std::make_unique<RecordsView>(*settings_.records, settings_.zone, failed, kept_);
+            return std::make_unique<RecordsView>(
+                *settings_.records, settings_.zone, failed, kept_,
+                std::chrono::milliseconds(settings_.queries.statementLimitMs));
         });
         watcher_ = std::make_unique<RecordsWatcher>(*settings_.records, settings_.recordsIntervalMs);
         recordsPacer_ = new Pacer(

@@ -24,10 +24,11 @@ EventHub::EventHub(EventLimits limits, bool halvesPerAddress, QObject* parent)
     : QObject(parent), limits_(limits), halves_(halvesPerAddress)
 {
     // The last byte a client took is seen at the check after it, and the
-    // drop at the check after its limit: two checks, and two more for a busy
-    // machine, come off the stall time.
+    // drop comes at the check after its limit. A fifth of the stall time is
+    // left for a browser's own buffers, which go on taking a busy board's
+    // messages for a second or two after the page's last read.
     const int checkMs = std::clamp(limits_.stallTimeoutMs / 60, 10, 250);
-    idleLimit_ = std::chrono::milliseconds(std::max(checkMs, limits_.stallTimeoutMs - 4 * checkMs));
+    idleLimit_ = std::chrono::milliseconds(std::max(checkMs, limits_.stallTimeoutMs * 4 / 5 - 2 * checkMs));
     readerCheck_.setInterval(checkMs);
     connect(&readerCheck_, &QTimer::timeout, this, &EventHub::checkReaders);
 }

@@ -16,10 +16,11 @@
 // behind instead of holding anything up: while its socket holds more than
 // the high-water mark it is sent nothing, once it drains it is sent only
 // the latest of what it missed, and one that has taken nothing of what
-// waits for it is gone within the stall time of the last byte it took (the
-// page connects again and starts from the current state). What is unsent
-// counts the kernel's send queue, and what it took the kernel's
-// acknowledgements, so that the buffers on either side hide nothing.
+// waits for it is gone within the stall time of its last read (the page
+// connects again and starts from the current state). What is unsent counts
+// the kernel's send queue, and what it took the kernel's acknowledgements,
+// so that the board's buffers hide nothing; the client's own are allowed
+// for.
 namespace ardenza::board {
 
 class WebSocketConnection;
@@ -29,7 +30,7 @@ enum class EventTopic { Fixture, Records };
 struct EventLimits {
     int maxClients = 64;                // an address at most half of them
     qint64 highWaterBytes = 256 * 1024; // unsent, in Qt's buffer and the kernel's
-    int stallTimeoutMs = 15000;         // from the last byte taken while more waited
+    int stallTimeoutMs = 15000;         // from a page's last read to its drop
     int pingIntervalMs = 30000;
     int pongTimeoutMs = 10000;
 };

@@ -25,8 +25,9 @@ namespace ardenza::board {
 class RecordsView;
 
 struct QueryLimits {
-    int threads = 2;      // store connections at once
-    int mostWaiting = 32; // new questions waiting beyond those being answered
+    int threads = 2;              // store connections at once
+    int mostWaiting = 32;         // new questions waiting beyond those being answered
+    int statementLimitMs = 10000; // for one statement of a question, which the store then ends
 };
 
 class QueryPool {

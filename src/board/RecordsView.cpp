@@ -12,10 +12,12 @@
 namespace ardenza::board {
 
 RecordsView::RecordsView(records::StoreLocation location, QTimeZone zone,
-                         std::function<void(const QString&)> storeFailed, std::shared_ptr<KeptAnswers> kept)
-    : store_(std::move(location)), zone_(std::move(zone)), storeFailed_(std::move(storeFailed)),
-      kept_(std::move(kept))
+                         std::function<void(const QString&)> storeFailed, std::shared_ptr<KeptAnswers> kept,
+                         std::chrono::milliseconds statementLimit)
+    : store_(std::move(location)), statementLimit_(statementLimit), zone_(std::move(zone)),
+      storeFailed_(std::move(storeFailed)), kept_(std::move(kept))
 {
+    store_.setStatementLimit(statementLimit_);
 }
 
 const QString RecordsView::UnavailableMessage =
@@ -23,6 +25,11 @@ const QString RecordsView::UnavailableMessage =
 
 HttpReply RecordsView::unavailable(const records::StoreError& error)
 {
+    if (error.overTime)
+        return HttpReply::error(
+            504, QStringLiteral("The records store took longer than %1 s, the most the board lets a question "
+                                "take; ask for less (a shorter span, a filter).")
+                     .arg(double(statementLimit_.count()) / 1000));
     if (storeFailed_)
         storeFailed_(error.message);
     return HttpReply::error(503, UnavailableMessage);

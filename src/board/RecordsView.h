@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,9 +40,13 @@ struct KeptAnswers {
 
 class RecordsView {
 public:
+    // With a statement limit, a question whose statement runs longer is
+    // ended and answered 504, which names the limit; the store is not
+    // failing, so storeFailed is not told.
     RecordsView(records::StoreLocation location, QTimeZone zone,
                 std::function<void(const QString&)> storeFailed,
-                std::shared_ptr<KeptAnswers> kept = std::make_shared<KeptAnswers>());
+                std::shared_ptr<KeptAnswers> kept = std::make_shared<KeptAnswers>(),
+                std::chrono::milliseconds statementLimit = {});
 
     // What a 503 says when the store cannot answer.
     static const QString UnavailableMessage;
@@ -77,6 +82,7 @@ private:
     summaryRows(const QUrlQuery& query, const records::RecordCriteria& criteria, records::StoreError* error);
 
     records::RecordStore store_;
+    std::chrono::milliseconds statementLimit_;
     QTimeZone zone_;
     std::function<void(const QString&)> storeFailed_;
     std::shared_ptr<KeptAnswers> kept_;

@@ -1,5 +1,6 @@
 #include "board/RecordsWatcher.h"
 
+#include "records/connection/StoreConnection.h"
 #include "records/store/RecordStore.h"
 
 #include <QFileInfo>

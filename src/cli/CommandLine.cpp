@@ -42,11 +42,11 @@ QString footer()
         "the "
         "station, operator, slot, adapter, unit id, profile (path, SHA-256 and bytes), start time, duration, "
         "status, exit code and message, and per register the expected, before and after values, attempts and "
-        "result. A module's line is printed once its record is kept. URL is sqlite:PATH, "
-        "postgresql://[user@]host[:port]/dbname[?sslmode=MODE] (passwords from ~/.pgpass, PGPASSFILE or "
+        "result. A module's line is printed once its record is kept. URL is %5 (passwords from ~/.pgpass, "
+        "PGPASSFILE or "
         "PGPASSWORD; one written into the URL is shown as ***) or none; without --records, ARDENZA_RECORDS, "
         "else %4. A record the store cannot take waits in a "
-        "spool under $XDG_STATE_HOME/ardenza-config and is forwarded at the start of the next run that "
+        "spool under %6 and is forwarded at the start of the next run that "
         "writes, "
         "or by records sync.\n"
         "BAUD is the speed the module's Data Rate says: %2. With -b auto each job first finds it with a "
@@ -70,7 +70,8 @@ QString footer()
         "an offset it is local time.");
     return text.arg(registers::registerNameList(), dataRateSpeeds(),
                     QString::number(registers::speedSearchOrder.front()),
-                    records::StoreLocation::defaultStoreText());
+                    records::StoreLocation::defaultStoreText(), records::StoreLocation::urlForms(),
+                    records::StoreLocation::spoolFolderText());
 }
 
 // A command's own --help ends here instead of in the whole reference.
@@ -173,8 +174,8 @@ ParsedCommandLine CommandLine::parse(int argc, const char* const* argv)
         ->excludes(quiet);
     app.add_option_function<std::string>(
            "--records", [&request](const std::string& records) { request.records = qtText(records); },
-           "Where the records go and are read: sqlite:PATH, postgresql://[user@]host[:port]/dbname"
-           "[?sslmode=MODE] or none (default: ARDENZA_RECORDS, else " +
+           "Where the records go and are read: " + records::StoreLocation::urlForms().toStdString() +
+               " or none (default: ARDENZA_RECORDS, else " +
                records::StoreLocation::defaultStoreText().toStdString() + ")")
         ->type_name("URL");
     app.add_option_function<std::string>(

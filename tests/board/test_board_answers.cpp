@@ -11,6 +11,7 @@
 #include "records/model/RecordFormat.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,16 +29,22 @@ using namespace ardenza::testing;
 using ardenza::records::RecordFilter;
 using ardenza::records::RecordStore;
 using ardenza::records::StoreError;
+using ardenza::records::StoreKind;
 using ardenza::records::StoreLocation;
 
 namespace {
 
 constexpr int Doublings = 13; // the 8 samples made 65,536 records, about 24 MB of CSV
 
+// Where a copy of a record starts.
+enum class Copies {
+    After,  // after every record before: the store grows in time
+    Beside, // a millisecond after its record: the records' days fill up
+};
+
 // The store's records copied onto themselves, each copy with an id, a unit
-// and a start of its own after every record before, until there are 2^times
-// as many.
-void doubleRecords(const StoreLocation& where, int times)
+// and a start of its own, until there are 2^times as many.
+void doubleRecords(const StoreLocation& where, int times, Copies copies = Copies::After)
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("doubling"));
@@ -59,8 +66,10 @@ void doubleRecords(const StoreLocation& where, int times)
                        QStringLiteral("CASE WHEN unit_id = '' THEN '' ELSE unit_id || '.' || "
                                       "(SELECT MAX(rowid) FROM ardenza_records) END"));
         copied.replace(columns.indexOf(QLatin1String("started_ms")),
-                       QStringLiteral("started_ms + (SELECT max(started_ms) - min(started_ms) + 1000 "
-                                      "FROM ardenza_records)"));
+                       copies == Copies::After
+                           ? QStringLiteral("started_ms + (SELECT max(started_ms) - min(started_ms) + 1000 "
+                                            "FROM ardenza_records)")
+                           : QStringLiteral("started_ms + 1"));
         const QString copy = QStringLiteral("INSERT INTO ardenza_records (%1) SELECT %2 FROM ardenza_records")
                                  .arg(columns.join(QLatin1Char(',')), copied.join(QLatin1Char(',')));
         QVERIFY(query.exec(QStringLiteral("BEGIN")));
@@ -121,6 +130,17 @@ StoreLocation postgresStore(const PostgresServer& server)
                        .arg(server.port()));
 }
 
+// The server started, with a store of the query samples; a location of no
+// store when it cannot start.
+StoreLocation startWithSamples(PostgresServer& server)
+{
+    if (!server.start() || !server.createDatabase(QStringLiteral("board")))
+        return {};
+    const StoreLocation store = postgresStore(server);
+    storeRecords(store, queryRecords());
+    return store;
+}
+
 // The records table locked by a transaction of the test's own, which makes
 // any query of the board wait for it: a slow query without timing. Should
 // the board never let the test go on, the server ends the transaction by
@@ -158,6 +178,20 @@ private:
     static inline const QString Name = QStringLiteral("locker");
 };
 
+// Asked twice of a board whose one store thread runs slowPath into its
+// statement limit: a 504 naming the limit each time, so the thread was free
+// for the second, and nothing told of the store, which is not failing.
+void expectEndedAtTheLimit(BoardServer& board, const QByteArray& slowPath, const QString& limitText)
+{
+    QSignalSpy failures(&board, &BoardServer::storeFailed);
+    for (int n = 0; n < 2; ++n) {
+        const HttpAnswer answer = httpGet(board.address().port, slowPath);
+        QCOMPARE(answer.status, 504);
+        QVERIFY2(answer.body.contains(limitText.toUtf8()), answer.body.constData());
+    }
+    QCOMPARE(failures.count(), 0);
+}
+
 QByteArray bodyOf(const QByteArray& received)
 {
     return received.mid(received.indexOf("\r\n\r\n") + 4);
@@ -180,6 +214,8 @@ private slots:
     void export_storeGoneMidway_cutShort();
     void slowQuery_operatorsPagesAnsweredMeanwhile();
     void slowQueries_beyondTheQueue_get503();
+    void slowQuery_endedAtTheLimit_sqlite();
+    void slowQuery_endedAtTheLimit_postgresql();
 
 private:
     std::unique_ptr<BoardServer> startBoard(BoardSettings settings);
@@ -378,9 +414,8 @@ void TestBoardAnswers::export_storeGoneMidway_cutShort()
 void TestBoardAnswers::slowQuery_operatorsPagesAnsweredMeanwhile()
 {
     PostgresServer server;
-    QVERIFY2(server.start() && server.createDatabase(QStringLiteral("board")), qPrintable(server.error()));
-    const StoreLocation postgres = postgresStore(server);
-    storeRecords(postgres, queryRecords());
+    const StoreLocation postgres = startWithSamples(server);
+    QVERIFY2(postgres.kind == StoreKind::Postgresql, qPrintable(server.error()));
     const std::unique_ptr<BoardServer> board = startBoard({.records = postgres});
     const quint16 port = board->address().port;
 
@@ -413,9 +448,8 @@ void TestBoardAnswers::slowQuery_operatorsPagesAnsweredMeanwhile()
 void TestBoardAnswers::slowQueries_beyondTheQueue_get503()
 {
     PostgresServer server;
-    QVERIFY2(server.start() && server.createDatabase(QStringLiteral("board")), qPrintable(server.error()));
-    const StoreLocation postgres = postgresStore(server);
-    storeRecords(postgres, queryRecords());
+    const StoreLocation postgres = startWithSamples(server);
+    QVERIFY2(postgres.kind == StoreKind::Postgresql, qPrintable(server.error()));
     const std::unique_ptr<BoardServer> board =
         startBoard({.records = postgres, .queries = {.threads = 1, .mostWaiting = 2}});
     const quint16 port = board->address().port;
@@ -469,6 +503,42 @@ void TestBoardAnswers::slowQueries_beyondTheQueue_get503()
     QCOMPARE(std::count_if(received.begin(), received.end(),
                            [](const QByteArray& r) { return answerHead(r).status == 200; }),
              3);
+}
+
+void TestBoardAnswers::slowQuery_endedAtTheLimit_sqlite()
+{
+    // 32,768 records within the samples' day: a summary of them all takes
+    // far longer than 50 ms; a page of three, far less.
+    const StoreLocation crowded =
+        storeAt(QStringLiteral("sqlite:") + folder_.filePath(QStringLiteral("crowded.sqlite")));
+    storeRecords(crowded, queryRecords());
+    doubleRecords(crowded, 12, Copies::Beside);
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.records = crowded, .queries = {.threads = 1, .statementLimitMs = 50}});
+    expectEndedAtTheLimit(*board, "/api/summary?by=station&since=2025-12-15&until=2025-12-18",
+                          QStringLiteral("0.05 s"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(httpGet(board->address().port, "/api/records?limit=3").status, 200);
+}
+
+void TestBoardAnswers::slowQuery_endedAtTheLimit_postgresql()
+{
+    PostgresServer server;
+    const StoreLocation postgres = startWithSamples(server);
+    QVERIFY2(postgres.kind == StoreKind::Postgresql, qPrintable(server.error()));
+    const std::unique_ptr<BoardServer> board =
+        startBoard({.records = postgres, .queries = {.threads = 1, .statementLimitMs = 300}});
+    const quint16 port = board->address().port;
+    // Its connection open before the lock, so that the question itself waits.
+    QCOMPARE(httpGet(port, "/api/records?limit=3").status, 200);
+    RecordsLock lock(server);
+    QVERIFY(lock.take());
+    expectEndedAtTheLimit(*board, "/api/summary?by=station", QStringLiteral("0.3 s"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(lock.release());
+    QCOMPARE(httpGet(port, "/api/summary?by=station").status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestBoardAnswers)

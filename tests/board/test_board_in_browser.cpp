@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace ardenza::board;
@@ -152,6 +153,7 @@ private slots:
     void records_olderRecordsGoOnWhereThePageEnded();
     void page_reconnectsAfterTheBoardRestarts();
     void page_showsWhyTheBoardRefusedItsEvents();
+    void page_frozen_isDroppedWithinTheStallTime();
     void anotherSitesPage_isRefused();
     void screenshot();
 
@@ -693,6 +695,32 @@ void TestBoardInBrowser::page_reconnectsAfterTheBoardRestarts()
                               PageTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(tile(4, ".unit-id")), QStringList{"U-after"}, PageTimeoutMs);
     QCOMPARE(browser_.attributes(QStringLiteral("#banner"), QStringLiteral("hidden")).size(), 1);
+}
+
+void TestBoardInBrowser::page_frozen_isDroppedWithinTheStallTime()
+{
+    openPage();
+    QVERIFY(spinUntil([&] { return board_->eventClientCount() == 1; }, PageTimeoutMs));
+    browser_.lifecycle(QStringLiteral("frozen"));
+    QElapsedTimer clock;
+    clock.start();
+    // 200 kB a second, for a page that reads none of it.
+    const QString bulk(20000, QLatin1Char('x'));
+    int sent = 0;
+    QTimer changes;
+    QObject::connect(&changes, &QTimer::timeout,
+                     [&] { fixture_->moduleIn(0, bulk + QString::number(++sent)); });
+    changes.start(100);
+    QVERIFY(spinUntil([&] { return board_->eventClientCount() == 0; }, 60000));
+    const qint64 droppedMs = clock.elapsed();
+    changes.stop();
+    qInfo("the frozen page was dropped %lld ms after it was frozen, %d messages sent", droppedMs, sent);
+    browser_.lifecycle(QStringLiteral("active"));
+    // Woken, it connects again and starts from the current state.
+    QVERIFY(spinUntil([&] { return board_->eventClientCount() == 1; }, PageTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_.texts(QStringLiteral("#connection")), QStringList{"Live"},
+                              PageTimeoutMs);
+    QVERIFY2(droppedMs <= EventLimits{}.stallTimeoutMs, qPrintable(QString::number(droppedMs)));
 }
 
 void TestBoardInBrowser::page_showsWhyTheBoardRefusedItsEvents()

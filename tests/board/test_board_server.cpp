@@ -906,17 +906,14 @@ void TestBoardServer::events_thatNeverAnswerAPing_areClosed()
 void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime_data()
 {
     QTest::addColumn<int>("receiveBuffer");
-    // A system-sized buffer takes a second or more of messages after the
-    // page's last read: the board sees only what the client's side takes.
-    QTest::addColumn<bool>("fromItsLastRead");
-    QTest::newRow("a small receive buffer") << 4096 << true;
-    QTest::newRow("the system's, as a browser has") << 0 << false;
+    QTest::newRow("a small receive buffer") << 4096;
+    // It goes on taking a second or more of messages after the page's last read.
+    QTest::newRow("the system's, as a browser has") << 0;
 }
 
 void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTime()
 {
     QFETCH(int, receiveBuffer);
-    QFETCH(bool, fromItsLastRead);
     // The stall time as the docs give it.
     const EventLimits limits{.pingIntervalMs = 600000};
     FixtureState fixture;
@@ -959,8 +956,8 @@ void TestBoardServer::events_aBrowserThatStopsReading_isDroppedWithinTheStallTim
           "%d messages sent",
           droppedMs - lastReadMs, droppedMs - lastTakenMs, buffered, sent);
     QVERIFY(lastReadMs > 0);
-    const qint64 stalledMs = droppedMs - (fromItsLastRead ? lastReadMs : lastTakenMs);
-    QVERIFY2(stalledMs <= limits.stallTimeoutMs, qPrintable(QString::number(stalledMs)));
+    QVERIFY2(droppedMs - lastReadMs <= limits.stallTimeoutMs,
+             qPrintable(QString::number(droppedMs - lastReadMs)));
 }
 
 void TestBoardServer::events_stalledClientIsDroppedWhileOthersKeepUp()

@@ -106,6 +106,7 @@ private slots:
     void summary_ofKeptGroups_isTheStoresOwn();
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore_data();
     void summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore();
+    void summary_byStation_refreshReadsTheStationsWithNewRecordsOnly_data();
     void summary_byStation_refreshReadsTheStationsWithNewRecordsOnly();
     void summary_inclusions_countTheirRecordsApart_data();
     void summary_inclusions_countTheirRecordsApart();
@@ -119,6 +120,9 @@ private slots:
     void zoneWhoseDayBeginsAt_beginsItThere();
 
 private:
+    // The view on the query records in a database of server, started here.
+    bool viewOnPostgres(PostgresServer& server);
+
     std::unique_ptr<QTemporaryDir> folder_;
     ardenza::records::StoreLocation store_;
     std::unique_ptr<RecordsView> view_;
@@ -131,6 +135,20 @@ void TestRecordsView::init()
         ardenza::testing::storeAt(QStringLiteral("sqlite:") + folder_->filePath(QStringLiteral("r.sqlite")));
     ardenza::testing::storeRecords(store_, ardenza::testing::queryRecords());
     view_ = std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr);
+}
+
+bool TestRecordsView::viewOnPostgres(PostgresServer& server)
+{
+    if (!server.start() || !server.createDatabase(QStringLiteral("view"))) {
+        qWarning("%s", qPrintable(server.error()));
+        return false;
+    }
+    store_ = ardenza::testing::storeAt(QStringLiteral("postgresql://%1@127.0.0.1:%2/view")
+                                           .arg(QLatin1String(PostgresServer::User))
+                                           .arg(server.port()));
+    ardenza::testing::storeRecords(store_, ardenza::testing::queryRecords());
+    view_ = std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr);
+    return true;
 }
 
 void TestRecordsView::list_pages_followTheStartIndexToTheOldest()
@@ -257,14 +275,8 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
 {
     QFETCH(bool, postgres);
     PostgresServer server;
-    if (postgres) {
-        QVERIFY2(server.start() && server.createDatabase(QStringLiteral("view")), qPrintable(server.error()));
-        store_ = ardenza::testing::storeAt(QStringLiteral("postgresql://%1@127.0.0.1:%2/view")
-                                               .arg(QLatin1String(PostgresServer::User))
-                                               .arg(server.port()));
-        ardenza::testing::storeRecords(store_, ardenza::testing::queryRecords());
-        view_ = std::make_unique<RecordsView>(store_, QTimeZone::utc(), nullptr);
-    }
+    if (postgres)
+        QVERIFY(viewOnPostgres(server));
     const auto changeBehind = [&](const QString& statement) { return changedBehind(store_, statement); };
     const QUrlQuery hours(QStringLiteral("by=hour&since=2025-12-16T08:00:00Z&until=2025-12-16T11:00:00Z"));
     const QStringList first{"2025-12-16 08:00: records 4, slowest 1300",
@@ -308,8 +320,17 @@ void TestRecordsView::summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore
                       : QStringLiteral("2025-12-16 08:00: records 3, slowest 51300"));
 }
 
+void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnly_data()
+{
+    summary_pastGroupsReadOnce_againWhenARecordFallsInOrBefore_data();
+}
+
 void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnly()
 {
+    QFETCH(bool, postgres);
+    PostgresServer server;
+    if (postgres)
+        QVERIFY(viewOnPostgres(server));
     // As the page asks its table: the chart's since, until now.
     const auto stationsUntil = [&](qint64 untilMinute) {
         return figuresOf(view_->summary(
@@ -330,7 +351,7 @@ void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnl
     next.station = QStringLiteral("line-2");
     next.startedMs = QueryStartMs + 125 * Minute;
     ardenza::testing::storeRecords(store_, {next});
-    view_->noteStored({}, false);
+    view_->noteStored({ardenza::records::schema::idText(next.id)}, false);
     QCOMPARE(stationsUntil(130),
              (QStringList{"line-1: records 3, slowest 1200", "line-2: records 5, slowest 51600"}));
 
@@ -338,7 +359,7 @@ void TestRecordsView::summary_byStation_refreshReadsTheStationsWithNewRecordsOnl
     ModuleRecord late = ardenza::testing::sampleRecord(71);
     late.startedMs = QueryStartMs + 5 * Minute;
     ardenza::testing::storeRecords(store_, {late});
-    view_->noteStored({}, false);
+    view_->noteStored({ardenza::records::schema::idText(late.id)}, false);
     QCOMPARE(stationsUntil(131),
              (QStringList{"line-1: records 4, slowest 51200", "line-2: records 5, slowest 51600"}));
 }

@@ -51,6 +51,23 @@ const QStringList PostgresSchema{
 
 const QString VersionRow = QStringLiteral("SELECT version || ' ' || writable_from FROM ardenza_schema");
 
+QList<Statement> statementsOf(const QStringList& sql)
+{
+    QList<Statement> statements;
+    for (const QString& text : sql)
+        statements.append({text, {}});
+    return statements;
+}
+
+// A store as an older version made it, in that version's own statements.
+QStringList olderStore(const QString& version, StoreKind kind)
+{
+    if (version == QLatin1String("1"))
+        return ardenza::testing::version1Store(kind == StoreKind::Sqlite ? QStringLiteral("BLOB")
+                                                                         : QStringLiteral("BYTEA"));
+    return ardenza::testing::version3Store(kind);
+}
+
 } // namespace
 
 class TestSchemaSteps : public QObject {
@@ -172,23 +189,6 @@ QStringList TestSchemaSteps::schemaOf(const StoreLocation& store)
     for (const QString& sql : store.kind == StoreKind::Sqlite ? SqliteSchema : PostgresSchema)
         lines += column(store, sql);
     return lines + column(store, VersionRow);
-}
-
-QList<Statement> statementsOf(const QStringList& sql)
-{
-    QList<Statement> statements;
-    for (const QString& text : sql)
-        statements.append({text, {}});
-    return statements;
-}
-
-// The same as an older version's own statements: as a store in use holds it.
-QStringList olderStore(const QString& version, StoreKind kind)
-{
-    if (version == QLatin1String("1"))
-        return ardenza::testing::version1Store(kind == StoreKind::Sqlite ? QStringLiteral("BLOB")
-                                                                         : QStringLiteral("BYTEA"));
-    return ardenza::testing::version3Store(kind);
 }
 
 void TestSchemaSteps::upgradedStore_hasAFreshStoresTables_data()

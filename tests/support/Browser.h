@@ -87,6 +87,8 @@ public:
     void viewport(int width, int height) { ask({{"op", "viewport"}, {"width", width}, {"height", height}}); }
     // Per element: {"box", "text": the box around its text or null, "smallestType": px or null,
     // "viewport": {"width", "height"}}; boxes as {"left", "top", "right", "bottom"}.
+    // "frozen" or "active", as Chromium's page lifecycle has them.
+    void lifecycle(const QString& state) { ask({{"op", "lifecycle"}, {"state", state}}); }
     QJsonArray boxes(const QString& css) { return ask({{"op", "boxes"}, {"css", css}}).toArray(); }
     bool screenshot(const QString& path, int width, int height)
     {

@@ -123,6 +123,10 @@ def run(driver, downloads, command, screen):
         screen["size"] = (command["width"], command["height"]) if command["width"] else None
         emulate(driver, screen["size"])
         return None
+    if op == "lifecycle":
+        # "frozen" as a browser freezes a page in the background: no script, no reading of its sockets.
+        driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": command["state"]})
+        return None
     if op == "boxes":
         return driver.execute_script(BOXES, command["css"])
     if op == "screenshot":

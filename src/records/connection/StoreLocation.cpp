@@ -1,24 +1,14 @@
 #include "records/connection/StoreLocation.h"
 
-#include "records/store/SqlDialect.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
 
-#include <dlfcn.h>
-#include <libpq-fe.h>
-
 namespace ardenza::records {
-
-Q_LOGGING_CATEGORY(serverNoticeLog, "ardenza.records", QtInfoMsg)
 
 namespace {
 
@@ -28,20 +18,38 @@ const QStringList SslModes{QStringLiteral("disable"),   QStringLiteral("allow"),
                            QStringLiteral("prefer"),    QStringLiteral("require"),
                            QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 
-// The default store's file, under $XDG_DATA_HOME.
-const QString DefaultStoreFile = QStringLiteral("ardenza-config/records.sqlite");
+// An XDG base folder: the variable, and where it points when it holds no absolute path.
+struct BaseFolder {
+    const char* variable;
+    const char* fallback; // under the home folder
+};
+constexpr BaseFolder DataHome{"XDG_DATA_HOME", ".local/share"};
+constexpr BaseFolder StateHome{"XDG_STATE_HOME", ".local/state"};
+
+// The program's own folder under each base folder.
+const QString ToolFolder = QStringLiteral("/ardenza-config");
+const QString DefaultStoreFile = QStringLiteral("/records.sqlite");
 
 QString forms()
 {
-    return QStringLiteral("write sqlite:PATH, postgresql://[user@]host[:port]/dbname[?sslmode=MODE] or none");
+    return QStringLiteral("write %1 or none").arg(StoreLocation::urlForms());
 }
 
-// An XDG base folder: the variable when it holds an absolute path, as the
-// XDG base directory rules ask, else the fallback under the home folder.
-QString baseFolder(const char* variable, const QString& fallback)
+// The program's folder as it is now: the variable when it holds an
+// absolute path, as the XDG base directory rules ask, else the fallback.
+QString toolFolder(const BaseFolder& base)
 {
-    const QString value = qEnvironmentVariable(variable);
-    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QLatin1Char('/') + fallback;
+    const QString value = qEnvironmentVariable(base.variable);
+    return (QDir::isAbsolutePath(value)
+                ? value
+                : QDir::homePath() + QLatin1Char('/') + QLatin1String(base.fallback)) +
+           ToolFolder;
+}
+
+// The same as help names it, the variable unexpanded.
+QString toolFolderText(const BaseFolder& base)
+{
+    return QLatin1Char('$') + QLatin1String(base.variable) + ToolFolder;
 }
 
 StoreLocation sqliteAt(const QString& path, bool makeFolder)
@@ -194,16 +202,25 @@ std::optional<StoreLocation> StoreLocation::parse(const QString& text, QString* 
     return std::nullopt;
 }
 
+QString StoreLocation::urlForms()
+{
+    return SqlitePrefix + QStringLiteral("PATH, ") + PostgresPrefix +
+           QStringLiteral("[user@]host[:port]/dbname[?sslmode=MODE]");
+}
+
 StoreLocation StoreLocation::defaultStore()
 {
-    return sqliteAt(baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QLatin1Char('/') +
-                        DefaultStoreFile,
-                    true);
+    return sqliteAt(toolFolder(DataHome) + DefaultStoreFile, true);
 }
 
 QString StoreLocation::defaultStoreText()
 {
-    return SqlitePrefix + QStringLiteral("$XDG_DATA_HOME/") + DefaultStoreFile;
+    return SqlitePrefix + toolFolderText(DataHome) + DefaultStoreFile;
+}
+
+QString StoreLocation::spoolFolderText()
+{
+    return toolFolderText(StateHome);
 }
 
 StoreLocation StoreLocation::spoolFor(const StoreLocation& store)
@@ -217,9 +234,8 @@ StoreLocation StoreLocation::spoolFor(const StoreLocation& store)
                                        .arg(store.database)
                                  : QStringLiteral("sqlite:") + QFileInfo(store.path).absoluteFilePath();
     const QByteArray digest = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256);
-    return sqliteAt(baseFolder("XDG_STATE_HOME", QStringLiteral(".local/state")) +
-                        QStringLiteral("/ardenza-config/spool-%1.sqlite")
-                            .arg(QString::fromLatin1(digest.first(8).toHex())),
+    return sqliteAt(toolFolder(StateHome) +
+                        QStringLiteral("/spool-%1.sqlite").arg(QString::fromLatin1(digest.first(8).toHex())),
                     true);
 }
 
@@ -230,51 +246,6 @@ std::optional<StoreLocation> StoreLocation::chosen(const std::optional<QString>&
     if (qEnvironmentVariableIsSet("ARDENZA_RECORDS"))
         return parse(qEnvironmentVariable("ARDENZA_RECORDS"), error);
     return defaultStore();
-}
-
-void configurePostgres(QSqlDatabase& db, const StoreLocation& location, const QString& applicationName)
-{
-    // A server that does not answer is given up after this, so that a record
-    // goes to the spool instead of waiting.
-    constexpr int ConnectTimeoutSeconds = 5;
-    db.setHostName(location.host);
-    if (location.port > 0)
-        db.setPort(location.port);
-    db.setDatabaseName(location.database);
-    db.setUserName(location.user);
-    db.setPassword(location.password);
-    QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds),
-                        QStringLiteral("application_name=") + applicationName};
-    if (!location.sslMode.isEmpty())
-        options.append(QStringLiteral("sslmode=") + location.sslMode);
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-}
-
-void quietServerNotices(const QSqlDatabase& db)
-{
-    // Qt's PostgreSQL driver hands out its PGconn*, which Qt 6 names after
-    // the struct behind the typedef.
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
-    // libpq is not linked (see SqlDialect::clientLibrary): the hook is the
-    // one of the libpq that the driver loaded, local to the driver's plugin.
-    void* libpq =
-        ::dlopen(qPrintable(dialectOf(StoreKind::Postgresql).clientLibrary), RTLD_LAZY | RTLD_NOLOAD);
-    if (!connection || !libpq)
-        return;
-    using SetNoticeProcessor = PQnoticeProcessor (*)(PGconn*, PQnoticeProcessor, void*);
-    if (const auto setNoticeProcessor =
-            reinterpret_cast<SetNoticeProcessor>(::dlsym(libpq, "PQsetNoticeProcessor")))
-        setNoticeProcessor(
-            connection,
-            [](void*, const char* message) {
-                qCDebug(serverNoticeLog).noquote() << QString::fromUtf8(message).trimmed();
-            },
-            nullptr);
-    ::dlclose(libpq);
 }
 
 } // namespace ardenza::records

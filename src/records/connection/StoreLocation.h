@@ -2,13 +2,11 @@
 
 #include <QString>
 
-class QSqlDatabase;
-
 #include <optional>
 
 // Where records go: a SQLite file, a PostgreSQL database, or nowhere. Made
-// from the text the user gave (sqlite:PATH,
-// postgresql://[user[:password]@]host[:port]/dbname[?sslmode=MODE], none).
+// from the text the user gave (urlForms(), a password after the user
+// included, or none). Connecting is StoreConnection's.
 namespace ardenza::records {
 
 enum class StoreKind { None, Sqlite, Postgresql };
@@ -33,6 +31,10 @@ struct StoreLocation {
     // Nothing, with the reason in *error (naming the location masked), for text that is no location.
     static std::optional<StoreLocation> parse(const QString& text, QString* error);
 
+    // The two forms of a store's URL as help and errors name them:
+    // "sqlite:PATH, postgresql://[user@]host[:port]/dbname[?sslmode=MODE]".
+    static QString urlForms();
+
     // The store without --records or ARDENZA_RECORDS, a SQLite file under $XDG_DATA_HOME.
     static StoreLocation defaultStore();
     // The default store as help names it, the variable unexpanded.
@@ -41,21 +43,13 @@ struct StoreLocation {
     // $XDG_STATE_HOME/ardenza-config: one per store, so that a record waits
     // for its own store whichever store another run names.
     static StoreLocation spoolFor(const StoreLocation& store);
+    // The spools' folder as help names it, the variable unexpanded.
+    static QString spoolFolderText();
     // The option's text when there is one, else ARDENZA_RECORDS when it is set, else the default.
     static std::optional<StoreLocation> chosen(const std::optional<QString>& option, QString* error);
 };
 
 // Any text that may hold a location, with the password of a URL replaced by ***.
 QString maskedLocation(const QString& text);
-
-// Gives a PostgreSQL connection the server, database, user and options of the
-// location; applicationName is what the server's activity list shows.
-void configurePostgres(QSqlDatabase& db, const StoreLocation& location, const QString& applicationName);
-
-// On an open PostgreSQL connection: what the server says besides the answers
-// (a NOTICE, or the FATAL it sends as it ends the session) goes to the logging
-// category ardenza.records at debug level, not as libpq's own line on
-// standard error. A store's failures are told by the records' own messages.
-void quietServerNotices(const QSqlDatabase& db);
 
 } // namespace ardenza::records

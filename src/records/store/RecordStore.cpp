@@ -1,5 +1,6 @@
 #include "records/store/RecordStore.h"
 
+#include "records/connection/StoreConnection.h"
 #include "records/store/RecordSchema.h"
 #include "records/store/SchemaSteps.h"
 #include "records/store/StatementText.h"
@@ -123,6 +124,10 @@ bool RecordStore::connect(StoreError* error)
         return fail(StoreFailure::Unavailable, QStringLiteral("cannot be opened: ") + reason, error);
     }
     quietServerNotices(db);
+    if (!statementLimit_.apply(db, location_.kind))
+        return fail(StoreFailure::Unavailable,
+                    QStringLiteral("cannot limit the time of its statements: ") + reasonOf(db.lastError()),
+                    error);
     return true;
 }
 
@@ -175,11 +180,8 @@ bool RecordStore::migrate(const StoredVersion& stored, StoreError* error)
 
 bool RecordStore::addWritableFrom(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have added it meanwhile.
             const std::optional<StoredVersion> stored = storedVersion(error);
             return stored &&
@@ -192,11 +194,8 @@ bool RecordStore::upgrade(const schema::Step& step, StoreError* error)
 {
     int before = 0;
     QString reason;
-    const bool done = transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    const bool done = changeTables(
+        [&](QSqlQuery& query) {
             // Another program may have taken this step meanwhile, or more.
             const std::optional<StoredVersion> stored = storedVersion(error);
             if (!stored || !writable(*stored, error))
@@ -246,11 +245,8 @@ std::optional<RecordStore::StoredVersion> RecordStore::storedVersion(StoreError*
 
 bool RecordStore::createTables(StoreError* error)
 {
-    return transact(
-        [&] {
-            QSqlQuery query(database());
-            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
-                return false;
+    return changeTables(
+        [&](QSqlQuery& query) {
             for (const QString& statement : schema::creationStatements(dialect_))
                 if (!exec(query, {statement, {}}, error))
                     return false;
@@ -270,6 +266,8 @@ bool RecordStore::attempt(const std::function<bool()>& work, StoreError* error)
     const bool wasReady = ready_;
     if (open(error) && work())
         return true;
+    if (error->overTime)
+        return false; // the question, not the connection
     close();
     if (!wasReady)
         return false;
@@ -585,6 +583,7 @@ bool RecordStore::forEachRow(const Statement& statement, const std::function<voi
 
 bool RecordStore::exec(QSqlQuery& query, const Statement& statement, StoreError* error)
 {
+    statementLimit_.begin();
     // PostgreSQL prepares no table definitions; they carry no values anyway.
     if (statement.values.isEmpty())
         return query.exec(statement.sql) || fail(query, error);
@@ -599,12 +598,26 @@ bool RecordStore::execBound(QSqlQuery& query, const Statement& statement, StoreE
         return fail(query, error);
     for (const QVariant& value : statement.values)
         query.addBindValue(value);
+    statementLimit_.begin();
     return query.exec() || fail(query, error);
+}
+
+bool RecordStore::changeTables(const std::function<bool(QSqlQuery&)>& work, StoreError* error)
+{
+    return transact(
+        [&] {
+            QSqlQuery query(database());
+            if (!dialect_.creationLockSql.isEmpty() && !exec(query, {dialect_.creationLockSql, {}}, error))
+                return false;
+            return work(query);
+        },
+        error);
 }
 
 bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)
 {
     QSqlDatabase db = database();
+    statementLimit_.begin();
     if (!db.transaction())
         return fail(StoreFailure::Unavailable,
                     QStringLiteral("cannot begin a transaction: ") + reasonOf(db.lastError()), error);
@@ -612,6 +625,7 @@ bool RecordStore::transact(const std::function<bool()>& work, StoreError* error)
         db.rollback();
         return false;
     }
+    statementLimit_.begin();
     if (db.commit())
         return true;
     const QString reason = reasonOf(db.lastError());
@@ -627,6 +641,13 @@ bool RecordStore::fail(const QSqlQuery& query, StoreError* error)
              QStringLiteral("is not a SQLite database (%1); it was left as it is").arg(reasonOf(sqlError)),
              error);
         error->damaged = true;
+        return false;
+    }
+    if (StatementLimit::ended(sqlError, location_.kind)) {
+        fail(StoreFailure::Unavailable,
+             QStringLiteral("ended a statement at its limit of %1 ms").arg(statementLimit_.limit().count()),
+             error);
+        error->overTime = true;
         return false;
     }
     return fail(StoreFailure::Unavailable, QStringLiteral("failed: ") + reasonOf(sqlError), error);

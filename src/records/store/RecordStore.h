@@ -5,6 +5,7 @@
 #include "records/model/RecordSummary.h"
 #include "records/query/RecordFilter.h"
 #include "records/store/SqlDialect.h"
+#include "records/store/StatementLimit.h"
 #include "records/store/StoreError.h"
 #include "records/store/ZoneOffsets.h"
 
@@ -14,6 +15,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -60,6 +62,10 @@ public:
     static inline const QString InsertChannel = QStringLiteral("ardenza_records");
 
     const StoreLocation& location() const { return location_; }
+
+    // Each statement is ended once it has run this long (zero, as it starts:
+    // never), failing with StoreError::overTime; from the next opening on.
+    void setStatementLimit(std::chrono::milliseconds limit) { statementLimit_.setLimit(limit); }
 
     // Every call below opens the store when it is not open; this one only
     // opens, for a program that wants to know before it starts.
@@ -157,6 +163,9 @@ private:
     // an open one failed.
     bool attempt(const std::function<bool()>& work, StoreError* error);
     bool transact(const std::function<bool()>& work, StoreError* error);
+    // A transaction that first takes the lock that making or changing the
+    // tables takes, so that two programs do not do it at once.
+    bool changeTables(const std::function<bool(QSqlQuery&)>& work, StoreError* error);
     bool fail(const QSqlQuery& query, StoreError* error);
     bool fail(StoreFailure failure, const QString& reason, StoreError* error) const;
 
@@ -165,6 +174,7 @@ private:
     QString connectionName_;
     bool ready_ = false;             // open, with the tables checked
     QSet<QString> preparedOnServer_; // on this connection
+    StatementLimit statementLimit_;
 };
 
 template <typename Form>

@@ -8,6 +8,7 @@ const SqlDialect& dialectOf(StoreKind kind)
         .kind = StoreKind::Sqlite,
         .driver = QStringLiteral("QSQLITE"),
         .driverPackage = QStringLiteral("libqt6sql6-sqlite"),
+        .clientLibrary = QStringLiteral("libsqlite3.so.0"),
         .bytesType = QStringLiteral("BLOB"),
         .tableExistsSql =
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),

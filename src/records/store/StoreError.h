@@ -16,6 +16,8 @@ struct StoreError {
     // SQLite found the file is not, or no longer, a whole database
     // (SQLITE_CORRUPT, SQLITE_NOTADB): Refused, and what a spool is set aside for.
     bool damaged = false;
+    // A statement ran past the store's limit (RecordStore::setStatementLimit): Unavailable.
+    bool overTime = false;
 };
 
 } // namespace ardenza::records
