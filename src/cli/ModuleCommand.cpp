@@ -83,8 +83,7 @@ void ModuleCommand::declareOptions(CLI::App& command)
 ExitCode ModuleCommand::run(const CommonOptions& common)
 {
     static_cast<CommonOptions&>(request_) = common;
-    // read --format json is --json.
-    request_.json = common.json || request_.format == ReadFormat::Json;
+    request_.json = common.json || asksJson();
     const bool needsPort = commandEntry(request_.command).needs.port && !dryRun();
     const QString problem =
         needsPort && request_.ports.isEmpty()

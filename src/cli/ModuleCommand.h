@@ -27,6 +27,8 @@ protected:
     virtual station::JobOrder order() const = 0;
     // apply --dry-run: the plan shown, nothing opened.
     virtual bool dryRun() const { return false; }
+    // JSON although --json was not given.
+    virtual bool asksJson() const { return false; }
     // --unit with several ports; empty: none.
     QString unitOnOnePort() const;
 

@@ -12,6 +12,8 @@ public:
 
 private:
     QString usageProblem() const override;
+    // read --format json is --json.
+    bool asksJson() const override { return request_.format == ReadFormat::Json; }
     station::JobOrder order() const override { return {.kind = station::JobKind::Read}; }
 };
 
