@@ -350,6 +350,11 @@ void BoardServer::askRecords(HttpConnection* connection, const HttpHead& head, c
 
 void BoardServer::recordList(HttpConnection* connection, const HttpHead& head, const char* contentType)
 {
+    if (std::optional<ListExport> page = RecordsView::longList(QUrlQuery(head.url()), settings_.zone)) {
+        if (!refuseWithoutRecords(connection))
+            streamList(connection, head, HttpReply{200, contentType, {}, {}}, std::move(*page));
+        return;
+    }
     askRecords(connection, head, contentType,
                [query = QUrlQuery(head.url())](RecordsView& view) { return view.list(query); });
 }
@@ -371,14 +376,20 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
 {
     if (refuseWithoutRecords(connection))
         return;
-    const bool withBody = head.method != "HEAD";
-    std::variant<CsvExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
+    std::variant<ListExport, HttpReply> asked = RecordsView::csv(QUrlQuery(head.url()), settings_.zone);
     if (const auto* refusal = std::get_if<HttpReply>(&asked)) {
-        connection->answer(*refusal, withBody);
+        connection->answer(*refusal, head.method != "HEAD");
         return;
     }
-    const HttpReply answer{
-        200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}};
+    streamList(
+        connection, head,
+        HttpReply{200, contentType, {}, {{"Content-Disposition", "attachment; filename=\"records.csv\""}}},
+        std::get<ListExport>(std::move(asked)));
+}
+
+void BoardServer::streamList(HttpConnection* connection, const HttpHead& head, const HttpReply& answer,
+                             ListExport list)
+{
     const auto streamed = [this, connection, answer](StreamedReply::Framing framing) {
         QByteArray early; // a GET has nothing after its head that the board reads
         auto* reply = new StreamedReply(connection->handOver(&early), answer, framing,
@@ -386,12 +397,12 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
         reply->start();
         return reply;
     };
-    if (!withBody) { // the head alone, its length unknown without the export
+    if (head.method == "HEAD") { // the head alone, its length unknown without the list
         streamed(StreamedReply::Framing::UntilClose)->write({}, true);
         return;
     }
-    const auto csv = std::make_shared<CsvExport>(std::get<CsvExport>(std::move(asked)));
-    const auto pieceOf = [csv](RecordsView& view) { return view.piece(*csv); };
+    const auto shared = std::make_shared<ListExport>(std::move(list));
+    const auto pieceOf = [shared](RecordsView& view) { return view.piece(*shared); };
     const StreamedReply::Framing framing =
         head.isHttp11() ? StreamedReply::Framing::Chunked : StreamedReply::Framing::UntilClose;
     // The first piece decides the answer: a store that cannot give it gets a 503.
@@ -401,18 +412,18 @@ void BoardServer::recordsCsv(HttpConnection* connection, const HttpHead& head, c
             return;
         }
         StreamedReply* reply = streamed(framing);
-        connect(reply, &StreamedReply::wanted, this, [this, reply, csv, pieceOf] {
+        connect(reply, &StreamedReply::wanted, this, [this, reply, shared, pieceOf] {
             queries_->ask<std::optional<QByteArray>>(
                 reply, pieceOf,
-                [reply, csv](std::optional<QByteArray> next) {
+                [reply, shared](std::optional<QByteArray> next) {
                     if (next)
-                        reply->write(*next, csv->finished());
+                        reply->write(*next, shared->finished());
                     else
                         reply->abort();
                 },
                 QueryPool::Turn::Continued);
         });
-        reply->write(*piece, csv->finished());
+        reply->write(*piece, shared->finished());
     };
     if (!queries_->ask<std::optional<QByteArray>>(connection, pieceOf, first))
         connection->answer(busy());

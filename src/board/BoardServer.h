@@ -4,6 +4,7 @@
 #include "board/ConnectionLimits.h"
 #include "board/EventHub.h"
 #include "board/HttpReply.h"
+#include "board/ListExport.h"
 #include "board/QueryPool.h"
 #include "board/RefusalTally.h"
 
@@ -101,6 +102,9 @@ private:
     HttpReply fixture(const QUrl& url);
     void recordList(HttpConnection* connection, const HttpHead& head, const char* contentType);
     void recordsCsv(HttpConnection* connection, const HttpHead& head, const char* contentType);
+    // A list read from the store as the client takes it; answer: the head of a 200.
+    void streamList(HttpConnection* connection, const HttpHead& head, const HttpReply& answer,
+                    ListExport list);
     void oneRecord(HttpConnection* connection, const HttpHead& head, const char* contentType);
     void summary(HttpConnection* connection, const HttpHead& head, const char* contentType);
     // The view's answer, worked out on the store's threads; a 503 when too many questions wait.

@@ -29,7 +29,11 @@ enum class RecordsQuestion {
 
 struct RecordsParameters {
     static constexpr int DefaultLimit = 200;
-    static constexpr int MaxLimit = 1000;
+    // Pages up to KeptLimit are built whole and kept for other browsers;
+    // longer ones streamed as exports are. Finding where a limited list
+    // starts holds the positions of its records a moment (24 bytes each).
+    static constexpr int KeptLimit = 1000;
+    static constexpr int MaxLimit = 100000;
     // A summary without since covers today by hour, else these last days;
     // none covers more than the most days of its grouping.
     static constexpr int DefaultDays = 30;

@@ -108,34 +108,39 @@ HttpReply RecordsView::listNow(const QUrlQuery& query)
     const bool more = found->size() > limit;
     if (more)
         found->removeFirst(); // the oldest
-    // A page is the board's largest answer: written as text, not built as JSON values first.
+    // A page is the board's largest kept answer: written as text, not built as JSON values first.
     records::JsonText page;
-    page.beginObject().key(QLatin1StringView("limit")).number(qint64(limit));
-    page.key(QLatin1StringView("more")).boolean(more).key(QLatin1StringView("next"));
-    if (more)
-        page.text(records::CriteriaParser::positionText(found->first().position));
-    else
-        page.null();
-    page.key(QLatin1StringView("records")).beginArray();
+    ListExport::writePageHead(page, limit,
+                              {more, more ? std::optional(found->first().position) : std::nullopt});
     for (const WrittenRecords::Written& record : *found)
         page.written(record.json);
     return HttpReply::json(page.endArray().endObject().bytes());
 }
 
-std::variant<CsvExport, HttpReply> RecordsView::csv(const QUrlQuery& query, const QTimeZone& zone)
+std::optional<ListExport> RecordsView::longList(const QUrlQuery& query, const QTimeZone& zone)
+{
+    QString problem;
+    const std::optional<RecordsParameters> parsed =
+        RecordsParameters::parse(query, RecordsQuestion::List, zone, &problem);
+    if (!parsed || *parsed->criteria.filter.limit <= RecordsParameters::KeptLimit)
+        return std::nullopt;
+    return ListExport(parsed->criteria.filter, ListExport::Format::Json);
+}
+
+std::variant<ListExport, HttpReply> RecordsView::csv(const QUrlQuery& query, const QTimeZone& zone)
 {
     QString problem;
     const std::optional<RecordsParameters> parsed =
         RecordsParameters::parse(query, RecordsQuestion::Csv, zone, &problem);
     if (!parsed)
         return HttpReply::error(400, problem);
-    return CsvExport(parsed->criteria.filter);
+    return ListExport(parsed->criteria.filter, ListExport::Format::Csv);
 }
 
-std::optional<QByteArray> RecordsView::piece(CsvExport& csv)
+std::optional<QByteArray> RecordsView::piece(ListExport& list)
 {
     records::StoreError error;
-    std::optional<QByteArray> bytes = csv.next(store_, &error);
+    std::optional<QByteArray> bytes = list.next(store_, &error);
     if (!bytes)
         unavailable(error);
     return bytes;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "board/CsvExport.h"
 #include "board/HttpReply.h"
 #include "board/KeptReplies.h"
+#include "board/ListExport.h"
 #include "board/SummaryGroups.h"
 #include "board/WrittenRecords.h"
 
@@ -51,13 +51,17 @@ public:
     // What a 503 says when the store cannot answer.
     static const QString UnavailableMessage;
 
-    // {"records": [...], "limit": N, "more": bool, "next": what before takes for the next page, or null}
+    // {"limit": N, "more": bool, "next": what before takes for the next page, or null, "records": [...]},
+    // built whole and kept: a page of at most RecordsParameters::KeptLimit records.
     HttpReply list(const QUrlQuery& query);
+    // A longer page, the same JSON to be read in pieces (piece()); nothing
+    // for any other question, which list() answers.
+    static std::optional<ListExport> longList(const QUrlQuery& query, const QTimeZone& zone);
     // The records library's CSV, to be read in pieces (piece()); a 400 for a bad question.
-    static std::variant<CsvExport, HttpReply> csv(const QUrlQuery& query, const QTimeZone& zone);
+    static std::variant<ListExport, HttpReply> csv(const QUrlQuery& query, const QTimeZone& zone);
     // The export's next piece; nothing when the store cannot answer, which
     // storeFailed is told.
-    std::optional<QByteArray> piece(CsvExport& csv);
+    std::optional<QByteArray> piece(ListExport& list);
     HttpReply record(const QString& idText); // one record with its registers
     // {"by": "hour", "since": ISO 8601, "until": ISO 8601, "rows": [...]}
     HttpReply summary(const QUrlQuery& query);

@@ -4,12 +4,18 @@
 #include "support/ProcessMemory.h"
 
 #include "board/BoardServer.h"
+#include "board/ListExport.h"
+#include "board/RecordsParameters.h"
 #include "board/RecordsView.h"
 #include "board/StreamedReply.h"
 
 #include "records/QuerySamples.h"
 #include "records/model/RecordFormat.h"
 
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -197,6 +203,13 @@ QByteArray bodyOf(const QByteArray& received)
     return received.mid(received.indexOf("\r\n\r\n") + 4);
 }
 
+// The first chunk's bytes of a chunked body begun.
+QByteArray unchunkedStart(const QByteArray& body)
+{
+    const qsizetype lineEnd = body.indexOf("\r\n");
+    return lineEnd < 0 ? QByteArray() : body.mid(lineEnd + 2);
+}
+
 } // namespace
 
 class TestBoardAnswers : public QObject {
@@ -206,11 +219,15 @@ private slots:
 
     void export_isTheWholeListsCsv_data();
     void export_isTheWholeListsCsv();
+    void longPage_isThePageBuiltWhole_data();
+    void longPage_isThePageBuiltWhole();
     void readInPartsWithPauses_isTheSame_data();
     void readInPartsWithPauses_isTheSame();
     void export_toHttp10_endsWithTheConnection();
     void export_head_isTheHeadAlone();
+    void exports_nobodyReads_memoryBoundedAndDropped_data();
     void exports_nobodyReads_memoryBoundedAndDropped();
+    void export_storeGoneMidway_cutShort_data();
     void export_storeGoneMidway_cutShort();
     void slowQuery_operatorsPagesAnsweredMeanwhile();
     void slowQueries_beyondTheQueue_get503();
@@ -269,6 +286,63 @@ void TestBoardAnswers::export_isTheWholeListsCsv()
     QCOMPARE(answer.body, csvOf(large_, filter));
 }
 
+void TestBoardAnswers::longPage_isThePageBuiltWhole_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("none") << QStringLiteral("unit=nobody&limit=5") << 0;
+    for (const int size : {1, 127, 128, 129, 1001, 5000})
+        QTest::newRow(qPrintable(QStringLiteral("%1, more beyond").arg(size)))
+            << QStringLiteral("limit=%1").arg(size) << size;
+    QTest::newRow("all of a station, none beyond") << QStringLiteral("station=line-2&limit=100000") << -1;
+    // Where a page of 5000 ended, as a browser asks for the next.
+    RecordsView view(large_, QTimeZone::systemTimeZone(), nullptr);
+    const QString next = QJsonDocument::fromJson(view.list(QUrlQuery(QStringLiteral("limit=5000"))).body)
+                             .object()
+                             .value(QStringLiteral("next"))
+                             .toString();
+    QVERIFY(!next.isEmpty());
+    QTest::newRow("the next page of 1001")
+        << QStringLiteral("limit=1001&before=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(next)))
+        << 1001;
+}
+
+void TestBoardAnswers::longPage_isThePageBuiltWhole()
+{
+    QFETCH(QString, query);
+    QFETCH(int, records);
+    RecordsView view(large_, QTimeZone::systemTimeZone(), nullptr);
+    const HttpReply whole = view.list(QUrlQuery(query));
+    QCOMPARE(whole.status, 200);
+
+    QString problem;
+    const std::optional<RecordsParameters> parsed = RecordsParameters::parse(
+        QUrlQuery(query), RecordsQuestion::List, QTimeZone::systemTimeZone(), &problem);
+    QVERIFY2(parsed, qPrintable(problem));
+    ListExport page(parsed->criteria.filter, ListExport::Format::Json);
+    RecordStore store(large_);
+    QByteArray streamed;
+    int pieces = 0;
+    while (!page.finished()) {
+        StoreError error;
+        const std::optional<QByteArray> piece = page.next(store, &error);
+        QVERIFY2(piece, qPrintable(error.message));
+        streamed += *piece;
+        ++pieces;
+    }
+    QCOMPARE(streamed, whole.body);
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(streamed, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    const qsizetype listed = json.object().value(QStringLiteral("records")).toArray().size();
+    if (records >= 0)
+        QCOMPARE(listed, records);
+    // In pieces, one more when the last is full and the store has no more.
+    const int least = std::max(1, int((listed + RecordPieces::PieceRows - 1) / RecordPieces::PieceRows));
+    QVERIFY2(pieces == least || pieces == least + 1, qPrintable(QString::number(pieces)));
+}
+
 void TestBoardAnswers::readInPartsWithPauses_isTheSame_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -279,6 +353,8 @@ void TestBoardAnswers::readInPartsWithPauses_isTheSame_data()
     const QByteArray page = view.list(QUrlQuery(QStringLiteral("limit=1000"))).body;
     QVERIFY(page.size() > 4 * StreamedReply::LowWaterBytes);
     QTest::newRow("a page of 1000") << QByteArray("/api/records?limit=1000") << page;
+    QTest::newRow("a page of 5000, streamed")
+        << QByteArray("/api/records?limit=5000") << view.list(QUrlQuery(QStringLiteral("limit=5000"))).body;
 }
 
 void TestBoardAnswers::readInPartsWithPauses_isTheSame()
@@ -334,15 +410,28 @@ void TestBoardAnswers::export_head_isTheHeadAlone()
     QVERIFY(answer.body.isEmpty());
 }
 
+void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("bodyStart");
+
+    // The whole CSV is 24 MB (built whole, it took 330 MB); the whole store's page 44 MB.
+    QTest::newRow("the CSV") << QByteArray("/api/records.csv") << ardenza::records::csvHeading();
+    QTest::newRow("a page of every record")
+        << QByteArray("/api/records?limit=65536") << QByteArray("{\"limit\":65536,\"more\":false,");
+}
+
 void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
 {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, bodyStart);
     constexpr int Clients = 8;
-    constexpr qint64 MostGrowthKb = 24 * 1024; // the whole CSV is 24 MB; built whole, it took 330 MB
+    constexpr qint64 MostGrowthKb = 24 * 1024;
     const std::unique_ptr<BoardServer> board =
-        startBoard({.records = large_, .connections = {.replyTimeoutMs = 1500}});
+        startBoard({.records = large_, .connections = {.replyTimeoutMs = 10000}});
     const quint16 port = board->address().port;
     // The store's connections and their caches opened first, by an export read whole.
-    QCOMPARE(httpGet(port, "/api/records.csv").status, 200);
+    QCOMPARE(httpGet(port, path).status, 200);
     QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }));
     QVERIFY(resetPeakResident());
     const qint64 before = residentKb();
@@ -353,10 +442,24 @@ void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
             ::close(fd);
     });
     for (int i = 0; i < Clients; ++i) {
-        clients.append(openQuietClient(port, getRequest(port, "/api/records.csv")));
+        clients.append(openQuietClient(port, getRequest(port, path)));
         QVERIFY(clients.last() >= 0);
     }
     QVERIFY(spinUntil([&] { return board->connectionCount() == Clients; }));
+    // Each has its answer begun, read no further.
+    QElapsedTimer beginning;
+    beginning.start();
+    for (const int fd : clients) {
+        QByteArray begun;
+        bool closed = false;
+        QVERIFY(spinUntil([&] {
+            readSome(fd, begun, 1024 - begun.size(), &closed);
+            return closed || begun.size() >= 1024;
+        }));
+        QVERIFY2(answerHead(begun).status == 200, begun.constData());
+        QVERIFY2(unchunkedStart(bodyOf(begun)).startsWith(bodyStart), begun.constData());
+    }
+    qInfo("their answers begun within %lld ms", beginning.elapsed());
     // Each stops once its buffers are full; after the write timeout without
     // a byte taken, it is dropped.
     QVERIFY(spinUntil([&] { return board->connectionCount() == 0; }, 60000));
@@ -372,8 +475,17 @@ void TestBoardAnswers::exports_nobodyReads_memoryBoundedAndDropped()
         }));
 }
 
+void TestBoardAnswers::export_storeGoneMidway_cutShort_data()
+{
+    QTest::addColumn<QByteArray>("path");
+
+    QTest::newRow("the CSV") << QByteArray("/api/records.csv");
+    QTest::newRow("a page of 2000") << QByteArray("/api/records?limit=2000");
+}
+
 void TestBoardAnswers::export_storeGoneMidway_cutShort()
 {
+    QFETCH(QByteArray, path);
     PostgresServer server;
     QVERIFY2(server.start() && server.createDatabase(QStringLiteral("board")), qPrintable(server.error()));
     const StoreLocation postgres = postgresStore(server);
@@ -387,7 +499,7 @@ void TestBoardAnswers::export_storeGoneMidway_cutShort()
     const quint16 port = board->address().port;
     QSignalSpy failures(board.get(), &BoardServer::storeFailed);
 
-    const int fd = openQuietClient(port, getRequest(port, "/api/records.csv"));
+    const int fd = openQuietClient(port, getRequest(port, path));
     QVERIFY(fd >= 0);
     const auto closeClient = qScopeGuard([fd] { ::close(fd); });
     QByteArray received;
@@ -405,8 +517,8 @@ void TestBoardAnswers::export_storeGoneMidway_cutShort()
     QVERIFY(!unchunked(bodyOf(received)));
     QVERIFY(failures.count() >= 1);
 
-    // Asked when the store is away, the answer is a 503 and no part of a CSV.
-    const HttpAnswer refused = httpGet(port, "/api/records.csv");
+    // Asked when the store is away, the answer is a 503 and no part of a list.
+    const HttpAnswer refused = httpGet(port, path);
     QCOMPARE(refused.status, 503);
     QCOMPARE(refused.headers.value("content-type"), QByteArray("application/json"));
 }

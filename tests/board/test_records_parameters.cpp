@@ -82,7 +82,7 @@ void TestRecordsParameters::parse_givesTheFilter_data()
         << "since=2026-12-16+08:30" << RecordsQuestion::Csv << "since 1797409800000, by day";
     QTest::newRow("summary per day") << "by=day&station=line-2" << RecordsQuestion::Summary
                                      << "station 'line-2', by day";
-    QTest::newRow("highest limit") << "limit=1000" << RecordsQuestion::List << "limit 1000, by day";
+    QTest::newRow("highest limit") << "limit=100000" << RecordsQuestion::List << "limit 100000, by day";
     QTest::newRow("the next page")
         << "before=1765872000000,1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a" << RecordsQuestion::List
         << "before 1765872000000 1bb008a6-63ad-4670-a2f7-b2f3d71e9a1a, limit 200, by day";
@@ -124,9 +124,9 @@ void TestRecordsParameters::parse_namesWhatIsWrong_data()
     QTest::newRow("no status") << "status=broken" << RecordsQuestion::List
                                << "status \"broken\" is none of passed, differs, failed, interrupted";
     QTest::newRow("limit zero") << "limit=0" << RecordsQuestion::List
-                                << "limit \"0\" is not a number from 1 to 1000";
-    QTest::newRow("limit too high") << "limit=1001" << RecordsQuestion::Csv
-                                    << "limit \"1001\" is not a number from 1 to 1000";
+                                << "limit \"0\" is not a number from 1 to 100000";
+    QTest::newRow("limit too high") << "limit=100001" << RecordsQuestion::Csv
+                                    << "limit \"100001\" is not a number from 1 to 100000";
     QTest::newRow("no grouping") << "by=week" << RecordsQuestion::Summary
                                  << "by \"week\" is none of hour, day, station, slot, profile";
     QTest::newRow("unknown")

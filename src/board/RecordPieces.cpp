@@ -1,18 +1,20 @@
-#include "board/CsvExport.h"
-
-#include "records/model/RecordFormat.h"
+#include "board/RecordPieces.h"
 
 #include <algorithm>
 
 namespace ardenza::board {
 
-CsvExport::CsvExport(records::RecordFilter filter) : filter_(std::move(filter))
+RecordPieces::RecordPieces(records::RecordFilter filter) : filter_(std::move(filter))
 {
     remaining_ = std::exchange(filter_.limit, std::nullopt);
 }
 
-bool CsvExport::findStart(records::RecordStore& store, records::StoreError* error)
+std::optional<RecordPieces::Start> RecordPieces::start(records::RecordStore& store,
+                                                       records::StoreError* error)
 {
+    if (!remaining_)
+        return Start{};
+    // One more than the limit tells whether there are more.
     records::RecordFilter beyond = filter_;
     beyond.limit = *remaining_ + 1;
     const std::optional<QList<records::RecordPosition>> newest = store.listAs<records::RecordPosition>(
@@ -23,24 +25,19 @@ bool CsvExport::findStart(records::RecordStore& store, records::StoreError* erro
         },
         error);
     if (!newest)
-        return false;
-    if (newest->size() > *remaining_)
-        filter_.after = newest->first(); // the oldest of them, one past the limit
-    return true;
+        return std::nullopt;
+    if (newest->size() <= *remaining_)
+        return Start{};
+    filter_.after = newest->first(); // the oldest of them, one past the limit
+    return Start{true, newest->at(1)};
 }
 
-std::optional<QByteArray> CsvExport::next(records::RecordStore& store, records::StoreError* error)
+std::optional<QList<records::ModuleRecord>> RecordPieces::next(records::RecordStore& store,
+                                                               records::StoreError* error)
 {
-    QByteArray piece;
-    if (!started_) {
-        if (remaining_ && !findStart(store, error))
-            return std::nullopt;
-        piece = records::csvHeading();
-        started_ = true;
-    }
     records::RecordFilter pieceFilter = filter_;
     pieceFilter.limit = std::min(PieceRows, remaining_.value_or(PieceRows));
-    const std::optional<QList<records::ModuleRecord>> rows = store.listAs<records::ModuleRecord>(
+    std::optional<QList<records::ModuleRecord>> rows = store.listAs<records::ModuleRecord>(
         pieceFilter, [](const records::ListedRow& row) { return row.record(); }, error,
         records::ListFrom::Oldest);
     if (!rows)
@@ -50,7 +47,7 @@ std::optional<QByteArray> CsvExport::next(records::RecordStore& store, records::
     if (remaining_)
         *remaining_ -= int(rows->size());
     finished_ = rows->size() < *pieceFilter.limit || remaining_ == 0;
-    return piece + records::csvRows(*rows);
+    return rows;
 }
 
 } // namespace ardenza::board
