@@ -166,6 +166,9 @@ std::optional<QList<records::SummaryRow>> SummaryGroups::refreshed(records::Reco
     const std::optional<QStringList> changed = store.stations(added, error);
     if (!changed)
         return std::nullopt;
+    // A statement a station costs more than one for all once most have changed.
+    if (2 * changed->size() > kept.rows.size())
+        return store.summary(filter, records::SummaryGrouping::Station, zone, error);
     QList<records::SummaryRow> rows = kept.rows;
     for (const QString& station : *changed) {
         records::RecordFilter one = filter;
