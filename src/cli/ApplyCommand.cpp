@@ -6,28 +6,27 @@ namespace ardenza::cli {
 
 void ApplyCommand::declareOwnOptions(CLI::App& apply)
 {
-    Request& request = request_;
     apply.add_flag("--all", all_, "Write every register, not only those that differ");
     apply.add_flag("--no-verify", noVerify_, "Do not read back what was written");
     auto* dryRun = apply.add_flag("--dry-run", dryRun_, "Print the frames in hex, open nothing");
     apply
         .add_option_function<std::vector<std::string>>(
             "--set",
-            [&request](const std::vector<std::string>& assignments) {
-                request.assignments = qtTexts(assignments);
+            [this](const std::vector<std::string>& assignments) {
+                writes_.assignments = qtTexts(assignments);
             },
             "Take this value instead of the profile's")
         ->type_name("REG=VALUE")
         ->allow_extra_args(false);
     auto* loop = apply
-                     .add_flag("--loop", request.loop,
+                     .add_flag("--loop", loop_,
                                "Production: wait for each module, apply, wait for it to be taken out, repeat")
                      ->excludes(dryRun);
-    auto* unit = addUnitOption(apply, request);
-    addTrialOption(apply, request);
+    auto* unit = addUnitOption(apply, writes_);
+    addTrialOption(apply, writes_);
     apply
         .add_flag(
-            "--scan", request.scan,
+            "--scan", loopOptions_.scan,
             "With --loop: unit ids from standard input, one a line (a barcode scanner's Enter); each "
             "id goes to the module that has waited longest for one, else to the next to arrive on any "
             "port; a line slot:N just before an id keeps it for the next module on the N-th -p; a module "
@@ -41,14 +40,19 @@ void ApplyCommand::declareOwnOptions(CLI::App& apply)
                     "the last results and the records view; read-only, its address is printed on "
                     "standard error")
         ->type_name("[ADDRESS:]PORT")
-        ->check(boardAddress(&request.board))
+        ->check(boardAddress(&loopOptions_.board))
         ->needs(loop);
+}
+
+std::optional<LoopOptions> ApplyCommand::loop() const
+{
+    return loop_ ? std::optional(loopOptions_) : std::nullopt;
 }
 
 station::JobOrder ApplyCommand::order() const
 {
     return {.kind = station::JobKind::Apply,
-            .assignments = request_.assignments,
+            .assignments = writes_.assignments,
             .profilePath = profilePath_,
             .writeAll = all_,
             .verify = !noVerify_};
@@ -56,9 +60,9 @@ station::JobOrder ApplyCommand::order() const
 
 QString ApplyCommand::usageProblem() const
 {
-    if (request_.loop && noVerify_)
+    if (loop_ && noVerify_)
         return QStringLiteral("--loop verifies every module; leave out --no-verify");
-    if (request_.unitId && request_.loop)
+    if (writes_.unitId && loop_)
         return QStringLiteral("--unit names one module, and --loop works on one after another: scan each "
                               "module's id with --scan");
     return unitOnOnePort();

@@ -15,7 +15,12 @@ private:
     QString usageProblem() const override;
     station::JobOrder order() const override;
     bool dryRun() const override { return dryRun_; }
+    WriteOptions writes() const override { return writes_; }
+    std::optional<LoopOptions> loop() const override;
 
+    WriteOptions writes_;
+    bool loop_ = false;
+    LoopOptions loopOptions_; // with --loop
     bool all_ = false;
     bool noVerify_ = false;
     bool dryRun_ = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "board/BoardAddress.h"
 #include "cli/ExitCode.h"
 #include "registers/LineDefaults.h"
 
@@ -23,7 +22,6 @@ enum class Command { Ports, Read, Get, Set, Apply, Diff, Doctor, Records, Board 
 
 // The command's name on the command line: "ports", "read", ...
 QString commandName(Command command);
-enum class ReadFormat { Table, Json, Qcf };
 enum class Verbosity { Quiet, Normal, Verbose };
 
 // The options every command takes, before or after its name.
@@ -39,21 +37,6 @@ struct CommonOptions {
     std::optional<QString> records;      // --records URL; nothing: ARDENZA_RECORDS or the default
     std::optional<QString> station;      // nothing: the host name; for records, a filter
     std::optional<QString> operatorName; // nothing: the login name
-};
-
-// How a module command's job runs, is printed and recorded; what it plans
-// (registers, profile, --all, --no-verify) each command keeps and gives as
-// its order.
-struct Request : CommonOptions {
-    Command command = Command::Read;
-    ReadFormat format = ReadFormat::Table;
-    QString outputFile;      // read -o
-    QStringList assignments; // set, apply --set: "REG=VALUE", also the records' overrides
-    bool loop = false;
-    std::optional<QString> unitId;            // apply, set on one port
-    bool scan = false;                        // apply --loop: unit ids from stdin
-    bool trial = false;                       // apply, set: the records are of a trial run
-    std::optional<board::BoardAddress> board; // apply --loop --board
 };
 
 // One command of ardenza-cli: its own options, declared on its CLI11

@@ -1,5 +1,7 @@
 #include "cli/CommandOptions.h"
 
+#include "cli/ModuleCommand.h"
+
 namespace ardenza::cli {
 
 QString qtText(const std::string& text)
@@ -53,20 +55,20 @@ CLI::Validator boardAddress(std::optional<board::BoardAddress>* address)
         "", "");
 }
 
-CLI::Option* addUnitOption(CLI::App& command, Request& request)
+CLI::Option* addUnitOption(CLI::App& command, WriteOptions& writes)
 {
     return command
         .add_option_function<std::string>(
-            "--unit", [&request](const std::string& id) { request.unitId = qtText(id); },
+            "--unit", [&writes](const std::string& id) { writes.unitId = qtText(id); },
             "The unit id (serial number) of the module on the one port, for its record, without blanks "
             "around it")
         ->type_name("ID")
         ->transform(nameOfRecords(Blanks::Trimmed));
 }
 
-void addTrialOption(CLI::App& command, Request& request)
+void addTrialOption(CLI::App& command, WriteOptions& writes)
 {
-    command.add_flag("--trial", request.trial,
+    command.add_flag("--trial", writes.trial,
                      "A trial run: its records are kept, marked trial, and counted in no summary (records "
                      "--include-trial brings them back)");
 }

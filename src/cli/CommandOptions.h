@@ -17,6 +17,8 @@
 // made where an option is given, and CLI11's texts taken as Qt's.
 namespace ardenza::cli {
 
+struct WriteOptions;
+
 QString qtText(const std::string& text);
 QStringList qtTexts(const std::vector<std::string>& texts);
 std::vector<std::string> stdTexts(const QStringList& texts);
@@ -32,8 +34,8 @@ CLI::Validator nameOfRecords(Blanks blanks);
 CLI::Validator boardAddress(std::optional<board::BoardAddress>* address);
 
 // --unit ID of set and apply: the module on the one port.
-CLI::Option* addUnitOption(CLI::App& command, Request& request);
+CLI::Option* addUnitOption(CLI::App& command, WriteOptions& writes);
 // --trial of set and apply.
-void addTrialOption(CLI::App& command, Request& request);
+void addTrialOption(CLI::App& command, WriteOptions& writes);
 
 } // namespace ardenza::cli

@@ -10,7 +10,7 @@
 
 namespace ardenza::cli {
 
-ExitCode printDryRun(const Request& request, const QString& profilePath, const station::PlannedJob& job)
+ExitCode printDryRun(const JobOutput& output, const QString& profilePath, const station::PlannedJob& job)
 {
     QList<QStringList> rows{{QStringLiteral("register"), QStringLiteral("address"), QStringLiteral("value"),
                              QStringLiteral("frame")}};
@@ -26,13 +26,13 @@ ExitCode printDryRun(const Request& request, const QString& profilePath, const s
                                   {QStringLiteral("value"), int(value)},
                                   {QStringLiteral("frame"), frame}});
     }
-    if (request.json) {
-        QJsonObject document = ReportFormatter(commandName(request.command), job.plan.kind, job.profile)
+    if (output.json) {
+        QJsonObject document = ReportFormatter(output.command, job.plan.kind, job.profile)
                                    .document({}, ExitCode::Success, false);
         document.insert(QStringLiteral("dry_run"), true);
         document.insert(QStringLiteral("frames"), frames);
         printOut(QJsonDocument(document).toJson());
-    } else if (request.verbosity != Verbosity::Quiet) {
+    } else if (output.verbosity != Verbosity::Quiet) {
         printOut(QStringLiteral("The write frames of every register of %1; nothing was opened.\n")
                      .arg(profilePath)
                      .toUtf8() +

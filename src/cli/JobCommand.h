@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
+#include "cli/JobOutput.h"
 #include "station/JobPlanner.h"
 #include "station/JobRecorder.h"
 #include "station/PortReport.h"
@@ -13,7 +14,7 @@
 namespace ardenza::cli {
 
 // Each port's report is shown once the recorder has kept its record.
-ExitCode runJobs(const Request& request, const station::PlannedJob& job,
+ExitCode runJobs(const CommonOptions& common, const JobOutput& output, const station::PlannedJob& job,
                  const QList<station::PortReport>& ports, station::JobRecorder& recorder);
 
 } // namespace ardenza::cli

@@ -13,7 +13,7 @@ namespace ardenza::cli {
 namespace {
 
 // read --format qcf: the module's registers as a profile the window loads.
-ExitCode writeProfile(const Request& request, const station::PortReport& report)
+ExitCode writeProfile(const QString& outputFile, const station::PortReport& report)
 {
     std::array<quint8, registers::RegisterCount> values{};
     for (const station::RegisterRecord& record : report.registers)
@@ -25,13 +25,13 @@ ExitCode writeProfile(const Request& request, const station::PortReport& report)
             printError(QStringLiteral("%1: %2").arg(report.port, problem));
         return ExitCode::BadData;
     }
-    return writeOutput(request.outputFile, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
+    return writeOutput(outputFile, *bytes) ? ExitCode::Success : ExitCode::DeviceFailed;
 }
 
 // What doctor would find, after a module gave no reply at the speed given.
-QString noReplyHint(const Request& request, const station::PortReport& report)
+QString noReplyHint(const JobOutput& output, const station::PortReport& report)
 {
-    if (report.status != station::PortStatus::NoReply || request.autoSpeed)
+    if (report.status != station::PortStatus::NoReply || output.autoSpeed)
         return {};
     return QStringLiteral("; ") + (report.answersAt
                                        ? station::otherSpeedHint(*report.answersAt)
@@ -40,11 +40,11 @@ QString noReplyHint(const Request& request, const station::PortReport& report)
 
 } // namespace
 
-JobPrinter::JobPrinter(const Request& request, const station::PlannedJob& job, int portCount,
+JobPrinter::JobPrinter(const JobOutput& output, const station::PlannedJob& job, int portCount,
                        TraceOutput& trace, const station::JobRecorder& recorder)
-    : request_(request), job_(job), trace_(trace), recorder_(recorder),
-      formatter_(commandName(request.command), job.plan.kind, job.profile),
-      progress_(portCount, request.verbosity != Verbosity::Quiet)
+    : output_(output), job_(job), trace_(trace), recorder_(recorder),
+      formatter_(output.command, job.plan.kind, job.profile),
+      progress_(portCount, output.verbosity != Verbosity::Quiet)
 {
 }
 
@@ -65,15 +65,15 @@ void JobPrinter::recordKept(int, const station::PortReport& report)
         printError(QStringLiteral("%1: %2%3%4")
                        .arg(report.port, statusName(report.status),
                             report.message.isEmpty() ? QString() : QStringLiteral(": ") + report.message,
-                            noReplyHint(request_, report)));
-    if (tables() && request_.verbosity != Verbosity::Quiet)
+                            noReplyHint(output_, report)));
+    if (tables() && output_.verbosity != Verbosity::Quiet)
         printOut(formatter_.portText(report).toUtf8());
 }
 
 void JobPrinter::runFinished(const station::RunOutcome& outcome)
 {
     progress_.clear();
-    if (tables() && request_.verbosity != Verbosity::Quiet && job_.plan.kind == station::JobKind::Apply &&
+    if (tables() && output_.verbosity != Verbosity::Quiet && job_.plan.kind == station::JobKind::Apply &&
         outcome.ports.size() > 1)
         printOut(ReportFormatter::totalText(outcome.ports).toUtf8());
     ExitCode code = outcome.interrupted ? ExitCode::Interrupted : mostSevereOf(outcome.ports);
@@ -84,24 +84,24 @@ void JobPrinter::runFinished(const station::RunOutcome& outcome)
 
 bool JobPrinter::tables() const
 {
-    return !request_.json && request_.format == ReadFormat::Table && request_.outputFile.isEmpty();
+    return !output_.json && output_.format == ReadFormat::Table && output_.outputFile.isEmpty();
 }
 
 // The profile, the JSON document or the tables asked for instead of those shown.
 ExitCode JobPrinter::written(const station::RunOutcome& outcome, ExitCode code) const
 {
-    if (request_.format == ReadFormat::Qcf)
-        return code == ExitCode::Success ? writeProfile(request_, outcome.ports.first()) : code;
-    if (request_.json) {
+    if (output_.format == ReadFormat::Qcf)
+        return code == ExitCode::Success ? writeProfile(output_.outputFile, outcome.ports.first()) : code;
+    if (output_.json) {
         QJsonObject object = formatter_.document(outcome.ports, code, outcome.interrupted);
         object.insert(QStringLiteral("records"), storeJson(recorder_));
-        if (!writeOutput(request_.outputFile, QJsonDocument(object).toJson()))
+        if (!writeOutput(output_.outputFile, QJsonDocument(object).toJson()))
             return ExitCode::DeviceFailed;
-    } else if (!request_.outputFile.isEmpty()) {
+    } else if (!output_.outputFile.isEmpty()) {
         QString text;
         for (const station::PortReport& report : outcome.ports)
             text += formatter_.portText(report);
-        if (!writeOutput(request_.outputFile, text.toUtf8()))
+        if (!writeOutput(output_.outputFile, text.toUtf8()))
             return ExitCode::DeviceFailed;
     }
     return code;

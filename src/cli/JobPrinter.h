@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
+#include "cli/JobOutput.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportFormatter.h"
 #include "station/JobPlanner.h"
@@ -20,7 +20,7 @@ class TraceOutput;
 
 class JobPrinter : public station::RunSink {
 public:
-    JobPrinter(const Request& request, const station::PlannedJob& job, int portCount, TraceOutput& trace,
+    JobPrinter(const JobOutput& output, const station::PlannedJob& job, int portCount, TraceOutput& trace,
                const station::JobRecorder& recorder);
 
     // Takes the progress line away before a notice goes to the terminal.
@@ -37,7 +37,7 @@ private:
     bool tables() const;
     ExitCode written(const station::RunOutcome& outcome, ExitCode code) const;
 
-    const Request& request_;
+    const JobOutput output_;
     const station::PlannedJob& job_;
     TraceOutput& trace_;
     const station::JobRecorder& recorder_;

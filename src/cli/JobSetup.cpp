@@ -34,41 +34,42 @@ void TraceOutput::write(const QStringList& lines)
     file_.flush();
 }
 
-Outcome<station::WorkerSettings> workerSettings(const Request& request, const station::JobPlan& plan,
-                                                qsizetype portCount, TraceOutput& trace)
+Outcome<station::WorkerSettings> workerSettings(const CommonOptions& common, bool loop,
+                                                const station::JobPlan& plan, qsizetype portCount,
+                                                TraceOutput& trace)
 {
     station::WorkerSettings settings{.plan = plan,
-                                     .lineSpeed = request.lineSpeed,
-                                     .autoSpeed = request.autoSpeed,
-                                     .timeoutMs = request.timeoutMs,
-                                     .loop = request.loop};
-    if (request.trace.isEmpty())
+                                     .lineSpeed = common.lineSpeed,
+                                     .autoSpeed = common.autoSpeed,
+                                     .timeoutMs = common.timeoutMs,
+                                     .loop = loop};
+    if (common.trace.isEmpty())
         return settings;
     QString error;
-    if (!trace.open(request.trace, &error)) {
+    if (!trace.open(common.trace, &error)) {
         printError(error);
         return ExitCode::Usage;
     }
     // One port's trace, and production mode's, go out as they come; several
     // ports' are kept for the end so that no two ports' lines mix.
-    if (portCount == 1 || request.loop)
+    if (portCount == 1 || loop)
         settings.liveTrace = [&trace](const QString& line) { trace.write({line}); };
     else
         settings.keepTrace = true;
     return settings;
 }
 
-void interrupt(const Request& request, station::StationRun& run, const QString& inProgress)
+void interrupt(Verbosity verbosity, station::StationRun& run, const QString& inProgress)
 {
-    say(request, run.wasInterrupted()
-                     ? QStringLiteral("abandoning %1").arg(inProgress)
-                     : QStringLiteral("interrupted: finishing %1 (again to abandon them)").arg(inProgress));
+    say(verbosity, run.wasInterrupted()
+                       ? QStringLiteral("abandoning %1").arg(inProgress)
+                       : QStringLiteral("interrupted: finishing %1 (again to abandon them)").arg(inProgress));
     run.interrupt();
 }
 
-void say(const CommonOptions& common, const QString& message)
+void say(Verbosity verbosity, const QString& message)
 {
-    if (common.verbosity != Verbosity::Quiet)
+    if (verbosity != Verbosity::Quiet)
         printError(message);
 }
 

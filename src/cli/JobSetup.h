@@ -32,15 +32,16 @@ private:
     QFile file_;
 };
 
-// Opens the trace the request names; fails with Usage when it cannot be written.
-Outcome<station::WorkerSettings> workerSettings(const Request& request, const station::JobPlan& plan,
-                                                qsizetype portCount, TraceOutput& trace);
+// Opens the trace --trace names; fails with Usage when it cannot be written.
+Outcome<station::WorkerSettings> workerSettings(const CommonOptions& common, bool loop,
+                                                const station::JobPlan& plan, qsizetype portCount,
+                                                TraceOutput& trace);
 
 // The first interrupt lets what is in progress finish, the next abandons it.
-void interrupt(const Request& request, station::StationRun& run, const QString& inProgress);
+void interrupt(Verbosity verbosity, station::StationRun& run, const QString& inProgress);
 
 // To stderr unless quiet.
-void say(const CommonOptions& common, const QString& message);
+void say(Verbosity verbosity, const QString& message);
 
 // The store for JSON documents, password masked; null when nothing is recorded.
 QJsonValue storeJson(const station::JobRecorder& recorder);

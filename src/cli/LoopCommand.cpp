@@ -17,30 +17,32 @@ namespace {
 
 // The board that --board asks for: the fixture with the run's station and
 // profile, and the records view of its store. None without --board.
-Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const Request& request, const station::PlannedJob& job,
+Outcome<std::unique_ptr<board::BoardThread>> loopBoard(const CommonOptions& common, const LoopOptions& loop,
+                                                       const station::PlannedJob& job,
                                                        station::FixtureState& fixture)
 {
-    if (!request.board)
+    if (!loop.board)
         return std::unique_ptr<board::BoardThread>();
-    fixture.setStation(stationOf(request));
+    fixture.setStation(stationOf(common));
     fixture.setProfile(job.profile->path, QString::fromLatin1(job.profile->sha256.toHex()));
-    const Outcome<records::StoreLocation> store = chosenStore(request);
+    const Outcome<records::StoreLocation> store = chosenStore(common);
     if (!store)
         return store.failure();
     return serveBoard(
-        request.verbosity,
-        {.address = *request.board,
+        common.verbosity,
+        {.address = *loop.board,
          .fixture = &fixture,
          .records = store->kind == records::StoreKind::None ? std::nullopt : std::optional(*store)});
 }
 
 } // namespace
 
-ExitCode runLoop(const Request& request, const station::PlannedJob& job,
-                 const QList<station::PortReport>& ports, station::JobRecorder& recorder)
+ExitCode runLoop(const CommonOptions& common, const JobOutput& output, const LoopOptions& loop,
+                 const station::PlannedJob& job, const QList<station::PortReport>& ports,
+                 station::JobRecorder& recorder)
 {
     TraceOutput trace;
-    Outcome<station::WorkerSettings> settings = workerSettings(request, job.plan, ports.size(), trace);
+    Outcome<station::WorkerSettings> settings = workerSettings(common, true, job.plan, ports.size(), trace);
     if (!settings)
         return settings.failure();
     LoopTrace loopTrace(trace);
@@ -50,20 +52,20 @@ ExitCode runLoop(const Request& request, const station::PlannedJob& job,
     // A pulled adapter is looked for again by the name it was given, at whatever node it gets.
     (*settings).findDevice = [](const QString& port) { return PortResolver().resolve(port).device; };
     station::StationRun run(ports, *settings, recorder,
-                            request.scan ? station::StationRun::UnitIds::Scanned
-                                         : station::StationRun::UnitIds::Given);
+                            loop.scan ? station::StationRun::UnitIds::Scanned
+                                      : station::StationRun::UnitIds::Given);
     std::optional<ScannerInput> scanner;
-    if (request.scan)
-        scanner.emplace(request, run.scannedUnits());
-    const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(request, job, run.fixture());
+    if (loop.scan)
+        scanner.emplace(common.verbosity, run.scannedUnits());
+    const Outcome<std::unique_ptr<board::BoardThread>> board = loopBoard(common, loop, job, run.fixture());
     if (!board)
         return board.failure();
-    LoopPrinter printer(request, job, ports, run.fixture(), recorder);
+    LoopPrinter printer(output, job, ports, run.fixture(), recorder);
     if (trace.toStandardError())
         loopTrace.setFoot(printer.liveSlots());
     SignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &SignalWatcher::caught, &signalWatcher,
-                     [&] { interrupt(request, run, QStringLiteral("the modules in progress")); });
+                     [&] { interrupt(common.verbosity, run, QStringLiteral("the modules in progress")); });
     run.run(printer);
     return printer.exitCode();
 }

@@ -7,12 +7,13 @@
 
 namespace ardenza::cli {
 
-LoopPrinter::LoopPrinter(const Request& request, const station::PlannedJob& job,
+LoopPrinter::LoopPrinter(const JobOutput& output, const station::PlannedJob& job,
                          const QList<station::PortReport>& ports, station::FixtureState& fixture,
                          const station::JobRecorder& recorder)
-    : request_(request), ports_(ports), recorder_(recorder),
-      formatter_(commandName(request.command), job.plan.kind, job.profile),
-      liveSlots_(std::in_place, fixture, request.verbosity != Verbosity::Quiet), stateLines_(request, ports)
+    : output_(output), ports_(ports), recorder_(recorder),
+      formatter_(output.command, job.plan.kind, job.profile),
+      liveSlots_(std::in_place, fixture, output.verbosity != Verbosity::Quiet),
+      stateLines_(output.verbosity, ports)
 {
 }
 
@@ -35,9 +36,9 @@ void LoopPrinter::portFinished(int, const station::PortReport& report)
 void LoopPrinter::recordKept(int, const station::PortReport& report)
 {
     code_ = mostSevere(code_, exitCodeOf(report.status));
-    if (request_.json)
+    if (output_.json)
         printOut(jsonLine(formatter_.moduleJson(report)));
-    else if (request_.verbosity != Verbosity::Quiet || report.status != station::PortStatus::Ok)
+    else if (output_.verbosity != Verbosity::Quiet || report.status != station::PortStatus::Ok)
         printOut(formatter_.moduleLine(report).toUtf8());
 }
 
@@ -52,11 +53,11 @@ void LoopPrinter::runFinished(const station::RunOutcome& outcome)
     for (qsizetype i = 0; i < ports_.size(); ++i)
         tallies.append(
             {ports_[i].port, ports_[i].device, outcome.tallies[i].modules, outcome.tallies[i].passed});
-    if (request_.json) {
+    if (output_.json) {
         QJsonObject summary = formatter_.tallyJson(tallies, code_);
         summary.insert(QStringLiteral("records"), storeJson(recorder_));
         printOut(jsonLine(summary));
-    } else if (request_.verbosity != Verbosity::Quiet)
+    } else if (output_.verbosity != Verbosity::Quiet)
         printOut(formatter_.tallyText(tallies).toUtf8());
 }
 

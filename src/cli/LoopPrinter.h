@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
+#include "cli/JobOutput.h"
 #include "cli/LiveSlots.h"
 #include "cli/ReportFormatter.h"
 #include "cli/SlotStateLines.h"
@@ -24,7 +24,7 @@ namespace ardenza::cli {
 
 class LoopPrinter : public station::RunSink {
 public:
-    LoopPrinter(const Request& request, const station::PlannedJob& job,
+    LoopPrinter(const JobOutput& output, const station::PlannedJob& job,
                 const QList<station::PortReport>& ports, station::FixtureState& fixture,
                 const station::JobRecorder& recorder);
 
@@ -40,7 +40,7 @@ public:
     void runFinished(const station::RunOutcome& outcome) override;
 
 private:
-    const Request& request_;
+    const JobOutput output_;
     const QList<station::PortReport> ports_;
     const station::JobRecorder& recorder_;
     const ReportFormatter formatter_;

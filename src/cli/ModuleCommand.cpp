@@ -44,25 +44,26 @@ Outcome<station::PlannedJob> plannedOrReported(const station::JobOrder& order)
 }
 
 // Where the run's records go: nothing for a command that writes no module.
-Outcome<std::optional<records::StoreLocation>> recordsStore(const Request& request)
+Outcome<std::optional<records::StoreLocation>> recordsStore(Command command, const CommonOptions& common)
 {
-    if (!commandEntry(request.command).needs.store)
+    if (!commandEntry(command).needs.store)
         return std::optional<records::StoreLocation>();
-    const Outcome<records::StoreLocation> store = chosenStore(request);
+    const Outcome<records::StoreLocation> store = chosenStore(common);
     if (!store)
         return store.failure();
     return std::optional(*store);
 }
 
-station::RecordContext recordContext(const Request& request, const station::PlannedJob& job)
+station::RecordContext recordContext(const CommonOptions& common, const WriteOptions& writes,
+                                     const station::PlannedJob& job)
 {
     return {.runId = QUuid::createUuid(),
-            .station = stationOf(request),
-            .operatorName = operatorOf(request),
-            .ports = request.ports,
+            .station = stationOf(common),
+            .operatorName = operatorOf(common),
+            .ports = common.ports,
             .profile = job.profile,
-            .overrides = request.assignments,
-            .trial = request.trial,
+            .overrides = writes.assignments,
+            .trial = writes.trial,
             .exitStatus = [](station::PortStatus status) { return int(exitCodeOf(status)); }};
 }
 
@@ -70,7 +71,7 @@ station::RecordContext recordContext(const Request& request, const station::Plan
 
 void ModuleCommand::declareOptions(CLI::App& command)
 {
-    if (commandEntry(request_.command).needs.profile)
+    if (commandEntry(command_).needs.profile)
         command
             .add_option_function<std::string>(
                 "PROFILE", [this](const std::string& path) { profilePath_ = qtText(path); },
@@ -82,53 +83,63 @@ void ModuleCommand::declareOptions(CLI::App& command)
 
 ExitCode ModuleCommand::run(const CommonOptions& common)
 {
-    static_cast<CommonOptions&>(request_) = common;
-    request_.json = common.json || asksJson();
-    const bool needsPort = commandEntry(request_.command).needs.port && !dryRun();
-    const QString problem =
-        needsPort && request_.ports.isEmpty()
-            ? QStringLiteral("%1 needs a port: -p PORT").arg(commandName(request_.command))
-            : usageProblem();
+    common_ = common;
+    const bool needsPort = commandEntry(command_).needs.port && !dryRun();
+    const QString problem = needsPort && common_.ports.isEmpty()
+                                ? QStringLiteral("%1 needs a port: -p PORT").arg(commandName(command_))
+                                : usageProblem();
     if (!problem.isEmpty()) {
         printError(problem);
         return ExitCode::Usage;
     }
     station::JobOrder ordered = order();
-    ordered.retries = request_.retries;
+    ordered.retries = common_.retries;
     const Outcome<station::PlannedJob> job = plannedOrReported(ordered);
     if (!job)
         return job.failure();
     if (dryRun())
-        return printDryRun(request_, profilePath_, *job);
+        return printDryRun(output(), profilePath_, *job);
     return runJob(*job);
+}
+
+JobOutput ModuleCommand::output() const
+{
+    return {.command = commandName(command_),
+            .json = common_.json,
+            .verbosity = common_.verbosity,
+            .autoSpeed = common_.autoSpeed};
 }
 
 QString ModuleCommand::unitOnOnePort() const
 {
-    if (request_.unitId && request_.ports.size() > 1)
-        return QStringLiteral("--unit names the module on one port, not on %1").arg(request_.ports.size());
+    if (writes().unitId && common_.ports.size() > 1)
+        return QStringLiteral("--unit names the module on one port, not on %1").arg(common_.ports.size());
     return {};
 }
 
 ExitCode ModuleCommand::runJob(const station::PlannedJob& job) const
 {
-    const Request& request = request_;
-    const Outcome<std::optional<records::StoreLocation>> store = recordsStore(request);
+    const CommonOptions& common = common_;
+    const Outcome<std::optional<records::StoreLocation>> store = recordsStore(command_, common);
     if (!store)
         return store.failure();
-    const std::unique_ptr<station::JobRecorder> recorder = station::JobRecorder::start(
-        recordContext(request, job), *store, [&request](const QString& message) { say(request, message); });
+    const WriteOptions written = writes();
+    const std::unique_ptr<station::JobRecorder> recorder =
+        station::JobRecorder::start(recordContext(common, written, job), *store,
+                                    [&common](const QString& message) { say(common.verbosity, message); });
     // The store opens while the ports are looked up.
-    Outcome<QList<station::PortReport>> ports = PortResolver().resolveAll(request.ports, request.lineSpeed);
+    Outcome<QList<station::PortReport>> ports = PortResolver().resolveAll(common.ports, common.lineSpeed);
     if (!ports)
         return ports.failure();
     if (const std::optional<records::StoreError> refusal = recorder->storeReady()) {
         printError(refusal->message);
         return storeExitCode(*refusal);
     }
-    if (request.unitId)
-        (*ports).first().unitId = *request.unitId;
-    return request.loop ? runLoop(request, job, *ports, *recorder) : runJobs(request, job, *ports, *recorder);
+    if (written.unitId)
+        (*ports).first().unitId = *written.unitId;
+    if (const std::optional<LoopOptions> looped = loop())
+        return runLoop(common, output(), *looped, job, *ports, *recorder);
+    return runJobs(common, output(), job, *ports, *recorder);
 }
 
 } // namespace ardenza::cli

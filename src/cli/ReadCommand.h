@@ -12,9 +12,11 @@ public:
 
 private:
     QString usageProblem() const override;
-    // read --format json is --json.
-    bool asksJson() const override { return request_.format == ReadFormat::Json; }
+    JobOutput output() const override;
     station::JobOrder order() const override { return {.kind = station::JobKind::Read}; }
+
+    ReadFormat format_ = ReadFormat::Table;
+    QString outputFile_; // -o
 };
 
 } // namespace ardenza::cli

@@ -203,7 +203,8 @@ ExitCode list(const RecordsRequest& request, RecordStore& store, const Query& qu
     }
     case Format::Table:
         if (found->isEmpty())
-            say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+            say(request.verbosity,
+                QStringLiteral("no records in %1 match").arg(store.location().displayText()));
         return deliver(request,
                        found->isEmpty()
                            ? QByteArray()
@@ -299,7 +300,7 @@ ExitCode summary(const RecordsRequest& request, RecordStore& store, const Query&
         return deliver(request, QJsonDocument(object).toJson(), query.format);
     }
     if (rows.isEmpty())
-        say(request, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
+        say(request.verbosity, QStringLiteral("no records in %1 match").arg(store.location().displayText()));
     return deliver(
         request, rows.isEmpty() ? QByteArray() : alignedTable(records::summaryTable(rows, grouping)).toUtf8(),
         query.format);
@@ -353,10 +354,11 @@ ExitCode voidRecords(const RecordsRequest& request, RecordStore& store, const Qu
         return ExitCode::Success;
     }
     for (const QJsonValue& id : voided)
-        say(request, QStringLiteral("voided record %1 (by %2)").arg(id.toString(), mark.by));
+        say(request.verbosity, QStringLiteral("voided record %1 (by %2)").arg(id.toString(), mark.by));
     for (const QJsonValue& id : voidBefore)
-        say(request, QStringLiteral("record %1 was void before; its first void stands (records show %1)")
-                         .arg(id.toString()));
+        say(request.verbosity,
+            QStringLiteral("record %1 was void before; its first void stands (records show %1)")
+                .arg(id.toString()));
     return ExitCode::Success;
 }
 
@@ -379,10 +381,10 @@ ExitCode sync(const RecordsRequest& request, RecordStore& store, const Query& qu
         printOut(QJsonDocument(object).toJson());
     } else {
         if (setAside)
-            say(request, salvage->text(spoolPath));
-        say(request, QStringLiteral("forwarded %1 records from the spool %2 to %3")
-                         .arg(report.forwarded)
-                         .arg(spoolPath, store.location().displayText()));
+            say(request.verbosity, salvage->text(spoolPath));
+        say(request.verbosity, QStringLiteral("forwarded %1 records from the spool %2 to %3")
+                                   .arg(report.forwarded)
+                                   .arg(spoolPath, store.location().displayText()));
     }
     if (report.problem.isEmpty())
         return ExitCode::Success;

@@ -12,8 +12,8 @@
 
 namespace ardenza::cli {
 
-ScannerInput::ScannerInput(const Request& request, station::ScannedUnits& units)
-    : request_(request), units_(units)
+ScannerInput::ScannerInput(Verbosity verbosity, station::ScannedUnits& units)
+    : verbosity_(verbosity), units_(units)
 {
     notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &ScannerInput::readInput);
@@ -40,7 +40,7 @@ void ScannerInput::readInput()
     notifier_->setEnabled(false);
     takeLine(std::exchange(pending_, {}));
     units_.close();
-    say(request_,
+    say(verbosity_,
         QStringLiteral("standard input is closed: the loop ends when a module finds no unit id left"));
 }
 

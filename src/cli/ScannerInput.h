@@ -16,14 +16,14 @@ namespace ardenza::cli {
 class ScannerInput : public QObject {
     Q_OBJECT
 public:
-    ScannerInput(const Request& request, station::ScannedUnits& units);
+    ScannerInput(Verbosity verbosity, station::ScannedUnits& units);
     ~ScannerInput() override;
 
 private:
     void readInput();
     void takeLine(QByteArrayView line);
 
-    const Request& request_;
+    const Verbosity verbosity_;
     station::ScannedUnits& units_;
     QSocketNotifier* notifier_ = nullptr;
     QByteArray pending_;

@@ -6,17 +6,16 @@ namespace ardenza::cli {
 
 void SetCommand::declareOwnOptions(CLI::App& set)
 {
-    Request& request = request_;
     set.add_option_function<std::vector<std::string>>(
            "REG=VALUE",
-           [&request](const std::vector<std::string>& assignments) {
-               request.assignments = qtTexts(assignments);
+           [this](const std::vector<std::string>& assignments) {
+               writes_.assignments = qtTexts(assignments);
            },
            "Registers and their values")
         ->type_name("")
         ->required();
-    addUnitOption(set, request);
-    addTrialOption(set, request);
+    addUnitOption(set, writes_);
+    addTrialOption(set, writes_);
 }
 
 QString SetCommand::usageProblem() const

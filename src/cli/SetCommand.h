@@ -14,8 +14,11 @@ private:
     QString usageProblem() const override;
     station::JobOrder order() const override
     {
-        return {.kind = station::JobKind::Set, .assignments = request_.assignments};
+        return {.kind = station::JobKind::Set, .assignments = writes_.assignments};
     }
+    WriteOptions writes() const override { return writes_; }
+
+    WriteOptions writes_;
 };
 
 } // namespace ardenza::cli

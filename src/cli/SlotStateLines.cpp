@@ -8,25 +8,25 @@ namespace ardenza::cli {
 using station::SlotWait;
 using station::SlotWaitKind;
 
-SlotStateLines::SlotStateLines(const Request& request, const QList<station::PortReport>& ports)
-    : request_(request), ports_(ports), last_(ports.size())
+SlotStateLines::SlotStateLines(Verbosity verbosity, const QList<station::PortReport>& ports)
+    : verbosity_(verbosity), ports_(ports), last_(ports.size())
 {
 }
 
 void SlotStateLines::waiting(int slot, const SlotWait& wait)
 {
     // A gone adapter is said by the port's name, whatever the verbosity: the slot stands still.
-    if (request_.verbosity == Verbosity::Verbose || wait.kind == SlotWaitKind::AdapterGone)
-        say(request_, QStringLiteral("%1: %2").arg(ports_[slot].port, words(slot, wait)));
+    if (verbosity_ == Verbosity::Verbose || wait.kind == SlotWaitKind::AdapterGone)
+        say(verbosity_, QStringLiteral("%1: %2").arg(ports_[slot].port, words(slot, wait)));
     else if (said(slot, wait))
-        say(request_, line(slot, words(slot, wait)));
+        say(verbosity_, line(slot, words(slot, wait)));
     last_[slot] = wait.kind;
 }
 
 void SlotStateLines::moduleOut(int slot)
 {
-    if (request_.verbosity != Verbosity::Verbose)
-        say(request_, line(slot, QStringLiteral("module taken out")));
+    if (verbosity_ != Verbosity::Verbose)
+        say(verbosity_, line(slot, QStringLiteral("module taken out")));
 }
 
 QString SlotStateLines::line(int slot, const QString& words)

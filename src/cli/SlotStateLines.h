@@ -18,7 +18,7 @@ namespace ardenza::cli {
 
 class SlotStateLines {
 public:
-    SlotStateLines(const Request& request, const QList<station::PortReport>& ports);
+    SlotStateLines(Verbosity verbosity, const QList<station::PortReport>& ports);
 
     // slot: the port's index among those given.
     void waiting(int slot, const station::SlotWait& wait);
@@ -31,7 +31,7 @@ private:
     QString words(int slot, const station::SlotWait& wait) const;
     bool said(int slot, const station::SlotWait& wait) const;
 
-    const Request& request_;
+    const Verbosity verbosity_;
     QList<station::PortReport> ports_;
     QList<std::optional<station::SlotWaitKind>> last_;
 };

@@ -31,7 +31,7 @@ constexpr const char* MoreInformation = "Run with --help or --help-all for more 
 class CliCommandLineTest : public QObject {
     Q_OBJECT
 private slots:
-    void parse_fillsTheRequest();
+    void parse_fillsTheCommonOptions();
     void parse_globalOptionsAfterTheCommand();
     void parse_givesTheCommandsUnit();
     void usageError_data();
@@ -41,7 +41,7 @@ private slots:
     void help_ofEveryCommand();
 };
 
-void CliCommandLineTest::parse_fillsTheRequest()
+void CliCommandLineTest::parse_fillsTheCommonOptions()
 {
     const ParsedCommandLine line =
         parsed({"-p", "COM3", "-p", "/dev/ttyUSB1", "-b", "auto", "--timeout", "50", "--retries", "0", "-q",
