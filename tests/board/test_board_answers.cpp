@@ -224,6 +224,7 @@ private slots:
     void readInPartsWithPauses_isTheSame_data();
     void readInPartsWithPauses_isTheSame();
     void export_toHttp10_endsWithTheConnection();
+    void export_head_isTheHeadAlone_data();
     void export_head_isTheHeadAlone();
     void exports_nobodyReads_memoryBoundedAndDropped_data();
     void exports_nobodyReads_memoryBoundedAndDropped();
@@ -399,14 +400,26 @@ void TestBoardAnswers::export_toHttp10_endsWithTheConnection()
     QCOMPARE(answer.body, csvOf(large_, {.station = QStringLiteral("line-3")}));
 }
 
+void TestBoardAnswers::export_head_isTheHeadAlone_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("contentType");
+
+    QTest::newRow("the CSV") << QByteArray("/api/records.csv") << QByteArray("text/csv; charset=utf-8");
+    QTest::newRow("a page of 5000") << QByteArray("/api/records?limit=5000")
+                                    << QByteArray("application/json");
+}
+
 void TestBoardAnswers::export_head_isTheHeadAlone()
 {
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, contentType);
     const std::unique_ptr<BoardServer> board = startBoard({.records = large_});
     const quint16 port = board->address().port;
     const HttpAnswer answer = rawExchange(
-        port, "HEAD /api/records.csv HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+        port, "HEAD " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
     QCOMPARE(answer.status, 200);
-    QCOMPARE(answer.headers.value("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QCOMPARE(answer.headers.value("content-type"), contentType);
     QVERIFY(answer.body.isEmpty());
 }
 
