@@ -22,8 +22,8 @@
 // again, not the span. A summary by station is kept whole: asked again with
 // the same since and a later until, only the stations with records from the
 // last until on are read again, unless a change came before that until
-// (a late record, a void) or most stations have such records, when all are. Shared by the threads that ask the
-// store.
+// (a late record, a void) or most stations have such records, when all are. Shared by the threads that ask
+// the store.
 namespace ardenza::board {
 
 class SummaryGroups {
